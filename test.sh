@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs what is missing on a fresh Debian machine, builds and runs every test headless.
+set -e
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINBLOOM_TESTS=ON >/dev/null
+cmake --build build-test --parallel "$(nproc)"
+cd build-test
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
