@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QImageReader>
 #include <QJsonArray>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #define S QStringLiteral
@@ -118,6 +121,7 @@ private slots:
     void size_limits();
     void encode_refuses_non_recipe();
     void oversized_recipe_refused();
+    void pngcheck_accepts_encoded_files();
 };
 
 void TestRecipePng::crc_matches_reference()
@@ -394,6 +398,31 @@ void TestRecipePng::oversized_recipe_refused()
     png.insert(iend, filler);
     QVERIFY(_inspect(png).ok);
     QCOMPARE(encode(png, sample_recipe()).error, S("可编辑 PNG 超过大小限制。"));
+}
+
+void TestRecipePng::pngcheck_accepts_encoded_files()
+{
+    const QString pngcheck = QStandardPaths::findExecutable(S("pngcheck"));
+    if (pngcheck.isEmpty())
+        QSKIP("pngcheck is not installed");
+    QTemporaryDir dir;
+    QStringList written;
+    const QStringList files = QDir(SUITE).entryList({S("*.png")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        // cm7n0g04 carries a tIME year of 1970, which pngcheck flags on the original too.
+        if (f.startsWith(QLatin1Char('x')) || f == S("cm7n0g04.png"))
+            continue;
+        const EncodeResult e = encode(read(SUITE + QLatin1Char('/') + f), sample_recipe());
+        QVERIFY2(e.ok, qPrintable(f));
+        QFile out(dir.filePath(f));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(e.data);
+        written << out.fileName();
+    }
+    QProcess p;
+    p.start(pngcheck, QStringList{S("-q")} + written);
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
 }
 
 QTEST_MAIN(TestRecipePng)
