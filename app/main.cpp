@@ -1,5 +1,6 @@
+#include "editor/editor_window.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
@@ -7,9 +8,7 @@ int main(int argc, char** argv)
     // No organisation name, so the data directory is ~/.local/share/Pinbloom.
     QCoreApplication::setApplicationName(QStringLiteral("Pinbloom"));
     QCoreApplication::setOrganizationName(QString());
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Pinbloom"));
-    window.resize(1280, 800);
+    EditorWindow window;
     window.show();
     return app.exec();
 }

@@ -1,0 +1,458 @@
+#include "editor/editor_window.h"
+
+#include "editor/color_button.h"
+#include "editor/flow_layout.h"
+#include "recipe/paths.h"
+#include "render/portrait_view.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+struct Swatch {
+    QString label;
+    QString color;
+};
+
+const QList<Swatch> BACKGROUNDS = {
+    {QStringLiteral("画纸"), QStringLiteral("#f5f5ed")},
+    {QStringLiteral("蜜桃"), QStringLiteral("#efb09e")},
+    {QStringLiteral("雾蓝"), QStringLiteral("#c9dfed")},
+    {QStringLiteral("夜色"), QStringLiteral("#3a4354")},
+};
+
+const QStringList TOOLS = {
+    QStringLiteral("选择"), QStringLiteral("画笔"),     QStringLiteral("套索"),
+    QStringLiteral("擦除"), QStringLiteral("挖孔"),     QStringLiteral("控制点"),
+    QStringLiteral("局部圆滑"), QStringLiteral("局部拉直"),
+};
+
+const QStringList TOOL_CATEGORIES = {
+    QStringLiteral("style"), QStringLiteral("fringe"), QStringLiteral("accessory"),
+    QStringLiteral("rear"),  QStringLiteral("face"),   QStringLiteral("lashes"),
+    QStringLiteral("cloth"), QStringLiteral("bg"),
+};
+
+constexpr int ICON_WIDTH = 42;
+
+// Whole numbers without a decimal point; anything else as it reads.
+QString number_text(double v)
+{
+    if (std::isfinite(v) && v == std::round(v) && std::abs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v, 'g', 15);
+}
+
+// The layer artwork covers the whole canvas, so the icon is cropped to the
+// drawn part first; otherwise a fringe would be a few pixels in a 42 box.
+QPixmap variant_icon(const QString& category, const QString& variant)
+{
+    static QHash<QString, QPixmap> cache; // artwork path; assets never change while running
+    const QString name = category == QStringLiteral("style")
+                             ? variant + QStringLiteral(".png")
+                             : category + QLatin1Char('-') + variant + QStringLiteral(".png");
+    const QString path = asset_path(QStringLiteral("assets/") + name);
+    if (auto it = cache.constFind(path); it != cache.constEnd())
+        return *it;
+    QPixmap icon;
+    if (QFile::exists(path)) {
+        QImage image(path);
+        if (!image.isNull()) {
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            int left = image.width(), top = image.height(), right = -1, bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(line[x]) > 8) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            if (right >= left)
+                image = image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+            icon = QPixmap::fromImage(image.scaled(ICON_WIDTH, ICON_WIDTH, Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation));
+        }
+    }
+    cache.insert(path, icon);
+    return icon;
+}
+
+QString slider_style()
+{
+    return QStringLiteral(
+        "QSlider::groove:horizontal { height: 6px; border-radius: 3px; background: #d8ded6; }"
+        " QSlider::sub-page:horizontal { height: 6px; border-radius: 3px; background: #8fcab5; }"
+        " QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0;"
+        " border-radius: 8px; background: #ffffff; border: 1px solid #4f9e83; }"
+        " QSlider::handle:horizontal:hover { background: #d9eee4; }");
+}
+
+} // namespace
+
+QString EditorWindow::part_name() const
+{
+    if (category == BG_KEY)
+        return BG_LABEL;
+    const Group* g = find_group(category);
+    return g ? g->label : category;
+}
+
+void EditorWindow::clear_panel()
+{
+    controls.clear();
+    variants.clear();
+    tool_buttons.clear();
+    status_label = nullptr;
+    // The button being pressed may be one of these, so they are taken out of
+    // the window now and freed once its signal has returned.
+    while (QLayoutItem* item = params->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void EditorWindow::build_panel()
+{
+    clear_panel();
+    build_tab_strip();
+
+    params->addWidget(label(part_name(), 19));
+    build_tray();
+
+    if (category == QStringLiteral("visual")) {
+        params->addWidget(toggle(QStringLiteral("发丝描边"),
+                                 look_flag(look, QStringLiteral("outline"), true),
+                                 [this](bool on) { change(QStringLiteral("outline"), on); }));
+        params->addWidget(toggle(QStringLiteral("发丝内阴影"),
+                                 look_flag(look, QStringLiteral("shade"), true),
+                                 [this](bool on) { change(QStringLiteral("shade"), on); }));
+    }
+
+    const bool hair = category == QStringLiteral("style") || category == QStringLiteral("fringe");
+    if (hair) {
+        params->addWidget(toggle(
+            QStringLiteral("前后发同色"), look_flag(look, QStringLiteral("hairLinked"), true),
+            [this](bool on) {
+                remember();
+                look.insert(QStringLiteral("hairLinked"), on);
+                // Either way the fringe starts from the shared colour, so
+                // unlinking changes nothing on screen.
+                look.insert(QStringLiteral("fringeHue"),
+                            look.value(QStringLiteral("hue")).isUndefined()
+                                ? QJsonValue(165)
+                                : look.value(QStringLiteral("hue")));
+                look.insert(QStringLiteral("fringeSat"),
+                            look.value(QStringLiteral("hairSat")).isUndefined()
+                                ? QJsonValue(100)
+                                : look.value(QStringLiteral("hairSat")));
+                look.insert(QStringLiteral("fringeValue"),
+                            look.value(QStringLiteral("hairValue")).isUndefined()
+                                ? QJsonValue(100)
+                                : look.value(QStringLiteral("hairValue")));
+                build_panel();
+            }));
+    }
+
+    for (const Param& p : params_for(category))
+        if (p.key != QStringLiteral("hue"))
+            add_slider(p);
+
+    if (hair)
+        build_hair_palette();
+
+    if (category == BG_KEY || category == QStringLiteral("accessory") ||
+        category == QStringLiteral("rear"))
+        add_slider({QStringLiteral("画布缩放"), QStringLiteral("zoomPercent"), 70, 180, 100});
+
+    if (TOOL_CATEGORIES.contains(category))
+        build_tool_rows();
+
+    if (category != BG_KEY && category != QStringLiteral("visual")) {
+        const bool hidden =
+            look.value(QStringLiteral("hidden")).toObject().value(category).toBool(false);
+        params->addWidget(toggle(QStringLiteral("隐藏本层"), hidden, [this](bool on) {
+            remember();
+            QJsonObject map = look.value(QStringLiteral("hidden")).toObject();
+            map.insert(category, on);
+            look.insert(QStringLiteral("hidden"), map);
+            refresh();
+        }));
+    }
+
+    FlowLayout* presets = row(params);
+    presets->parentWidget()->setObjectName(QStringLiteral("preset_row"));
+    // Saving and choosing presets come with the part presets.
+    presets->addWidget(btn(QStringLiteral("保存为新预设"), {}));
+    if (active_preset >= 0)
+        presets->addWidget(btn(QStringLiteral("保存当前预设"), {}));
+
+    status_label = label(QString());
+    status_label->setWordWrap(true);
+    params->addWidget(status_label);
+    params->addStretch(1);
+
+    refresh();
+}
+
+void EditorWindow::build_tab_strip()
+{
+    auto* strip = new QScrollArea;
+    strip->setObjectName(QStringLiteral("tab_strip"));
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    thin_scrollbar(strip->horizontalScrollBar());
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->viewport()->setAutoFillBackground(false);
+    auto* tabs = new QWidget;
+    tabs->setAutoFillBackground(false);
+    auto* line = new QHBoxLayout(tabs);
+    line->setContentsMargins(0, 0, 0, 4);
+    line->setSpacing(6);
+
+    QList<QPair<QString, QString>> keys;
+    for (const Group& g : GROUPS)
+        keys.append({g.key, g.label});
+    keys.append({BG_KEY, BG_LABEL});
+    Button* current = nullptr;
+    for (const auto& [key, text] : keys) {
+        Button* tab = btn(text, [this, key = key] { choose_group(key); });
+        tab->setObjectName(QStringLiteral("tab_") + key);
+        if (key == category) {
+            tint(tab, SELECTED_TINT);
+            current = tab;
+        }
+        line->addWidget(tab);
+    }
+    line->addStretch(1);
+    strip->setWidget(tabs);
+    strip->setMinimumHeight(48);
+    strip->setFixedHeight(std::max(48, tabs->sizeHint().height() +
+                                           strip->horizontalScrollBar()->sizeHint().height()));
+    params->addWidget(strip);
+    tab_strip = strip;
+    // The strip has no width until it has been laid out.
+    QTimer::singleShot(0, strip, [strip, current] {
+        if (current)
+            strip->ensureWidgetVisible(current, 24, 0);
+    });
+}
+
+void EditorWindow::build_tray()
+{
+    FlowLayout* tray = row(params);
+    tray->parentWidget()->setObjectName(QStringLiteral("tray"));
+    // The custom outline mode comes with its own issue.
+    tray->addWidget(btn(QStringLiteral("＋ 自定义"), {}));
+
+    if (category == BG_KEY) {
+        for (const Swatch& s : BACKGROUNDS)
+            tray->addWidget(btn(s.label, [this, color = s.color] { change(BG_KEY, color); }));
+        for (const KeyLabel& p : PATTERNS)
+            tray->addWidget(
+                btn(p.label, [this, key = p.key] { change(QStringLiteral("bgTexture"), key); }));
+        auto* picker = new ColorButton(
+            QStringLiteral("调色"),
+            QColor(look_text(look, BG_KEY, QStringLiteral("#f5f5ed"))));
+        connect(picker, &ColorButton::started, this, [this] { remember(); });
+        connect(picker, &ColorButton::picked, this,
+                [this](const QColor& c) { set_value(BG_KEY, c.name(QColor::HexRgb)); });
+        tray->addWidget(picker);
+        return;
+    }
+
+    if (const Group* g = find_group(category)) {
+        for (const Variant& v : g->variants) {
+            Button* b = btn(v.label, [this, key = v.key] { change(category, key); });
+            const QPixmap icon = variant_icon(category, v.key);
+            if (!icon.isNull()) {
+                b->setIcon(QIcon(icon));
+                b->setIconSize(icon.size());
+                b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            }
+            variants.insert(v.key, b);
+            tray->addWidget(b);
+        }
+    }
+
+    if (category == QStringLiteral("visual"))
+        for (const KeyLabel& o : OUTLINES)
+            tray->addWidget(btn(
+                o.label, [this, key = o.key] { change(QStringLiteral("outlineScope"), key); }));
+
+    if (category == QStringLiteral("lashes"))
+        tray->addWidget(btn(QStringLiteral("允许睫毛遮挡眼睛"), [this] {
+            change(QStringLiteral("lashFront"), !look_flag(look, QStringLiteral("lashFront"), true));
+        }));
+    if (category == QStringLiteral("face"))
+        tray->addWidget(btn(QStringLiteral("腮红开关"), [this] {
+            change(QStringLiteral("blush"), !look_flag(look, QStringLiteral("blush"), true));
+        }));
+    if (category == QStringLiteral("accessory") || category == QStringLiteral("rear")) {
+        const bool front = category == QStringLiteral("accessory");
+        const QString key = front ? QStringLiteral("accessoryColor") : QStringLiteral("rearColor");
+        const QString fallback = front ? QStringLiteral("#427a65") : QStringLiteral("#d1b978");
+        auto* picker = new ColorButton(QStringLiteral("饰品颜色"), QColor(look_text(look, key, fallback)));
+        connect(picker, &ColorButton::started, this, [this] { remember(); });
+        connect(picker, &ColorButton::picked, this,
+                [this, key](const QColor& c) { recolor_ornament(key, c); });
+        tray->addWidget(picker);
+    }
+}
+
+void EditorWindow::recolor_ornament(const QString& key, const QColor& color)
+{
+    const QString text = color.name(QColor::HexRgb);
+    look.insert(key, text);
+    QJsonObject ink = look.value(QStringLiteral("ink")).toObject();
+    if (ink.value(category).isArray()) {
+        QJsonArray marks = ink.value(category).toArray();
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            QJsonObject mark = marks.at(i).toObject();
+            const QString tool = mark.value(QStringLiteral("tool")).toString();
+            if (!marks.at(i).isObject() || tool == QStringLiteral("擦除") ||
+                tool == QStringLiteral("挖孔"))
+                continue;
+            mark.insert(QStringLiteral("color"), text);
+            marks.replace(i, mark);
+        }
+        ink.insert(category, marks);
+        look.insert(QStringLiteral("ink"), ink);
+    }
+    refresh();
+}
+
+void EditorWindow::build_tool_rows()
+{
+    params->addWidget(label(QStringLiteral("图案")));
+    FlowLayout* tools = row(params);
+    tools->parentWidget()->setObjectName(QStringLiteral("tool_row"));
+    for (const QString& tool : TOOLS) {
+        Button* b = btn(tool, [this, tool] { set_tool(tool); });
+        tool_buttons.insert(tool, b);
+        tools->addWidget(b);
+    }
+    // Whole-contour smoothing comes with the drawing tools.
+    tools->addWidget(btn(QStringLiteral("整体平滑"), {}));
+
+    FlowLayout* brush = row(params);
+    auto* picker = new ColorButton(QString(), brush_color, true);
+    picker->setObjectName(QStringLiteral("brush_color"));
+    picker->setMinimumSize(42, 29);
+    picker->setToolTip(QStringLiteral("笔刷颜色"));
+    connect(picker, &ColorButton::picked, this, [this](const QColor& c) { brush_color = c; });
+    brush->addWidget(picker);
+    brush->addWidget(toggle(QStringLiteral("左右对称"), mirror, [this](bool on) { mirror = on; }));
+
+    add_slider({QStringLiteral("笔刷大小"), QStringLiteral("radius"), 1, 16, double(brush_radius)});
+    add_slider({QStringLiteral("马赛克程度"), QStringLiteral("mosaic"), 1, 8, double(mosaic)});
+    add_slider({QStringLiteral("边缘虚化"), QStringLiteral("feather"), 0, 100, double(feather)});
+}
+
+Slider* EditorWindow::make_slider(int min, int max, int value, std::function<void(int)> on_value)
+{
+    auto* slider = new Slider;
+    slider->setStyleSheet(slider_style());
+    slider->setRange(min, max);
+    slider->setValue(value);
+    // One entry per gesture: the press that starts a drag, or a change that
+    // comes without one (a click on the rail, a key). The flag is cleared
+    // once the event that made the change is over, so a press that first
+    // moves the handle and then reports the drag records only once.
+    auto recorded = std::make_shared<bool>(false);
+    auto record = [this, slider, recorded] {
+        if (*recorded)
+            return;
+        *recorded = true;
+        remember();
+        QTimer::singleShot(0, slider, [slider, recorded] {
+            if (!slider->isSliderDown())
+                *recorded = false;
+        });
+    };
+    connect(slider, &QSlider::sliderPressed, this, record);
+    connect(slider, &QSlider::sliderReleased, this, [recorded] { *recorded = false; });
+    connect(slider, &QSlider::valueChanged, this,
+            [record, on_value = std::move(on_value)](int v) {
+                record();
+                on_value(v);
+            });
+    return slider;
+}
+
+void EditorWindow::add_slider(const Param& spec)
+{
+    double start = spec.def;
+    if (spec.key == QStringLiteral("zoomPercent"))
+        start = std::round(look_number(look, QStringLiteral("zoom"), 1.0) * 100);
+    else if (spec.key != QStringLiteral("radius") && spec.key != QStringLiteral("mosaic") &&
+             spec.key != QStringLiteral("feather"))
+        start = look_number(look, spec.key, spec.def);
+
+    const QString caption_text = spec.label + QStringLiteral("   ");
+    QLabel* caption = label(caption_text + number_text(start), 14);
+    params->addWidget(caption);
+
+    const QString key = spec.key;
+    Slider* slider = make_slider(int(spec.min), int(spec.max), int(std::lround(start)),
+                                 [this, key, caption, caption_text](int v) {
+                                     const qint64 r = v;
+                                     if (key == QStringLiteral("zoomPercent"))
+                                         look.insert(QStringLiteral("zoom"), v / 100.0);
+                                     else if (key == QStringLiteral("radius"))
+                                         brush_radius = int(r);
+                                     else if (key == QStringLiteral("mosaic"))
+                                         mosaic = int(r);
+                                     else if (key == QStringLiteral("feather"))
+                                         feather = int(r);
+                                     else
+                                         look.insert(key, r);
+                                     caption->setText(caption_text + QString::number(r));
+                                     refresh();
+                                 });
+    slider->setObjectName(QStringLiteral("slider_") + key);
+    controls.insert(key, slider);
+    params->addWidget(slider);
+}
+
+void EditorWindow::choose_group(const QString& key)
+{
+    if (custom)
+        mirror = false;
+    custom = false;
+    node_selection.clear();
+    selecting.clear();
+    view->custom_preview.clear();
+    sampling_hair = false;
+    category = key;
+    active_preset = -1;
+    set_tool(QStringLiteral("选择"));
+    build_panel();
+}
+
+void EditorWindow::set_tool(const QString& tool)
+{
+    edit_tool = tool;
+    drawing = false;
+    selection_loop.clear();
+    view->selection_loop = selection_loop;
+    refresh();
+}

@@ -1,0 +1,238 @@
+#include "editor/editor_window.h"
+
+#include "editor/flow_layout.h"
+#include "recipe/json.h"
+#include "recipe/paths.h"
+#include "recipe/recipe_png.h"
+#include "recipe/store.h"
+#include "render/portrait_view.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QFont interface_font()
+{
+    const QStringList installed = QFontDatabase::families();
+    QFont font;
+    for (const QString& family :
+         {QStringLiteral("PingFang SC"), QStringLiteral("Noto Sans CJK SC"),
+          QStringLiteral("Microsoft YaHei")}) {
+        if (installed.contains(family)) {
+            font.setFamily(family);
+            break;
+        }
+    }
+    // Without any of the three the system's default family stays.
+    font.setPixelSize(16);
+    return font;
+}
+
+} // namespace
+
+EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Pinbloom"));
+    setMinimumSize(900, 600);
+    setFont(interface_font());
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0xeef2ec));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    save_path = data_path(QStringLiteral("oc-look.json"));
+    preset_file = data_path(QStringLiteral("parts.json"));
+    swatch_path = data_path(QStringLiteral("hair-swatches.json"));
+    make_activities_panel = [] {
+        return new PendingPanel(QStringLiteral("activities"), QStringLiteral("作品与活动"));
+    };
+    make_gifts_panel = [] {
+        return new PendingPanel(QStringLiteral("gifts"), QStringLiteral("礼物与档案"));
+    };
+
+    load_saved_look();
+    build_frame();
+    build_panel();
+}
+
+EditorWindow::~EditorWindow() = default;
+
+void EditorWindow::load_saved_look()
+{
+    // Anything short of a valid recipe is ignored silently and left on disk.
+    const ReadResult read = read_file_limited(save_path, recipe_png::MAX_RECIPE);
+    if (!read.ok)
+        return;
+    const std::optional<QJsonValue> parsed = parse_json(read.bytes);
+    if (parsed && valid(*parsed))
+        look = parsed->toObject().value(QStringLiteral("avatar")).toObject();
+}
+
+void EditorWindow::build_frame()
+{
+    column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+
+    top_bar = new QWidget;
+    auto* bar = new QHBoxLayout(top_bar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(8);
+    QLabel* title = label(QStringLiteral("Pinbloom"), 24);
+    QFont title_font = title->font();
+    title_font.setBold(true);
+    title->setFont(title_font);
+    bar->addWidget(title, 1);
+    bar->addWidget(btn(QStringLiteral("捏脸"), [this] { show_activities(false); }));
+    bar->addWidget(btn(QStringLiteral("作品与活动"), [this] { show_activities(true); }));
+    bar->addWidget(btn(QStringLiteral("礼物与档案"), [this] { show_gifts(); }));
+    // The import dialog comes with the look file actions.
+    bar->addWidget(btn(QStringLiteral("导入"), {}));
+    bar->addWidget(btn(QStringLiteral("重置"), [this] { reset_look(); }));
+    column->addWidget(top_bar);
+
+    editor_layout = new QWidget;
+    auto* editing = new QHBoxLayout(editor_layout);
+    editing->setContentsMargins(0, 0, 0, 0);
+    editing->setSpacing(12);
+
+    param_scroll = new QScrollArea;
+    param_scroll->setMinimumWidth(288);
+    param_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    thin_scrollbar(param_scroll->verticalScrollBar());
+    param_scroll->setWidgetResizable(true);
+    param_scroll->setFrameShape(QFrame::NoFrame);
+    auto* param_host = new QWidget;
+    param_host->setObjectName(QStringLiteral("params"));
+    params = new QVBoxLayout(param_host);
+    params->setContentsMargins(0, 0, 10, 0);
+    params->setSpacing(7);
+    param_scroll->setWidget(param_host);
+    // The scroll area's viewport and content share the window's colour.
+    param_scroll->viewport()->setAutoFillBackground(false);
+    param_host->setAutoFillBackground(false);
+    editing->addWidget(param_scroll, 0);
+
+    preview_frame = new QFrame;
+    preview_frame->setObjectName(QStringLiteral("preview_frame"));
+    preview_frame->setStyleSheet(QStringLiteral(
+        "QFrame#preview_frame { background: #e3e9e2; border: 1px solid #d8ded6;"
+        " border-radius: 10px; }"));
+    auto* frame_box = new QVBoxLayout(preview_frame);
+    frame_box->setContentsMargins(8, 8, 8, 8);
+    sub = new QWidget;
+    sub->setAttribute(Qt::WA_TranslucentBackground);
+    auto* sub_box = new QVBoxLayout(sub);
+    sub_box->setContentsMargins(0, 0, 0, 0);
+    view = new PortraitView;
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    view->setMinimumSize(400, 330);
+    sub_box->addWidget(view);
+    frame_box->addWidget(sub);
+    editing->addWidget(preview_frame, 1);
+    column->addWidget(editor_layout, 1);
+
+    edit_actions = new QWidget;
+    auto* actions = new FlowLayout(edit_actions, 8);
+    actions->addWidget(btn(QStringLiteral("撤销"), [this] { undo(); }));
+    actions->addWidget(btn(QStringLiteral("重做"), [this] { redo(); }));
+    actions->addWidget(btn(QStringLiteral("恢复部件"), [this] { reset_part(); }));
+    actions->addWidget(btn(QStringLiteral("保存造型"), [this] { save_look(); }));
+    // The photo and share exports come with the look file actions.
+    actions->addWidget(btn(QStringLiteral("拍照保存"), {}));
+    actions->addWidget(btn(QStringLiteral("分享参数"), {}));
+    column->addWidget(edit_actions);
+
+    feedback = new QLabel;
+    feedback->setWordWrap(true);
+    QPalette fp = feedback->palette();
+    fp.setColor(QPalette::WindowText, FEEDBACK_COLOR);
+    feedback->setPalette(fp);
+    feedback->setMinimumHeight(feedback->fontMetrics().height());
+    column->addWidget(feedback);
+
+    resize(1280, 800);
+}
+
+void EditorWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!param_scroll)
+        return;
+    // The parameters get about a third of the width, the preview the rest.
+    param_scroll->setFixedWidth(std::clamp(width() * 30 / 100, 288, 460));
+}
+
+Look EditorWindow::get_look() const
+{
+    return Look(look);
+}
+
+void EditorWindow::set_look(const Look& value)
+{
+    remember();
+    look = value;
+    build_panel();
+    show_activities(false);
+}
+
+void EditorWindow::wear_gift(const Look& value)
+{
+    remember();
+    look = value;
+    refresh();
+}
+
+void EditorWindow::show_activities(bool on)
+{
+    if (gift_panel)
+        gift_panel->hide();
+    if (on && !actor_panel) {
+        actor_panel = make_activities_panel();
+        column->addWidget(actor_panel, 1);
+        actor_panel->setup([this] { return get_look(); }, [this](const Look& l) { set_look(l); });
+    }
+    if (actor_panel)
+        actor_panel->setVisible(on);
+    editor_layout->setVisible(!on);
+    edit_actions->setVisible(!on);
+}
+
+void EditorWindow::show_gifts()
+{
+    show_activities(false);
+    if (!gift_panel) {
+        gift_panel = make_gifts_panel();
+        column->addWidget(gift_panel, 1);
+        gift_panel->setup([this] { return get_look(); }, [this](const Look& l) { wear_gift(l); });
+    }
+    gift_panel->show_page();
+    gift_panel->show();
+    editor_layout->hide();
+    edit_actions->hide();
+}
+
+void EditorWindow::save_look()
+{
+    feedback->setText(write_json(save_path) ? QStringLiteral("已保存造型，重开可恢复")
+                                            : QStringLiteral("写入失败"));
+}
+
+bool EditorWindow::write_json(const QString& path)
+{
+    // Atomic, so a failed write leaves the earlier file whole; a failure to
+    // write counts like a failure to open.
+    return write_file_atomic(path, json_text(recipe(look))) == WriteResult::Ok;
+}
+
+QImage EditorWindow::preview_image()
+{
+    return view->preview_image();
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "editor/look_panel.h"
+#include "editor/widgets.h"
+#include "recipe/catalogue.h"
+#include "recipe/look.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class FlowLayout;
+class PortraitView;
+class QFrame;
+class QLabel;
+class QScrollArea;
+class QSlider;
+class QVBoxLayout;
+
+// The app's one window: owns the current look, the edit history, the editing
+// state and the portrait view of the preview. The editing state is public so
+// the editor's own parts (panel, history, tools) and the tests share it by
+// name.
+class EditorWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditorWindow(QWidget* parent = nullptr);
+    ~EditorWindow() override;
+
+    // The current look and the editing state.
+    Look look;
+    QString category = QStringLiteral("style");
+    QString edit_tool = QStringLiteral("选择");
+    QColor brush_color = QColor(0xe686a3);
+    int brush_radius = 4;
+    int mosaic = 1;
+    int feather = 0;
+    bool mirror = false;
+    bool drawing = false;
+    int active_preset = -1;
+    QString color_mode = QStringLiteral("参数");
+    bool sampling_hair = false;
+    bool custom = false;
+    QString custom_tab = QStringLiteral("轮廓");
+    bool show_points = true;
+    bool allow_nodes = false;
+    QString select_shape = QStringLiteral("框选");
+    QList<QPair<int, int>> node_selection;
+    QList<QPointF> selecting;
+    QPointF group_anchor;
+    bool reflected_drag = false;
+    int paired_index = -1;
+    int node_index = -1;
+    int node_mark = -1;
+    QList<QPointF> selection_loop;
+
+    // Deep copies of earlier looks (oldest first) and of undone ones (most
+    // recently undone last).
+    QList<Look> history;
+    QList<Look> redo_history;
+
+    // Rebuilt with the category panel.
+    QHash<QString, QSlider*> controls;
+    QHash<QString, Button*> variants;
+    QHash<QString, Button*> tool_buttons;
+    QPointer<QLabel> status_label;
+    QPointer<QScrollArea> tab_strip;
+
+    // The fixed frame.
+    QVBoxLayout* column = nullptr;
+    QWidget* top_bar = nullptr;
+    QWidget* editor_layout = nullptr;
+    QScrollArea* param_scroll = nullptr;
+    QVBoxLayout* params = nullptr;
+    QFrame* preview_frame = nullptr;
+    QWidget* sub = nullptr;
+    PortraitView* view = nullptr;
+    QWidget* edit_actions = nullptr;
+    QLabel* feedback = nullptr;
+    LookPanel* actor_panel = nullptr;
+    LookPanel* gift_panel = nullptr;
+
+    QString save_path;
+    QString preset_file;
+    QString swatch_path;
+
+    // Make the activities and gifts panels; replaced once those panels
+    // exist, and by tests.
+    std::function<LookPanel*()> make_activities_panel;
+    std::function<LookPanel*()> make_gifts_panel;
+
+    // Window, views and the saved look.
+    Look get_look() const;
+    void set_look(const Look& value);
+    void wear_gift(const Look& value);
+    void show_activities(bool on);
+    void show_gifts();
+    void save_look();
+    bool write_json(const QString& path);
+    // The preview as it is drawn right now: background, pattern, layers and
+    // the overlays on screen, as a transparent premultiplied image.
+    QImage preview_image();
+
+    // The edit history and the look changes.
+    void remember();
+    void undo();
+    void redo();
+    void change(const QString& key, const QJsonValue& value);
+    void reset_part();
+    void reset_look();
+    void refresh();
+
+    // The category panel.
+    void build_panel();
+    void choose_group(const QString& key);
+    void set_tool(const QString& tool);
+    void add_slider(const Param& spec);
+    QString part_name() const;
+
+    // The hair colour section of "style" and "fringe".
+    void build_hair_palette();
+    QStringList hair_channels() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void load_saved_look();
+    void build_frame();
+    void clear_panel();
+    void build_tab_strip();
+    void build_tray();
+    void build_tool_rows();
+    // Stores a value without recording history (the rest of `change`).
+    void set_value(const QString& key, const QJsonValue& value);
+    void recolor_ornament(const QString& key, const QColor& color);
+    QString current_variant() const;
+    // A slider from `min` to `max` starting at `value`. One history entry per
+    // gesture (a drag, a click on the rail, a key press), then `on_value`
+    // for every value.
+    Slider* make_slider(int min, int max, int value, std::function<void(int)> on_value);
+};

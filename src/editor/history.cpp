@@ -1,0 +1,131 @@
+#include "editor/editor_window.h"
+
+#include "render/portrait_view.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+namespace {
+
+constexpr int MAX_HISTORY = 32;
+
+const QStringList TINTED_TOOLS = {
+    QStringLiteral("选择"), QStringLiteral("画笔"), QStringLiteral("套索"),
+    QStringLiteral("擦除"), QStringLiteral("挖孔"), QStringLiteral("控制点"),
+};
+
+} // namespace
+
+void EditorWindow::remember()
+{
+    redo_history.clear();
+    history.append(look);
+    if (history.size() > MAX_HISTORY)
+        history.removeFirst();
+}
+
+void EditorWindow::undo()
+{
+    if (history.isEmpty())
+        return;
+    redo_history.append(look);
+    look = history.takeLast();
+    build_panel();
+}
+
+void EditorWindow::redo()
+{
+    if (redo_history.isEmpty())
+        return;
+    history.append(look);
+    look = redo_history.takeLast();
+    build_panel();
+}
+
+void EditorWindow::set_value(const QString& key, const QJsonValue& value)
+{
+    // A new variant has its own silhouette, so the layer's custom outline
+    // goes; its painted marks stay.
+    if (has_default(key)) {
+        QJsonObject ink = look.value(QStringLiteral("ink")).toObject();
+        if (ink.value(key).isArray()) {
+            QJsonArray kept;
+            for (const QJsonValue& mark : ink.value(key).toArray())
+                if (!(mark.isObject() && mark.toObject().value(QStringLiteral("edge")) == QJsonValue(true)))
+                    kept.append(mark);
+            ink.insert(key, kept);
+            look.insert(QStringLiteral("ink"), ink);
+        }
+    }
+    look.insert(key, value);
+    refresh();
+}
+
+void EditorWindow::change(const QString& key, const QJsonValue& value)
+{
+    remember();
+    set_value(key, value);
+}
+
+void EditorWindow::reset_part()
+{
+    const QString c = category;
+    remember();
+    look.remove(c);
+    for (const QString& map_key : {QStringLiteral("hidden"), QStringLiteral("warp"), QStringLiteral("ink")}) {
+        if (!look.contains(map_key) || !look.value(map_key).isObject())
+            continue;
+        QJsonObject map = look.value(map_key).toObject();
+        map.remove(c);
+        look.insert(map_key, map);
+    }
+    for (const Param& p : params_for(c))
+        look.remove(p.key);
+    if (c == QStringLiteral("face"))
+        look.remove(QStringLiteral("blush"));
+    if (c == QStringLiteral("visual")) {
+        look.remove(QStringLiteral("outline"));
+        look.remove(QStringLiteral("shade"));
+    }
+    build_panel();
+}
+
+void EditorWindow::reset_look()
+{
+    remember();
+    look = Look();
+    custom = false;
+    edit_tool = QStringLiteral("选择");
+    build_panel();
+}
+
+QString EditorWindow::current_variant() const
+{
+    return look_text(look, category, default_variant(category));
+}
+
+void EditorWindow::refresh()
+{
+    view->selected_nodes = node_selection;
+    view->look = look;
+    view->custom_key = category;
+    view->custom_axis = custom;
+    view->custom_points = custom && custom_tab == QStringLiteral("轮廓") && show_points &&
+                          edit_tool == QStringLiteral("控制点");
+    view->nodes_for = edit_tool == QStringLiteral("控制点") ? category : QString();
+    view->update();
+
+    const QString variant = current_variant();
+    if (status_label) {
+        status_label->setText(category == BG_KEY
+                                  ? QString()
+                                  : edit_tool + QStringLiteral(" · ") +
+                                        variant_label(category, variant));
+    }
+    for (auto it = tool_buttons.begin(); it != tool_buttons.end(); ++it)
+        if (TINTED_TOOLS.contains(it.key()))
+            tint(it.value(), it.key() == edit_tool ? SELECTED_TINT : NO_TINT);
+    for (auto it = variants.begin(); it != variants.end(); ++it)
+        tint(it.value(), it.key() == variant ? SELECTED_TINT : NO_TINT);
+}

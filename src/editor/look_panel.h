@@ -1,0 +1,39 @@
+#pragma once
+
+#include "recipe/look.h"
+
+#include <QWidget>
+#include <functional>
+
+// A deep copy of the editor's current look.
+using LookReader = std::function<Look()>;
+// Makes a look current in the editor.
+using LookWriter = std::function<void(const Look&)>;
+
+// What the editor needs of the activities and gifts panels. The editor
+// creates each one the first time it is opened and keeps it for the run.
+class LookPanel : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Called once, right after the panel was created.
+    virtual void setup(LookReader reader, LookWriter writer) = 0;
+    // Rebuilds the current page from the look and the store. The editor
+    // calls it every time it shows the gifts panel.
+    virtual void show_page() {}
+};
+
+// Stands in for a panel whose contents are not built yet: a heading and
+// nothing else, so that switching between the views already behaves as it
+// will.
+class PendingPanel : public LookPanel {
+    Q_OBJECT
+public:
+    PendingPanel(const QString& kind, const QString& title, QWidget* parent = nullptr);
+    void setup(LookReader reader, LookWriter writer) override;
+
+private:
+    LookReader reader_;
+    LookWriter writer_;
+};

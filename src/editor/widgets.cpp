@@ -1,0 +1,169 @@
+#include "editor/widgets.h"
+
+#include "editor/flow_layout.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+const char* const TINT_PROPERTY = "pinbloomTint";
+
+QString hex(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+} // namespace
+
+QColor multiply(const QColor& a, const QColor& b)
+{
+    return QColor((a.red() * b.red() + 127) / 255, (a.green() * b.green() + 127) / 255,
+                  (a.blue() * b.blue() + 127) / 255);
+}
+
+QString button_style(const QColor& t)
+{
+    const QString background = hex(multiply(QColor(0xf8f8f4), t));
+    const QString border = hex(multiply(QColor(0xd8ded6), t));
+    const QString hover = hex(multiply(QColor(0xd9eee4), t));
+    const QString text = hex(multiply(QColor(0x243b32), t));
+    const QString hover_text = hex(multiply(QColor(0x20382d), t));
+    return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 7px;"
+                          " padding: 5px 9px; color: %4; }"
+                          " QToolButton:hover, QToolButton:pressed { background: %3; color: %5; }")
+        .arg(background, border, hover, text, hover_text);
+}
+
+void tint(QAbstractButton* button, const QColor& color)
+{
+    // Rebuilding a style sheet re-polishes the button; skip when unchanged.
+    if (button->property(TINT_PROPERTY).value<QColor>() == color && !button->styleSheet().isEmpty())
+        return;
+    button->setProperty(TINT_PROPERTY, color);
+    button->setStyleSheet(button_style(color));
+}
+
+QColor tint_of(const QAbstractButton* button)
+{
+    const QVariant v = button->property(TINT_PROPERTY);
+    return v.isValid() ? v.value<QColor>() : NO_TINT;
+}
+
+void use_interface_size(QWidget* widget, int px)
+{
+    // Qt gives tool buttons a smaller class font of their own; only the size
+    // is set here, so the family still comes from the window.
+    QFont f;
+    f.setPixelSize(px);
+    widget->setFont(f);
+}
+
+Button* btn(const QString& text, std::function<void()> action)
+{
+    auto* b = new Button;
+    b->setText(text);
+    use_interface_size(b);
+    b->setMinimumHeight(32);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    tint(b, NO_TINT);
+    if (action)
+        QObject::connect(b, &QToolButton::clicked, b, [action = std::move(action)] { action(); });
+    return b;
+}
+
+QLabel* label(const QString& text, int px)
+{
+    auto* l = new QLabel(text);
+    use_interface_size(l, px);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, LABEL_COLOR);
+    l->setPalette(p);
+    return l;
+}
+
+FlowLayout* row(QBoxLayout* parent)
+{
+    auto* holder = new QWidget;
+    auto* flow = new FlowLayout(holder);
+    parent->addWidget(holder);
+    return flow;
+}
+
+void thin_scrollbar(QScrollBar* bar)
+{
+    bar->setStyleSheet(QStringLiteral(
+        "QScrollBar { background: transparent; border: none; }"
+        " QScrollBar:horizontal { height: 8px; } QScrollBar:vertical { width: 8px; }"
+        " QScrollBar::handle { background: #c3ccc2; border-radius: 4px; }"
+        " QScrollBar::handle:hover { background: #a9b5a8; }"
+        " QScrollBar::handle:horizontal { min-width: 32px; }"
+        " QScrollBar::handle:vertical { min-height: 32px; }"
+        " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+        " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+}
+
+Switch::Switch(const QString& text, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize Switch::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(40 + 8 + fm.horizontalAdvance(text()), std::max(28, fm.height() + 6));
+}
+
+bool Switch::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+void Switch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(1, (height() - 20) / 2.0, 38, 20);
+    const bool on = isChecked();
+    p.setPen(Qt::NoPen);
+    p.setBrush(on ? QColor(0x4f9e83) : QColor(0xd8ded6));
+    if (underMouse())
+        p.setBrush(on ? QColor(0x468f76) : QColor(0xc9d1c7));
+    p.drawRoundedRect(track, 10, 10);
+    const qreal knob_x = on ? track.right() - 18 : track.left() + 2;
+    p.setBrush(QColor(0xffffff));
+    p.drawEllipse(QRectF(knob_x, track.top() + 2, 16, 16));
+    p.setPen(LABEL_COLOR);
+    p.setFont(font());
+    p.drawText(QRectF(track.right() + 8, 0, width() - track.right() - 8, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+Switch* toggle(const QString& text, bool value, std::function<void(bool)> action)
+{
+    auto* s = new Switch(text);
+    s->setChecked(value);
+    QObject::connect(s, &Switch::clicked, s, [action = std::move(action)](bool on) { action(on); });
+    return s;
+}
+
+Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    setMinimumHeight(24);
+    setSingleStep(1);
+    setPageStep(1);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void Slider::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}

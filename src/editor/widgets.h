@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QSlider>
+#include <QString>
+#include <QToolButton>
+#include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QScrollBar;
+class FlowLayout;
+
+// The editor's push button. A tool button rather than a QPushButton because
+// variant buttons show their icon above the text.
+using Button = QToolButton;
+
+// Whole-button tints (colours are multiplied by these); white is untinted.
+inline const QColor NO_TINT = QColor(0xffffff);
+inline const QColor SELECTED_TINT = QColor(0xa3ecd9);
+inline const QColor PALETTE_TINT = QColor(0xb4e4d6);
+inline const QColor CUSTOM_TINT = QColor(0xffc597);
+
+inline const QColor LABEL_COLOR = QColor(0x273b34);
+inline const QColor FEEDBACK_COLOR = QColor(0x385f51);
+
+// Sets the pixel size of the widget's font and nothing else.
+void use_interface_size(QWidget* widget, int px = 16);
+
+// A push button in the uniform style, at least 32 high; pressing it calls
+// `action`.
+Button* btn(const QString& text, std::function<void()> action);
+// A text label at `px` pixels in the label colour.
+QLabel* label(const QString& text, int px = 16);
+// Appends a new wrapping row to `parent` and returns it.
+FlowLayout* row(QBoxLayout* parent);
+
+// Channel-wise product of two colours, as a tint darkens a button.
+QColor multiply(const QColor& a, const QColor& b);
+// The uniform button style sheet with every colour multiplied by `tint`.
+QString button_style(const QColor& tint);
+// Tints the whole button: background, border, hover and text colours.
+void tint(QAbstractButton* button, const QColor& color);
+// The tint last given to the button (white when never tinted).
+QColor tint_of(const QAbstractButton* button);
+
+// A slim scroll bar without arrows, so the parameter column keeps its width.
+void thin_scrollbar(QScrollBar* bar);
+
+// An on/off switch with its caption to the right. `clicked` (user action)
+// carries the new state; setChecked does not fire it.
+class Switch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Switch(const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+};
+
+// Makes a switch starting at `value`; flipping it calls `action` with the
+// new state.
+Switch* toggle(const QString& text, bool value, std::function<void(bool)> action);
+
+// A slider that leaves the mouse wheel to the scrolling column around it, so
+// scrolling the parameters never changes a value by accident.
+class Slider : public QSlider {
+    Q_OBJECT
+public:
+    explicit Slider(QWidget* parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};

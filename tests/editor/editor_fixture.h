@@ -1,0 +1,70 @@
+#pragma once
+
+#include "editor/editor_window.h"
+#include "editor/widgets.h"
+#include "recipe/json.h"
+#include "recipe/paths.h"
+
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Every test function gets a data folder of its own, so no saved look,
+// preset or swatch file leaks from one test into the next.
+struct DataDir {
+    QTemporaryDir dir;
+    DataDir() { set_data_dir(dir.path()); }
+    ~DataDir() { set_data_dir(QString()); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+inline Look look_from(const char* json)
+{
+    const auto parsed = parse_json(QByteArray(json));
+    return parsed ? parsed->toObject() : Look();
+}
+
+// The widget holding the category panel of the moment.
+inline QWidget* panel(EditorWindow& w)
+{
+    return w.param_scroll->widget();
+}
+
+inline QStringList button_texts(const QWidget* holder)
+{
+    QStringList texts;
+    if (holder)
+        for (const QAbstractButton* b :
+             holder->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            texts << b->text();
+    return texts;
+}
+
+// The first button of the window (panel included) with this text.
+inline QAbstractButton* find_button(QWidget* root, const QString& text)
+{
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Clicks the button with this text; false when there is none.
+inline bool press(QWidget* root, const QString& text)
+{
+    QAbstractButton* b = find_button(root, text);
+    if (!b)
+        return false;
+    b->click();
+    // Replaced panels are freed once the press is over.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+inline QString json(const QJsonObject& o)
+{
+    return QString::fromUtf8(json_text(o));
+}

@@ -1,0 +1,441 @@
+#include "editor_fixture.h"
+
+#include "editor/color_button.h"
+#include "render/portrait_view.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+QStringList slider_keys(EditorWindow& w)
+{
+    QStringList keys;
+    for (const QSlider* s : panel(w)->findChildren<QSlider*>())
+        keys << s->objectName().mid(QStringLiteral("slider_").size());
+    return keys;
+}
+
+QStringList switch_texts(EditorWindow& w)
+{
+    QStringList texts;
+    for (const Switch* s : panel(w)->findChildren<Switch*>())
+        texts << s->text();
+    return texts;
+}
+
+QLabel* caption_of(EditorWindow& w, const QString& start)
+{
+    for (QLabel* l : panel(w)->findChildren<QLabel*>())
+        if (l->text().startsWith(start))
+            return l;
+    return nullptr;
+}
+
+Switch* find_switch(EditorWindow& w, const QString& text)
+{
+    for (Switch* s : panel(w)->findChildren<Switch*>())
+        if (s->text() == text)
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+class TestCategoryPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void tab_strip_lists_sixteen_categories();
+    void category_shows_its_controls_data();
+    void category_shows_its_controls();
+    void choices_store_their_values_data();
+    void choices_store_their_values();
+    void plain_pattern_after_dots_looks_as_before();
+    void zoom_slider_stores_a_fraction_and_shows_percent();
+    void slider_stores_whole_numbers_once_per_drag();
+    void brush_settings_leave_the_look_alone();
+    void unlinking_hair_copies_the_shared_colour();
+    void ornament_colour_recolours_painted_marks();
+    void hide_switch_flips_and_undoes();
+    void choosing_a_category_leaves_custom_mode();
+    void tint_multiplies_button_colours();
+    void variant_icons_follow_artwork_names();
+};
+
+void TestCategoryPanel::tab_strip_lists_sixteen_categories()
+{
+    DataDir data;
+    EditorWindow w;
+    const QStringList expected = {
+        QStringLiteral("样式"), QStringLiteral("身体"), QStringLiteral("腿"),
+        QStringLiteral("下装"), QStringLiteral("后饰"), QStringLiteral("后发"),
+        QStringLiteral("前发"), QStringLiteral("脸型"), QStringLiteral("眼睛"),
+        QStringLiteral("睫毛"), QStringLiteral("嘴巴"), QStringLiteral("耳朵"),
+        QStringLiteral("衣服"), QStringLiteral("手"),   QStringLiteral("前饰"),
+        QStringLiteral("背景")};
+    QVERIFY(w.tab_strip);
+    QCOMPARE(button_texts(w.tab_strip->widget()), expected);
+    QCOMPARE(tint_of(w.tab_strip->findChild<QAbstractButton*>(QStringLiteral("tab_style"))),
+             SELECTED_TINT);
+
+    QVERIFY(press(&w, QStringLiteral("腿")));
+    QCOMPARE(w.category, QStringLiteral("legs"));
+    QCOMPARE(button_texts(w.tab_strip->widget()), expected);
+    for (QAbstractButton* tab : w.tab_strip->widget()->findChildren<QAbstractButton*>())
+        QCOMPARE(tint_of(tab), tab->text() == QStringLiteral("腿") ? SELECTED_TINT : NO_TINT);
+}
+
+void TestCategoryPanel::category_shows_its_controls_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("tray");
+    QTest::addColumn<QStringList>("sliders");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<bool>("tools");
+    const QString plus = QStringLiteral("＋ 自定义");
+    const QStringList brush = {u"radius"_s, u"mosaic"_s, u"feather"_s};
+    const QStringList drawn = {u"左右对称"_s, u"隐藏本层"_s};
+    const QStringList hidden = {u"隐藏本层"_s};
+    QTest::newRow("visual") << u"visual"_s << u"样式"_s
+                            << QStringList{plus, u"关闭叠加描边"_s, u"每层描边"_s, u"全图描边"_s}
+                            << QStringList{} << QStringList{u"发丝描边"_s, u"发丝内阴影"_s} << false;
+    QTest::newRow("body") << u"body"_s << u"身体"_s << QStringList{plus, u"标准"_s, u"小巧"_s}
+                          << QStringList{u"bodySize"_s, u"bodyAngle"_s, u"bodyWidth"_s, u"bodyX"_s, u"bodyY"_s}
+                          << hidden << false;
+    QTest::newRow("legs") << u"legs"_s << u"腿"_s << QStringList{plus, u"无"_s, u"短腿"_s, u"长腿"_s}
+                          << QStringList{u"legLength"_s, u"legSize"_s, u"legX"_s, u"legY"_s, u"legAngle"_s,
+                                         u"legWidth"_s, u"legHeight"_s}
+                          << hidden << false;
+    QTest::newRow("bottom") << u"bottom"_s << u"下装"_s << QStringList{plus, u"无"_s, u"短裤"_s, u"长裤"_s, u"裙摆"_s}
+                            << QStringList{u"bottomSize"_s, u"bottomX"_s, u"bottomY"_s, u"bottomAngle"_s,
+                                           u"bottomWidth"_s, u"bottomHeight"_s}
+                            << hidden << false;
+    QTest::newRow("rear") << u"rear"_s << u"后饰"_s << QStringList{plus, u"无"_s, u"双侧叶饰"_s, u"饰品颜色"_s}
+                          << QStringList{u"rearSize"_s, u"rearX"_s, u"rearY"_s, u"zoomPercent"_s} + brush
+                          << drawn << true;
+    QTest::newRow("style") << u"style"_s << u"后发"_s << QStringList{plus, u"高双马尾"_s, u"短发"_s, u"卷双尾"_s}
+                           << QStringList{u"backSize"_s, u"backY"_s, u"backWidth"_s, u"backHeight"_s, u"hue"_s,
+                                          u"hairSat"_s, u"hairValue"_s} + brush
+                           << QStringList{u"前后发同色"_s} + drawn << true;
+    QTest::newRow("fringe") << u"fringe"_s << u"前发"_s
+                            << QStringList{plus, u"碎刘海"_s, u"斜刘海"_s, u"呆毛"_s, u"隐藏"_s}
+                            << QStringList{u"frontSize"_s, u"frontY"_s, u"frontWidth"_s, u"frontHeight"_s,
+                                           u"hue"_s, u"hairSat"_s, u"hairValue"_s} + brush
+                            << QStringList{u"前后发同色"_s} + drawn << true;
+    QTest::newRow("face") << u"face"_s << u"脸型"_s
+                          << QStringList{plus, u"软方脸"_s, u"圆脸"_s, u"心形脸"_s, u"腮红开关"_s}
+                          << QStringList{u"faceWidth"_s, u"faceHeight"_s, u"faceX"_s, u"faceY"_s, u"faceAngle"_s} + brush
+                          << drawn << true;
+    QTest::newRow("expr") << u"expr"_s << u"眼睛"_s << QStringList{plus, u"闭眼"_s, u"睁眼"_s}
+                          << QStringList{u"eyeSize"_s, u"eyeGap"_s, u"eyeY"_s} << hidden << false;
+    QTest::newRow("lashes") << u"lashes"_s << u"睫毛"_s
+                            << QStringList{plus, u"隐藏"_s, u"单束"_s, u"扇形"_s, u"允许睫毛遮挡眼睛"_s}
+                            << QStringList{u"lashSize"_s, u"lashGap"_s, u"lashY"_s} + brush << drawn << true;
+    QTest::newRow("mouth") << u"mouth"_s << u"嘴巴"_s << QStringList{plus, u"浅笑"_s, u"开心"_s, u"隐藏"_s}
+                           << QStringList{} << hidden << false;
+    QTest::newRow("ears") << u"ears"_s << u"耳朵"_s << QStringList{plus, u"圆耳"_s, u"尖耳"_s, u"隐藏"_s}
+                          << QStringList{u"earSize"_s, u"earGap"_s, u"earY"_s} << hidden << false;
+    QTest::newRow("cloth") << u"cloth"_s << u"衣服"_s << QStringList{plus, u"制服"_s, u"外套"_s, u"裙装"_s, u"素体"_s}
+                           << brush << drawn << true;
+    QTest::newRow("hands") << u"hands"_s << u"手"_s << QStringList{plus, u"露手"_s, u"隐藏"_s}
+                           << QStringList{u"handSize"_s, u"handX"_s, u"handY"_s, u"handAngle"_s, u"handWidth"_s,
+                                          u"handHeight"_s, u"handThickness"_s}
+                           << hidden << false;
+    QTest::newRow("accessory") << u"accessory"_s << u"前饰"_s
+                               << QStringList{plus, u"无"_s, u"方框眼镜"_s, u"星星"_s, u"蝴蝶结"_s, u"花朵"_s,
+                                              u"爱心"_s, u"礼帽"_s, u"饰品颜色"_s}
+                               << QStringList{u"accSize"_s, u"accX"_s, u"accY"_s, u"zoomPercent"_s} + brush
+                               << drawn << true;
+    QTest::newRow("bg") << u"bg"_s << u"背景"_s
+                        << QStringList{plus, u"画纸"_s, u"蜜桃"_s, u"雾蓝"_s, u"夜色"_s, u"纯色"_s, u"点阵"_s,
+                                       u"纸纹"_s, u"格纹"_s, u"调色"_s}
+                        << QStringList{u"zoomPercent"_s} + brush << QStringList{u"左右对称"_s} << true;
+}
+
+void TestCategoryPanel::category_shows_its_controls()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, tray);
+    QFETCH(QStringList, sliders);
+    QFETCH(QStringList, switches);
+    QFETCH(bool, tools);
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(category);
+    QCOMPARE(w.part_name(), heading);
+    QVERIFY(caption_of(w, heading));
+    QCOMPARE(button_texts(panel(w)->findChild<QWidget*>(QStringLiteral("tray"))), tray);
+    QCOMPARE(slider_keys(w), sliders);
+    QCOMPARE(QStringList(w.controls.keys()).size(), sliders.size());
+    QCOMPARE(switch_texts(w), switches);
+    const QStringList tool_row = {u"选择"_s, u"画笔"_s, u"套索"_s, u"擦除"_s, u"挖孔"_s, u"控制点"_s,
+                                  u"局部圆滑"_s, u"局部拉直"_s, u"整体平滑"_s};
+    QCOMPARE(button_texts(panel(w)->findChild<QWidget*>(QStringLiteral("tool_row"))),
+             tools ? tool_row : QStringList{});
+    QCOMPARE(panel(w)->findChild<QWidget*>(QStringLiteral("brush_color")) != nullptr, tools);
+    QCOMPARE(button_texts(panel(w)->findChild<QWidget*>(QStringLiteral("preset_row"))),
+             QStringList{QStringLiteral("保存为新预设")});
+    QCOMPARE(w.variants.size(), category == u"visual"_s || category == u"bg"_s ? 0 : tray.size() - 1 -
+             (category == u"rear"_s || category == u"accessory"_s || category == u"face"_s || category == u"lashes"_s));
+}
+
+void TestCategoryPanel::choices_store_their_values_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("peach background") << u"bg"_s << u"蜜桃"_s << u"bg"_s << uR"("#efb09e")"_s;
+    QTest::newRow("dotted pattern") << u"bg"_s << u"点阵"_s << u"bgTexture"_s << uR"("dots")"_s;
+    QTest::newRow("long legs") << u"legs"_s << u"长腿"_s << u"legs"_s << uR"("long")"_s;
+    QTest::newRow("skirt") << u"bottom"_s << u"裙摆"_s << u"bottom"_s << uR"("skirt")"_s;
+    QTest::newRow("glasses") << u"accessory"_s << u"方框眼镜"_s << u"accessory"_s << uR"("glasses")"_s;
+    QTest::newRow("whole outline") << u"visual"_s << u"全图描边"_s << u"outlineScope"_s << uR"("whole")"_s;
+    QTest::newRow("lashes behind the eyes") << u"lashes"_s << u"允许睫毛遮挡眼睛"_s << u"lashFront"_s << u"false"_s;
+    QTest::newRow("blush off") << u"face"_s << u"腮红开关"_s << u"blush"_s << u"false"_s;
+}
+
+void TestCategoryPanel::choices_store_their_values()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, button);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(category);
+    QVERIFY(press(&w, button));
+    QCOMPARE(QString::fromUtf8(json_text(w.look.value(key))), value);
+    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.history.first(), Look());
+    QCOMPARE(w.view->look, w.look);
+}
+
+void TestCategoryPanel::plain_pattern_after_dots_looks_as_before()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(QStringLiteral("bg"));
+    const QSize size(400, 330);
+    const QImage before = w.view->render_image(size);
+    QVERIFY(press(&w, QStringLiteral("点阵")));
+    QVERIFY(press(&w, QStringLiteral("纯色")));
+    QCOMPARE(w.look.value(QStringLiteral("bgTexture")).toString(), QStringLiteral("plain"));
+    QCOMPARE(w.view->render_image(size), before);
+}
+
+void TestCategoryPanel::zoom_slider_stores_a_fraction_and_shows_percent()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(QStringLiteral("bg"));
+    QCOMPARE(w.controls.value(QStringLiteral("zoomPercent"))->value(), 100);
+    w.controls.value(QStringLiteral("zoomPercent"))->setValue(108);
+    QCOMPARE(w.look.value(QStringLiteral("zoom")).toDouble(), 1.08);
+    QVERIFY(caption_of(w, QStringLiteral("画布缩放")));
+    QCOMPARE(caption_of(w, QStringLiteral("画布缩放"))->text(), QStringLiteral("画布缩放   108"));
+    w.choose_group(QStringLiteral("face"));
+    w.choose_group(QStringLiteral("accessory"));
+    QCOMPARE(w.controls.value(QStringLiteral("zoomPercent"))->value(), 108);
+    QCOMPARE(caption_of(w, QStringLiteral("画布缩放"))->text(), QStringLiteral("画布缩放   108"));
+}
+
+void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
+{
+    DataDir data;
+    EditorWindow w;
+    QSlider* width = w.controls.value(QStringLiteral("backWidth"));
+    QVERIFY(width);
+    QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   100"));
+    // A drag: press, many values, release.
+    width->setSliderDown(true);
+    for (int v = 101; v <= 126; ++v)
+        width->setSliderPosition(v);
+    width->setSliderDown(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.history.first(), Look());
+    QCOMPARE(json(w.look), QStringLiteral(R"({"backWidth":126})"));
+    QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   126"));
+    QCOMPARE(w.view->look, w.look);
+    // A change without a drag (a key, a click on the rail) is a step of its own.
+    width->setValue(130);
+    QCoreApplication::processEvents();
+    width->setValue(131);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.history.size(), 3);
+    w.undo();
+    QCOMPARE(w.look.value(QStringLiteral("backWidth")).toInt(), 130);
+    // The rebuilt panel shows the value it was given back.
+    QCOMPARE(w.controls.value(QStringLiteral("backWidth"))->value(), 130);
+    QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   130"));
+}
+
+void TestCategoryPanel::brush_settings_leave_the_look_alone()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(QStringLiteral("cloth"));
+    w.controls.value(QStringLiteral("radius"))->setValue(11);
+    w.controls.value(QStringLiteral("mosaic"))->setValue(6);
+    w.controls.value(QStringLiteral("feather"))->setValue(80);
+    find_switch(w, QStringLiteral("左右对称"))->click();
+    auto* color = panel(w)->findChild<ColorButton*>(QStringLiteral("brush_color"));
+    QVERIFY(color);
+    color->pick(QColor(10, 20, 30, 128));
+    QCOMPARE(w.brush_radius, 11);
+    QCOMPARE(w.mosaic, 6);
+    QCOMPARE(w.feather, 80);
+    QVERIFY(w.mirror);
+    QCOMPARE(w.brush_color, QColor(10, 20, 30, 128));
+    QCOMPARE(w.look, Look());
+    // A category switch in the normal mode keeps all of it.
+    w.choose_group(QStringLiteral("face"));
+    QVERIFY(w.mirror);
+    QCOMPARE(w.controls.value(QStringLiteral("radius"))->value(), 11);
+    QCOMPARE(caption_of(w, QStringLiteral("马赛克程度"))->text(), QStringLiteral("马赛克程度   6"));
+}
+
+void TestCategoryPanel::unlinking_hair_copies_the_shared_colour()
+{
+    DataDir data;
+    EditorWindow w;
+    w.look = look_from(R"({"hue":200,"hairSat":40})");
+    w.choose_group(QStringLiteral("fringe"));
+    QVERIFY(w.controls.contains(QStringLiteral("hue")));
+    find_switch(w, QStringLiteral("前后发同色"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(json(w.look), QStringLiteral(
+        R"({"fringeHue":200,"fringeSat":40,"fringeValue":100,"hairLinked":false,"hairSat":40,"hue":200})"));
+    QCOMPARE(w.history.size(), 1);
+    // The rebuilt palette now drives the fringe's own channels.
+    QVERIFY(!w.controls.contains(QStringLiteral("hue")));
+    QCOMPARE(w.controls.value(QStringLiteral("fringeHue"))->value(), 200);
+    w.controls.value(QStringLiteral("fringeHue"))->setValue(328);
+    QCOMPARE(w.look.value(QStringLiteral("fringeHue")).toInt(), 328);
+    QCOMPARE(w.look.value(QStringLiteral("hue")).toInt(), 200);
+    QVERIFY(caption_of(w, QStringLiteral("色相")));
+    QCOMPARE(caption_of(w, QStringLiteral("色相"))->text(), QStringLiteral("色相  328°"));
+    // The back hair keeps driving the shared channels.
+    w.choose_group(QStringLiteral("style"));
+    QVERIFY(w.controls.contains(QStringLiteral("hue")));
+    QVERIFY(!w.controls.contains(QStringLiteral("fringeHue")));
+}
+
+void TestCategoryPanel::ornament_colour_recolours_painted_marks()
+{
+    DataDir data;
+    EditorWindow w;
+    w.look = look_from(R"({"ink":{"accessory":[
+        {"tool":"画笔","color":"#ff0000ff","radius":4,"points":[[1,2]]},
+        {"tool":"擦除","color":"#00ff00ff","radius":4,"points":[[1,2]]},
+        {"tool":"套索","color":"#ff0000ff","radius":4,"points":[[1,2],[3,4],[5,1]]},
+        {"tool":"挖孔","color":"#0000ffff","radius":4,"points":[[1,2],[3,4],[5,1]]}],
+        "rear":[{"tool":"画笔","color":"#ff0000ff","radius":4,"points":[[1,2]]}]}})");
+    w.choose_group(QStringLiteral("accessory"));
+    auto* picker = qobject_cast<ColorButton*>(find_button(&w, QStringLiteral("饰品颜色")));
+    QVERIFY(picker);
+    QCOMPARE(picker->color(), QColor(0x427a65));
+    picker->pick(QColor(0x12, 0x34, 0xab));
+    QCOMPARE(w.look.value(QStringLiteral("accessoryColor")).toString(), QStringLiteral("#1234ab"));
+    QStringList colors;
+    for (const QJsonValue& m : w.look[QStringLiteral("ink")][QStringLiteral("accessory")].toArray())
+        colors << m[QStringLiteral("color")].toString();
+    QCOMPARE(colors, (QStringList{u"#1234ab"_s, u"#00ff00ff"_s, u"#1234ab"_s, u"#0000ffff"_s}));
+    QCOMPARE(w.look[QStringLiteral("ink")][QStringLiteral("rear")][0][QStringLiteral("color")].toString(),
+             QStringLiteral("#ff0000ff"));
+    QCOMPARE(w.history.size(), 1);
+    w.undo();
+    QCOMPARE(w.look.value(QStringLiteral("accessoryColor")), QJsonValue(QJsonValue::Undefined));
+}
+
+void TestCategoryPanel::hide_switch_flips_and_undoes()
+{
+    DataDir data;
+    EditorWindow w;
+    w.look = look_from(R"({"hidden":{"face":true}})");
+    w.choose_group(QStringLiteral("ears"));
+    Switch* hide = find_switch(w, QStringLiteral("隐藏本层"));
+    QVERIFY(hide && !hide->isChecked());
+    hide->click();
+    QCOMPARE(json(w.look), QStringLiteral(R"({"hidden":{"ears":true,"face":true}})"));
+    hide->click();
+    QCOMPARE(json(w.look), QStringLiteral(R"({"hidden":{"ears":false,"face":true}})"));
+    QCOMPARE(w.history.size(), 2);
+    w.undo();
+    QVERIFY(find_switch(w, QStringLiteral("隐藏本层"))->isChecked());
+    w.undo();
+    QCOMPARE(json(w.look), QStringLiteral(R"({"hidden":{"face":true}})"));
+}
+
+void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
+{
+    DataDir data;
+    EditorWindow w;
+    w.custom = true;
+    w.mirror = true;
+    w.sampling_hair = true;
+    w.active_preset = 2;
+    w.node_selection = {{0, 1}};
+    w.set_tool(QStringLiteral("画笔"));
+    w.choose_group(QStringLiteral("fringe"));
+    QVERIFY(!w.custom);
+    QVERIFY(!w.mirror);
+    QVERIFY(!w.sampling_hair);
+    QCOMPARE(w.active_preset, -1);
+    QVERIFY(w.node_selection.isEmpty());
+    QCOMPARE(w.edit_tool, QStringLiteral("选择"));
+    QCOMPARE(w.view->custom_key, QStringLiteral("fringe"));
+    QVERIFY(!w.view->custom_axis);
+}
+
+void TestCategoryPanel::tint_multiplies_button_colours()
+{
+    DataDir data;
+    EditorWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Button* chosen = w.variants.value(QStringLiteral("twin"));
+    Button* plain = w.variants.value(QStringLiteral("bob"));
+    QVERIFY(chosen && plain);
+    const QImage a = chosen->grab().toImage();
+    const QImage b = plain->grab().toImage();
+    const QPoint inside(4, a.height() / 2);
+    QCOMPARE(b.pixelColor(inside).name(), QStringLiteral("#f8f8f4"));
+    QCOMPARE(a.pixelColor(inside).name(), multiply(QColor(0xf8f8f4), SELECTED_TINT).name());
+    QCOMPARE(multiply(QColor(0xf8f8f4), SELECTED_TINT), QColor(0x9fe6d0));
+}
+
+void TestCategoryPanel::variant_icons_follow_artwork_names()
+{
+    DataDir data;
+    QTemporaryDir assets;
+    QVERIFY(QDir(assets.path()).mkdir(QStringLiteral("assets")));
+    // A small drawing on a big transparent canvas, as the layer artwork is.
+    QImage art(800, 660, QImage::Format_ARGB32);
+    art.fill(Qt::transparent);
+    QPainter(&art).fillRect(300, 100, 200, 100, Qt::red);
+    QVERIFY(art.save(assets.filePath(QStringLiteral("assets/twin.png"))));
+    QVERIFY(art.save(assets.filePath(QStringLiteral("assets/fringe-side.png"))));
+    // Named like a back hair file but for the fringe: must not be used.
+    QVERIFY(art.save(assets.filePath(QStringLiteral("assets/classic.png"))));
+    set_asset_dir(assets.path());
+    EditorWindow w;
+    const Button* twin = w.variants.value(QStringLiteral("twin"));
+    QVERIFY(!twin->icon().isNull());
+    QCOMPARE(twin->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    // Cropped to the drawing: 200 x 100 fitted into 42 wide.
+    QCOMPARE(twin->iconSize(), QSize(42, 21));
+    QVERIFY(w.variants.value(QStringLiteral("bob"))->icon().isNull());
+    w.choose_group(QStringLiteral("fringe"));
+    QVERIFY(!w.variants.value(QStringLiteral("side"))->icon().isNull());
+    QVERIFY(w.variants.value(QStringLiteral("classic"))->icon().isNull());
+    set_asset_dir(QString());
+}
+
+QTEST_MAIN(TestCategoryPanel)
+#include "test_category_panel.moc"

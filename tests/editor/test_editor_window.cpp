@@ -1,0 +1,273 @@
+#include "editor_fixture.h"
+
+#include "recipe/look.h"
+#include "render/portrait_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+
+namespace {
+
+// Counts what the editor asks of a panel, and keeps the writer it was given.
+class ProbePanel : public LookPanel {
+public:
+    int setups = 0;
+    int pages = 0;
+    LookReader reader;
+    LookWriter writer;
+    void setup(LookReader r, LookWriter w) override
+    {
+        ++setups;
+        reader = std::move(r);
+        writer = std::move(w);
+    }
+    void show_page() override { ++pages; }
+};
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestEditorWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void first_start_without_saved_look();
+    void ignores_bad_saved_look_data();
+    void ignores_bad_saved_look();
+    void saved_look_comes_back_in_a_new_window();
+    void failed_save_reports_write_error_data();
+    void failed_save_reports_write_error();
+    void switching_views_keeps_frame_and_makes_each_panel_once();
+    void set_look_returns_to_editing_and_can_be_undone();
+    void wear_gift_leaves_gifts_panel_open();
+    void preview_reads_back_the_view();
+};
+
+void TestEditorWindow::first_start_without_saved_look()
+{
+    DataDir data;
+    EditorWindow w;
+    QCOMPARE(w.look, Look());
+    QCOMPARE(w.category, QStringLiteral("style"));
+    QCOMPARE(w.edit_tool, QStringLiteral("选择"));
+    QVERIFY(w.status_label);
+    QCOMPARE(w.status_label->text(), QStringLiteral("选择 · 高双马尾"));
+    QCOMPARE(w.view->look, Look());
+    QCOMPARE(w.feedback->text(), QString());
+    QVERIFY(w.history.isEmpty());
+    // Nothing is written until the user saves.
+    QVERIFY(!QFile::exists(data.path(QStringLiteral("oc-look.json"))));
+    QCOMPARE(w.font().pixelSize(), 16);
+    if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC")) &&
+        !QFontDatabase::families().contains(QStringLiteral("PingFang SC")))
+        QCOMPARE(w.font().family(), QStringLiteral("Noto Sans CJK SC"));
+}
+
+void TestEditorWindow::ignores_bad_saved_look_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("variant outside the catalogue")
+        << QByteArray(R"({"avatar":{"backWidth":120,"style":"spiky"},"format":"oc-vessa","version":1})");
+    QTest::newRow("one slider out of range")
+        << QByteArray(R"({"avatar":{"backWidth":151},"format":"oc-vessa","version":1})");
+    QTest::newRow("other format") << QByteArray(R"({"avatar":{},"format":"oc-other","version":1})");
+    QTest::newRow("not json") << QByteArray(R"({"avatar":{"style":"bob")");
+    QTest::newRow("list at the top") << QByteArray(R"([1,2,3])");
+}
+
+void TestEditorWindow::ignores_bad_saved_look()
+{
+    QFETCH(QByteArray, text);
+    DataDir data;
+    const QString path = data.path(QStringLiteral("oc-look.json"));
+    write_all(path, text);
+    EditorWindow w;
+    QCOMPARE(w.look, Look());
+    QCOMPARE(w.feedback->text(), QString());
+    QCOMPARE(read_all(path), text);
+}
+
+void TestEditorWindow::saved_look_comes_back_in_a_new_window()
+{
+    DataDir data;
+    Look saved;
+    {
+        EditorWindow w;
+        QVERIFY(press(&w, QStringLiteral("卷双尾")));
+        w.controls.value(QStringLiteral("backWidth"))->setValue(126);
+        QVERIFY(press(&w, QStringLiteral("脸型")));
+        QVERIFY(press(&w, QStringLiteral("圆脸")));
+        QVERIFY(press(&w, QStringLiteral("保存造型")));
+        QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+        saved = w.look;
+        QCOMPARE(read_all(w.save_path), json_text(recipe(w.look)));
+    }
+    EditorWindow again;
+    QCOMPARE(again.look, saved);
+    QCOMPARE(again.look.value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
+    // Start-up always opens on the back hair, showing the restored values.
+    QCOMPARE(again.controls.value(QStringLiteral("backWidth"))->value(), 126);
+    QCOMPARE(tint_of(again.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
+    QCOMPARE(tint_of(again.variants.value(QStringLiteral("twin"))), NO_TINT);
+}
+
+void TestEditorWindow::failed_save_reports_write_error_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder missing") << QStringLiteral("missing/oc-look.json");
+    QTest::newRow("target is a folder") << QStringLiteral("taken");
+}
+
+void TestEditorWindow::failed_save_reports_write_error()
+{
+    QFETCH(QString, target);
+    DataDir data;
+    QVERIFY(QDir(data.dir.path()).mkdir(QStringLiteral("taken")));
+    EditorWindow w;
+    w.save_path = data.path(target);
+    QVERIFY(press(&w, QStringLiteral("短发")));
+    const Look before = w.look;
+    const qsizetype entries = w.history.size();
+    QVERIFY(press(&w, QStringLiteral("保存造型")));
+    QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
+    QCOMPARE(w.look, before);
+    QCOMPARE(w.history.size(), entries);
+    QVERIFY(!QFileInfo(w.save_path).isFile());
+    // The next good save replaces the message.
+    w.save_path = data.path(QStringLiteral("oc-look.json"));
+    QVERIFY(press(&w, QStringLiteral("保存造型")));
+    QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+}
+
+void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
+{
+    DataDir data;
+    EditorWindow w;
+    ProbePanel* activities = nullptr;
+    ProbePanel* gifts = nullptr;
+    int made = 0;
+    w.make_activities_panel = [&] { ++made; return activities = new ProbePanel; };
+    w.make_gifts_panel = [&] { ++made; return gifts = new ProbePanel; };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.feedback->setText(QStringLiteral("写入失败"));
+
+    auto frame_visible = [&] { return w.top_bar->isVisible() && w.feedback->isVisible(); };
+    auto editing_visible = [&] { return w.editor_layout->isVisible() && w.edit_actions->isVisible(); };
+    auto editing_hidden = [&] { return !w.editor_layout->isVisible() && !w.edit_actions->isVisible(); };
+
+    QVERIFY(frame_visible() && editing_visible());
+
+    QVERIFY(press(&w, QStringLiteral("作品与活动")));
+    QVERIFY(activities && activities->isVisible());
+    QCOMPARE(activities->setups, 1);
+    QVERIFY(frame_visible() && editing_hidden());
+
+    QVERIFY(press(&w, QStringLiteral("礼物与档案")));
+    QVERIFY(gifts && gifts->isVisible());
+    QVERIFY(!activities->isVisible());
+    QCOMPARE(gifts->setups, 1);
+    QCOMPARE(gifts->pages, 1);
+    QVERIFY(frame_visible() && editing_hidden());
+
+    QVERIFY(press(&w, QStringLiteral("作品与活动")));
+    QVERIFY(activities->isVisible() && !gifts->isVisible());
+    QVERIFY(press(&w, QStringLiteral("礼物与档案")));
+    QVERIFY(gifts->isVisible() && !activities->isVisible());
+    // The gifts page is rebuilt every time it is shown; setup happens once.
+    QCOMPARE(gifts->pages, 2);
+    QCOMPARE(activities->setups, 1);
+    QCOMPARE(gifts->setups, 1);
+    QCOMPARE(made, 2);
+    QCOMPARE(w.actor_panel, activities);
+    QCOMPARE(w.gift_panel, gifts);
+
+    QVERIFY(press(&w, QStringLiteral("捏脸")));
+    QVERIFY(!activities->isVisible() && !gifts->isVisible());
+    QVERIFY(frame_visible() && editing_visible());
+    QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
+}
+
+void TestEditorWindow::set_look_returns_to_editing_and_can_be_undone()
+{
+    DataDir data;
+    EditorWindow w;
+    ProbePanel* activities = nullptr;
+    w.make_activities_panel = [&] { return activities = new ProbePanel; };
+    w.show();
+    QVERIFY(press(&w, QStringLiteral("短发")));
+    const Look before = w.look;
+    QVERIFY(press(&w, QStringLiteral("作品与活动")));
+    QVERIFY(activities);
+
+    // The reader hands out a copy: changing it leaves the editor alone.
+    Look copy = activities->reader();
+    QCOMPARE(copy, before);
+    copy.insert(QStringLiteral("style"), QStringLiteral("curl"));
+    QCOMPARE(w.look, before);
+
+    const Look gallery = look_from(R"({"face":"heart","style":"curl"})");
+    activities->writer(gallery);
+    QCOMPARE(w.look, gallery);
+    QVERIFY(!activities->isVisible());
+    QVERIFY(w.editor_layout->isVisible() && w.edit_actions->isVisible());
+    // The panel was rebuilt from the new look.
+    QCOMPARE(tint_of(w.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
+    QVERIFY(press(&w, QStringLiteral("撤销")));
+    QCOMPARE(w.look, before);
+}
+
+void TestEditorWindow::wear_gift_leaves_gifts_panel_open()
+{
+    DataDir data;
+    EditorWindow w;
+    ProbePanel* gifts = nullptr;
+    w.make_gifts_panel = [&] { return gifts = new ProbePanel; };
+    w.show();
+    QVERIFY(press(&w, QStringLiteral("礼物与档案")));
+    QVERIFY(gifts);
+    Look worn = gifts->reader();
+    worn.insert(QStringLiteral("accessory"), QStringLiteral("star"));
+    gifts->writer(worn);
+    QCOMPARE(w.look.value(QStringLiteral("accessory")).toString(), QStringLiteral("star"));
+    QCOMPARE(w.view->look, w.look);
+    QVERIFY(gifts->isVisible());
+    QVERIFY(!w.editor_layout->isVisible() && !w.edit_actions->isVisible());
+    QCOMPARE(w.history.size(), 1);
+    w.undo();
+    QCOMPARE(w.look, Look());
+}
+
+void TestEditorWindow::preview_reads_back_the_view()
+{
+    DataDir data;
+    EditorWindow w;
+    w.resize(1280, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(press(&w, QStringLiteral("背景")));
+    QVERIFY(press(&w, QStringLiteral("夜色")));
+    const QImage image = w.preview_image();
+    QCOMPARE(image.size(), w.view->size());
+    QVERIFY(w.view->width() >= 400 && w.view->height() >= 330);
+    // A corner of the canvas, clear of the figure, shows the chosen colour.
+    const QPoint corner = w.view->base_transform(w.view->size()).map(QPointF(8, 8)).toPoint();
+    QCOMPARE(image.pixelColor(corner).name(), QStringLiteral("#3a4354"));
+}
+
+QTEST_MAIN(TestEditorWindow)
+#include "test_editor_window.moc"
