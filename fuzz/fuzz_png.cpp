@@ -6,9 +6,26 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+// Mutations almost never keep a chunk's CRC right, which would stop every
+// run at the CRC check; a second pass with the CRCs repaired reaches the
+// checks behind it.
+QByteArray with_crcs_fixed(QByteArray png)
 {
-    const QByteArray png(reinterpret_cast<const char*>(data), qsizetype(size));
+    qint64 offset = 8;
+    while (offset + 12 <= png.size()) {
+        const qint64 end = offset + 8 + recipe_png::_read_u32(png, offset);
+        if (end + 4 > png.size())
+            break;
+        recipe_png::_put_u32(png, end, recipe_png::_crc(png, offset + 4, end));
+        offset = end + 4;
+    }
+    return png;
+}
+
+void exercise(const QByteArray& png)
+{
     const recipe_png::DecodeResult d = recipe_png::decode(png);
     if (d.ok && !recipe_png::_is_recipe(d.recipe))
         std::abort();
@@ -19,5 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!again.ok || again.found < 0 || e.data.size() > recipe_png::MAX_FILE)
             std::abort();
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray png(reinterpret_cast<const char*>(data), qsizetype(size));
+    exercise(png);
+    if (png.size() >= 8)
+        exercise(with_crcs_fixed(png));
     return 0;
 }
