@@ -11,10 +11,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace {
@@ -43,7 +45,9 @@ const QStringList TOOL_CATEGORIES = {
     QStringLiteral("cloth"), QStringLiteral("bg"),
 };
 
-constexpr int ICON_WIDTH = 42;
+// Every icon sits centred in the same box, so the variant buttons of a row
+// line up whatever the shape of their artwork.
+constexpr QSize ICON_BOX(42, 36);
 
 // Whole numbers without a decimal point; anything else as it reads.
 QString number_text(double v)
@@ -83,8 +87,13 @@ QPixmap variant_icon(const QString& category, const QString& variant)
             }
             if (right >= left)
                 image = image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
-            icon = QPixmap::fromImage(image.scaled(ICON_WIDTH, ICON_WIDTH, Qt::KeepAspectRatio,
-                                                   Qt::SmoothTransformation));
+            const QImage fitted =
+                image.scaled(ICON_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QImage boxed(ICON_BOX, QImage::Format_ARGB32_Premultiplied);
+            boxed.fill(Qt::transparent);
+            QPainter(&boxed).drawImage((ICON_BOX.width() - fitted.width()) / 2,
+                                       (ICON_BOX.height() - fitted.height()) / 2, fitted);
+            icon = QPixmap::fromImage(boxed);
         }
     }
     cache.insert(path, icon);
@@ -212,9 +221,31 @@ void EditorWindow::build_panel()
     refresh();
 }
 
+namespace {
+
+// The strip only scrolls sideways, so an ordinary wheel turn does that.
+class TabStrip : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int step = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+        QScrollBar* bar = horizontalScrollBar();
+        const int before = bar->value();
+        bar->setValue(before - step / 2);
+        // At either end the column around it scrolls instead.
+        event->setAccepted(bar->value() != before);
+    }
+};
+
+} // namespace
+
 void EditorWindow::build_tab_strip()
 {
-    auto* strip = new QScrollArea;
+    auto* strip = new TabStrip;
     strip->setObjectName(QStringLiteral("tab_strip"));
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -291,6 +322,12 @@ void EditorWindow::build_tray()
             variants.insert(v.key, b);
             tray->addWidget(b);
         }
+        // Text-only variants beside icon ones get the same height.
+        int tallest = 0;
+        for (const Button* b : std::as_const(variants))
+            tallest = std::max(tallest, b->sizeHint().height());
+        for (Button* b : std::as_const(variants))
+            b->setMinimumHeight(tallest);
     }
 
     if (category == QStringLiteral("visual"))
@@ -409,6 +446,8 @@ void EditorWindow::add_slider(const Param& spec)
 
     const QString caption_text = spec.label + QStringLiteral("   ");
     QLabel* caption = label(caption_text + number_text(start), 14);
+    // More room above a caption than below ties it to its own slider.
+    caption->setContentsMargins(0, 6, 0, 0);
     params->addWidget(caption);
 
     const QString key = spec.key;

@@ -21,8 +21,10 @@ ColorButton::ColorButton(const QString& text, const QColor& color, bool with_alp
 void ColorButton::show_swatch()
 {
     const QSize size = text().isEmpty() ? QSize(24, 17) : QSize(16, 16);
+    // A transparent strip on the right keeps the caption off the swatch.
+    const int gap = text().isEmpty() ? 0 : 4;
     const qreal dpr = devicePixelRatioF();
-    QPixmap pixmap(size * dpr);
+    QPixmap pixmap((size + QSize(gap, 0)) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -39,7 +41,7 @@ void ColorButton::show_swatch()
     p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 3, 3);
     p.end();
     setIcon(QIcon(pixmap));
-    setIconSize(size);
+    setIconSize(size + QSize(gap, 0));
 }
 
 void ColorButton::pick(const QColor& color)

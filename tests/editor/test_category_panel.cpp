@@ -428,8 +428,14 @@ void TestCategoryPanel::variant_icons_follow_artwork_names()
     const Button* twin = w.variants.value(QStringLiteral("twin"));
     QVERIFY(!twin->icon().isNull());
     QCOMPARE(twin->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-    // Cropped to the drawing: 200 x 100 fitted into 42 wide.
-    QCOMPARE(twin->iconSize(), QSize(42, 21));
+    // Cropped to the drawing: 200 x 100 fills the 42 wide box, 21 high and
+    // centred, instead of a small patch in the middle of the canvas.
+    QCOMPARE(twin->iconSize(), QSize(42, 36));
+    const QImage icon = twin->icon().pixmap(QSize(42, 36)).toImage();
+    QCOMPARE(icon.pixelColor(0, 18), QColor(Qt::red));
+    QCOMPARE(icon.pixelColor(41, 9), QColor(Qt::red));
+    QCOMPARE(icon.pixelColor(21, 3).alpha(), 0);
+    QCOMPARE(icon.pixelColor(21, 32).alpha(), 0);
     QVERIFY(w.variants.value(QStringLiteral("bob"))->icon().isNull());
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(!w.variants.value(QStringLiteral("side"))->icon().isNull());
