@@ -140,8 +140,11 @@ void EditorWindow::clear_panel()
 
 void EditorWindow::build_panel()
 {
+    // The new strip opens where the old one was scrolled to, so pressing a
+    // tab does not make the row jump.
+    const int strip_offset = tab_strip ? tab_strip->horizontalScrollBar()->value() : 0;
     clear_panel();
-    build_tab_strip();
+    build_tab_strip(strip_offset);
 
     params->addWidget(label(part_name(), 19));
     build_tray();
@@ -243,7 +246,7 @@ protected:
 
 } // namespace
 
-void EditorWindow::build_tab_strip()
+void EditorWindow::build_tab_strip(int offset)
 {
     auto* strip = new TabStrip;
     strip->setObjectName(QStringLiteral("tab_strip"));
@@ -281,7 +284,8 @@ void EditorWindow::build_tab_strip()
     params->addWidget(strip);
     tab_strip = strip;
     // The strip has no width until it has been laid out.
-    QTimer::singleShot(0, strip, [strip, current] {
+    QTimer::singleShot(0, strip, [strip, current, offset] {
+        strip->horizontalScrollBar()->setValue(offset);
         if (current)
             strip->ensureWidgetVisible(current, 24, 0);
     });

@@ -136,7 +136,7 @@ private:
     void load_saved_look();
     void build_frame();
     void clear_panel();
-    void build_tab_strip();
+    void build_tab_strip(int offset);
     void build_tray();
     void build_tool_rows();
     // Stores a value without recording history (the rest of `change`).
