@@ -1,0 +1,177 @@
+// artgen: renders the artwork sources under art/ into the shipped assets/.
+//
+//   artgen ART_DIR ASSET_DIR [NAME_FILTER]
+//
+// art/layers/*.svg  one PNG each; a source with a "blush" group also gives
+//                   NAME-plain.png without it
+// art/hair/*.svg    the four forms (base, -flat, -plain, -flat-plain), each at
+//                   its own hue, the six hue stops and grey
+// art/gifts/*.svg   copied to assets/gifts/
+// plus assets/contours/, the silhouettes of the parts drawn in code.
+#include "cel_svg.h"
+#include "contours.h"
+#include "recolor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QTextStream>
+
+namespace {
+
+const QSize ART_SIZE(800, 660);
+const int HUE_STOPS[] = {0, 60, 120, 180, 240, 300};
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+bool write_png(const QImage& image, const QString& path)
+{
+    // Straight alpha with zeroed colour under transparent pixels, so the
+    // renderer's premultiplied textures carry no fringe colour.
+    QImageWriter writer(path, "png");
+    writer.setQuality(0); // the PNG handler maps quality 0 to the strongest zlib level
+    if (!writer.write(image.convertToFormat(QImage::Format_ARGB32))) {
+        err() << path << ": " << writer.errorString() << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+QStringList sources(const QString& dir)
+{
+    QStringList out;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("*.svg")}, QDir::Files,
+                                                   QDir::Name))
+        out << dir + QLatin1Char('/') + name;
+    return out;
+}
+
+QString stem(const QString& path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+bool layers(const QString& art, const QString& out, const QString& filter, int* count)
+{
+    for (const QString& path : sources(art + QStringLiteral("/layers"))) {
+        const QString name = stem(path);
+        if (!name.contains(filter))
+            continue;
+        const CelSvg svg = CelSvg::load(path);
+        if (!svg.ok()) {
+            err() << svg.error << Qt::endl;
+            return false;
+        }
+        if (!write_png(svg.compose(ART_SIZE), out + QLatin1Char('/') + name + QStringLiteral(".png")))
+            return false;
+        ++*count;
+        if (svg.has_kind(QStringLiteral("blush"))) {
+            if (!write_png(svg.compose(ART_SIZE, {QStringLiteral("blush")}),
+                           out + QLatin1Char('/') + name + QStringLiteral("-plain.png")))
+                return false;
+            ++*count;
+        }
+    }
+    return true;
+}
+
+bool hair(const QString& art, const QString& out, const QString& filter, int* count)
+{
+    struct Form {
+        const char* suffix;
+        QSet<QString> skip;
+    };
+    const Form forms[] = {
+        {"", {}},
+        {"-flat", {QStringLiteral("shade")}},
+        {"-plain", {QStringLiteral("line")}},
+        {"-flat-plain", {QStringLiteral("shade"), QStringLiteral("line")}},
+    };
+    for (const QString& path : sources(art + QStringLiteral("/hair"))) {
+        const QString name = stem(path);
+        if (!name.contains(filter))
+            continue;
+        const CelSvg svg = CelSvg::load(path);
+        if (!svg.ok()) {
+            err() << svg.error << Qt::endl;
+            return false;
+        }
+        for (const Form& form : forms) {
+            const QString base = out + QLatin1Char('/') + name + QLatin1String(form.suffix);
+            // One drawing per form; every colour file is a per-pixel recolour
+            // of it, so all of them keep exactly the same alpha.
+            const QImage image = svg.compose(ART_SIZE, form.skip);
+            bool ok = write_png(image, base + QStringLiteral(".png"));
+            for (int hue : HUE_STOPS)
+                ok = ok && write_png(rotate_hue(image, hue), base + QStringLiteral("-h") + QString::number(hue)
+                                                                 + QStringLiteral(".png"));
+            ok = ok && write_png(desaturate(image), base + QStringLiteral("-gray.png"));
+            if (!ok)
+                return false;
+            *count += 8;
+        }
+    }
+    return true;
+}
+
+bool gifts(const QString& art, const QString& out, int* count)
+{
+    QDir().mkpath(out + QStringLiteral("/gifts"));
+    for (const QString& path : sources(art + QStringLiteral("/gifts"))) {
+        const QString target = out + QStringLiteral("/gifts/") + QFileInfo(path).fileName();
+        QFile::remove(target);
+        if (!QFile::copy(path, target)) {
+            err() << QStringLiteral("cannot copy ") << path << Qt::endl;
+            return false;
+        }
+        QFile(target).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        ++*count;
+    }
+    return true;
+}
+
+bool contours(const QString& art, const QString& out, const QString& filter, int* count)
+{
+    QDir().mkpath(out + QStringLiteral("/contours"));
+    QString error;
+    const auto images = draw_contours(art + QStringLiteral("/gifts"), &error);
+    if (!error.isEmpty()) {
+        err() << error << Qt::endl;
+        return false;
+    }
+    for (auto it = images.cbegin(); it != images.cend(); ++it) {
+        if (!it.key().contains(filter))
+            continue;
+        if (!write_png(it.value(), out + QStringLiteral("/contours/") + it.key() + QStringLiteral(".png")))
+            return false;
+        ++*count;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        err() << QStringLiteral("usage: artgen ART_DIR ASSET_DIR [NAME_FILTER]") << Qt::endl;
+        return 2;
+    }
+    const QString art = args[1], out = args[2];
+    const QString filter = args.size() > 3 ? args[3] : QString();
+    QDir().mkpath(out);
+    int count = 0;
+    const bool ok = layers(art, out, filter, &count) && hair(art, out, filter, &count)
+                    && gifts(art, out, &count) && contours(art, out, filter, &count);
+    QTextStream(stdout) << QStringLiteral("artgen: ") << count << QStringLiteral(" files written to ") << out << Qt::endl;
+    return ok ? 0 : 1;
+}
