@@ -1,28 +1,87 @@
 #include "render/portrait_renderer.h"
 
+#include "recipe/catalogue.h"
+#include "recipe/paths.h"
+#include "render/canvas.h"
+#include "render/render_util.h"
+
+#include <QJsonArray>
 #include <QPainter>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <optional>
+
+using namespace render_util;
+
+#define S QStringLiteral
+
+const QStringList ORDER = {S("bg"),    S("rear"),  S("style"), S("legs"),   S("body"),
+                           S("bottom"), S("cloth"), S("hands"), S("ears"),   S("face"),
+                           S("expr"),  S("mouth"), S("lashes"), S("fringe"), S("accessory")};
+
+namespace render_util {
+
+QColor parse_colour(const QString& text, const QColor& fallback)
+{
+    QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+    const qsizetype n = digits.size();
+    if (n != 3 && n != 4 && n != 6 && n != 8)
+        return fallback;
+    for (QChar ch : digits)
+        if (!ch.isDigit() && !(ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f')))
+            return fallback;
+    if (n <= 4) {
+        QString doubled;
+        for (QChar ch : digits)
+            doubled += QString(2, ch);
+        digits = doubled;
+    }
+    const uint v = digits.toUInt(nullptr, 16);
+    if (digits.size() == 6)
+        return QColor(int(v >> 16) & 255, int(v >> 8) & 255, int(v) & 255);
+    return QColor(int(v >> 24) & 255, int(v >> 16) & 255, int(v >> 8) & 255, int(v) & 255);
+}
+
+QColor look_colour(const Look& look, const QString& key, const char* fallback)
+{
+    const QColor def = parse_colour(QString::fromLatin1(fallback), Qt::black);
+    const QJsonValue v = look.value(key);
+    return v.isString() ? parse_colour(v.toString(), def) : def;
+}
+
+} // namespace render_util
+
+namespace {
+
+bool is_body_group(const QString& key)
+{
+    return key == QLatin1String("body") || key == QLatin1String("cloth") || key == QLatin1String("hands") ||
+           key == QLatin1String("legs") || key == QLatin1String("bottom");
+}
+
+double radians(double degrees)
+{
+    return degrees * std::numbers::pi / 180.0;
+}
+
+// p -> pivot + offset + R(angle) (sx (p.x - pivot.x), sy (p.y - pivot.y))
+QTransform pose(QPointF pivot, QPointF offset, double angle, double sx, double sy)
+{
+    const double c = std::cos(radians(angle)), s = std::sin(radians(angle));
+    const double a = c * sx, b = -s * sy, cc = s * sx, d = c * sy;
+    return affine(a, b, cc, d, pivot.x() + offset.x() - a * pivot.x() - b * pivot.y(),
+                  pivot.y() + offset.y() - cc * pivot.x() - d * pivot.y());
+}
+
+} // namespace
 
 PortraitRenderer::PortraitRenderer() = default;
 PortraitRenderer::~PortraitRenderer() = default;
 
-void PortraitRenderer::paint(QPainter& painter, QSize size)
-{
-    if (background)
-        painter.fillRect(QRect(QPoint(), size), QColor(look_text(look, QStringLiteral("bg"), QStringLiteral("#f5f5ed"))));
-}
-
-QImage PortraitRenderer::render_image(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paint(painter, size);
-    return image;
-}
-
 QTransform PortraitRenderer::base_transform(QSize size) const
 {
-    const double z = look_number(look, QStringLiteral("zoom"), 1.0);
+    const double z = look_number(look, S("zoom"), 1.0);
     const double f = std::min(size.width() / 400.0, size.height() / 330.0) * z;
     return QTransform(f, 0, 0, f, (size.width() - 400 * f) / 2, (size.height() - 330 * f) / 2);
 }
@@ -32,9 +91,334 @@ QPointF PortraitRenderer::model_point(QPointF widget_point, QSize size) const
     return base_transform(size).inverted().map(widget_point);
 }
 
-QTransform PortraitRenderer::layer_transform(const QString&) const { return {}; }
-QTransform PortraitRenderer::limb_transform(const QString&) const { return {}; }
-QRectF PortraitRenderer::part_rect(const QString&) const { return QRectF(0, 0, 400, 330); }
-QTransform PortraitRenderer::part_transform(const QString&) const { return {}; }
-QStringList PortraitRenderer::layer_order() const { return {}; }
-QList<QPointF> PortraitRenderer::hair_handles(const QString&) const { return {}; }
+QTransform PortraitRenderer::limb_transform(const QString& key) const
+{
+    const char* prefix = key == QLatin1String("hands") ? "hand"
+                         : key == QLatin1String("legs") ? "leg"
+                         : key == QLatin1String("bottom") ? "bottom"
+                                                          : nullptr;
+    if (!prefix)
+        return {};
+    const QString p = QString::fromLatin1(prefix);
+    auto value = [&](const char* suffix, double def) {
+        return look_number(look, p + QString::fromLatin1(suffix), def);
+    };
+    const QPointF pivot(200, key == QLatin1String("hands") ? 242 : 253);
+    const double size = value("Size", 100) / 100;
+    return pose(pivot, QPointF(value("X", 0), value("Y", 0)), value("Angle", 0),
+                value("Width", 100) / 100 * size, value("Height", 100) / 100 * size);
+}
+
+QTransform PortraitRenderer::layer_transform(const QString& key) const
+{
+    if (is_body_group(key)) {
+        double sy = num(look, "bodySize", 100) / 100;
+        if (look_text(look, S("body"), QString()) == QLatin1String("small"))
+            sy *= 0.78;
+        const QTransform vertical = affine(1, 0, 0, sy, 0, 211 - 211 * sy);
+        const QTransform body = pose(QPointF(200, 211), QPointF(num(look, "bodyX", 0), num(look, "bodyY", 0)),
+                                     num(look, "bodyAngle", 0), num(look, "bodyWidth", 100) / 100, 1);
+        return limb_transform(key) * vertical * body;
+    }
+    if (key == QLatin1String("rear") || key == QLatin1String("accessory")) {
+        const bool acc = key == QLatin1String("accessory");
+        const QPointF c = acc ? QPointF(200, 180) : QPointF(200, 115);
+        const double k = num(look, acc ? "accSize" : "rearSize", 100) / 100;
+        const QPointF d(num(look, acc ? "accX" : "rearX", 0), num(look, acc ? "accY" : "rearY", 0));
+        return affine(k, 0, 0, k, c.x() * (1 - k) + d.x(), c.y() * (1 - k) + d.y());
+    }
+    if (key == QLatin1String("face")) {
+        const double angle = num(look, "faceAngle", 0);
+        if (angle != 0)
+            return pose(QPointF(200, 175), QPointF(), angle, 1, 1);
+    }
+    return {};
+}
+
+QRectF PortraitRenderer::part_rect(const QString& key) const
+{
+    const bool back = key == QLatin1String("style"), front = key == QLatin1String("fringe");
+    if (!back && !front && key != QLatin1String("face"))
+        return QRectF(0, 0, 400, 330);
+    const QString p = back ? S("back") : front ? S("front") : S("face");
+    double sx = look_number(look, p + S("Width"), 100) / 100;
+    double sy = look_number(look, p + S("Height"), 100) / 100;
+    QPointF c(200, 175), d(num(look, "faceX", 0), num(look, "faceY", 0));
+    if (back || front) {
+        const double size = look_number(look, p + S("Size"), 100) / 100;
+        sx *= size;
+        sy *= size;
+        c = QPointF(200, 130);
+        d = QPointF(0, look_number(look, p + S("Y"), 0));
+    }
+    return QRectF(c.x() * (1 - sx) + d.x(), c.y() * (1 - sy) + d.y(), 400 * sx, 330 * sy);
+}
+
+QTransform PortraitRenderer::part_transform(const QString& key) const
+{
+    const QRectF r = part_rect(key);
+    return affine(r.width() / 400, 0, 0, r.height() / 330, r.x(), r.y()) * layer_transform(key);
+}
+
+QStringList PortraitRenderer::layer_order() const
+{
+    QStringList order = ORDER;
+    if (!look_flag(look, S("lashFront"), true)) {
+        order.removeOne(S("lashes"));
+        order.insert(order.indexOf(S("expr")), S("lashes"));
+    }
+    return order;
+}
+
+QString PortraitRenderer::variant(const QString& key) const
+{
+    const QJsonValue v = look.value(key);
+    if (v.isString())
+        return v.toString();
+    if (v.isUndefined() || v.isNull())
+        return default_variant(key);
+    return v.toVariant().toString();
+}
+
+const Texture* PortraitRenderer::texture(const QString& name)
+{
+    if (const auto it = texture_cache.constFind(name); it != texture_cache.constEnd())
+        return it->get();
+    const QString path = name.contains(QLatin1Char('/')) ? name : asset_path(S("assets/") + name + S(".png"));
+    TexturePtr t = load_texture(path);
+    if (!t)
+        return nullptr;
+    texture_cache.insert(name, t);
+    return t.get();
+}
+
+// ---- The repaint -------------------------------------------------------
+
+std::vector<PortraitRenderer::Step> PortraitRenderer::steps_for(QSize) const
+{
+    auto make_step = [](Step::Kind kind, const QString& key, const QString& id) {
+        Step s{kind, key, id};
+        return s;
+    };
+    const QJsonObject hidden = look.value(S("hidden")).toObject();
+    auto is_hidden = [&](const QString& key) {
+        const QJsonValue h = hidden.value(key);
+        return h.isBool() && h.toBool();
+    };
+    std::vector<Step> steps;
+    steps.push_back(make_step(Step::BACKGROUND, QString(), S("background")));
+    const bool mask_mode = !mask_key.isEmpty();
+    for (const QString& key : layer_order()) {
+        if (is_hidden(key))
+            continue;
+        if (mask_mode) {
+            if (key == QLatin1String("bg") || (mask_key != QLatin1String("whole") && key != mask_key))
+                continue;
+            steps.push_back(make_step(Step::LAYER, key, S("layer:") + key));
+        } else if (key == QLatin1String("bg")) {
+            steps.push_back(make_step(Step::BG, key, S("bg")));
+        } else {
+            steps.push_back(make_step(Step::MASK, key, S("mask:") + key));
+            steps.push_back(make_step(Step::LAYER, key, S("layer:") + key));
+        }
+    }
+    if (!mask_mode)
+        steps.push_back(make_step(Step::VISUAL, S("visual"), S("visual")));
+    return steps;
+}
+
+void PortraitRenderer::run_step(Canvas& canvas, const Step& step, QSize size, qreal dpr)
+{
+    const QTransform root = QTransform::fromScale(dpr, dpr);
+    const QTransform base = base_transform(size) * root;
+    switch (step.kind) {
+    case Step::BACKGROUND:
+        break;
+    case Step::MASK:
+        canvas.set_transform(root);
+        draw_mask(canvas, step.key);
+        break;
+    case Step::LAYER: {
+        const QTransform t = layer_transform(step.key) * base;
+        canvas.set_transform(t);
+        draw_layer(canvas, step.key);
+        canvas.set_transform(t);
+        draw_ink(canvas, step.key);
+        break;
+    }
+    case Step::BG:
+        canvas.set_transform(base);
+        draw_custom_layer(canvas, step.key);
+        draw_ink(canvas, step.key);
+        canvas.set_transform(root);
+        draw_mask(canvas, S("whole"));
+        break;
+    case Step::VISUAL:
+        canvas.set_transform(base);
+        draw_custom_layer(canvas, step.key);
+        draw_ink(canvas, step.key);
+        break;
+    }
+}
+
+QImage& PortraitRenderer::compose(QSize size, qreal dpr)
+{
+    const QSize device(int(std::ceil(std::max(0, size.width()) * dpr)), int(std::ceil(std::max(0, size.height()) * dpr)));
+    if (device.isEmpty()) {
+        frame = QImage();
+        frame_steps.clear();
+        return frame;
+    }
+    if (mask_key.isEmpty())
+        sync_outline_pass(layer_order(), size);
+
+    std::vector<Step> steps = steps_for(size);
+    const bool fill = background && mask_key.isEmpty();
+    const QColor bg = look_colour(look, S("bg"), "#f5f5ed");
+    for (Step& step : steps) {
+        Canvas measure(device);
+        if (step.kind == Step::BACKGROUND) {
+            Hasher h;
+            h.add(int(fill));
+            h.add(bg);
+            h.add(dpr);
+            step.hash = h.value() ^ measure.key();
+            continue;
+        }
+        run_step(measure, step, size, dpr);
+        step.hash = measure.key();
+        step.bounds = measure.bounds();
+    }
+
+    if (frame.size() != device) {
+        frame = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        frame_steps.clear();
+        snapshot = QImage();
+        snapshot_steps.clear();
+        snapshot_count = 0;
+    }
+    auto same = [](const Step& a, const Step& b) { return a.id == b.id && a.hash == b.hash; };
+    auto same_prefix = [&](const std::vector<Step>& a, const std::vector<Step>& b, size_t n) {
+        if (a.size() < n || b.size() < n)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!same(a[i], b[i]))
+                return false;
+        return true;
+    };
+    size_t changed = 0;
+    while (changed < steps.size() && changed < frame_steps.size() && same(steps[changed], frame_steps[changed]))
+        ++changed;
+    if (changed == steps.size() && changed == frame_steps.size())
+        return frame;
+
+    size_t start = 0;
+    if (snapshot_count > 0 && same_prefix(steps, snapshot_steps, snapshot_count)) {
+        std::memcpy(frame.bits(), snapshot.constBits(), size_t(frame.sizeInBytes()));
+        start = snapshot_count;
+    }
+    // Keep the pixels beneath the step that changed, for the next repaint.
+    const bool keep = changed > 0 && changed < steps.size() &&
+                      !(snapshot_count == changed && same_prefix(steps, snapshot_steps, changed));
+
+    std::optional<QPainter> painter;
+    for (size_t i = start; i < steps.size(); ++i) {
+        if (keep && i == changed) {
+            painter.reset();
+            if (snapshot.size() != frame.size())
+                snapshot = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+            std::memcpy(snapshot.bits(), frame.constBits(), size_t(frame.sizeInBytes()));
+            snapshot_steps.assign(steps.begin(), steps.begin() + std::ptrdiff_t(changed));
+            snapshot_count = changed;
+        }
+        const Step& step = steps[i];
+        if (step.kind == Step::BACKGROUND) {
+            painter.reset();
+            frame.fill(fill ? bg : QColor(Qt::transparent));
+            if (fill) {
+                QPainter p(&frame);
+                p.scale(dpr, dpr);
+                draw_pattern(p, size);
+            }
+            continue;
+        }
+        if (step.bounds.isEmpty())
+            continue;
+        Surface& surface = surfaces[step.id];
+        if (surface.hash != step.hash || surface.image.isNull() || surface.origin != step.bounds.topLeft() ||
+            surface.image.size() != step.bounds.size()) {
+            surface.image = QImage(step.bounds.size(), QImage::Format_ARGB32_Premultiplied);
+            surface.image.fill(Qt::transparent);
+            surface.origin = step.bounds.topLeft();
+            surface.hash = step.hash;
+            Canvas paint_canvas(surface.image, surface.origin, device);
+            run_step(paint_canvas, step, size, dpr);
+        }
+        if (!painter)
+            painter.emplace(&frame);
+        painter->drawImage(surface.origin, surface.image);
+    }
+    frame_steps = std::move(steps);
+    return frame;
+}
+
+void PortraitRenderer::paint(QPainter& painter, QSize size)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage& composed = compose(size, dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!composed.isNull()) {
+        if (dpr == 1)
+            painter.drawImage(QPoint(0, 0), composed);
+        else
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(composed.size()) / dpr), composed);
+    }
+    painter.restore();
+    if (mask_key.isEmpty()) {
+        painter.save();
+        draw_overlays(painter, size);
+        painter.restore();
+    }
+}
+
+QImage PortraitRenderer::render_image(QSize size)
+{
+    QImage out = compose(size, 1.0);
+    if (out.isNull()) {
+        out = QImage(size.expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        return out;
+    }
+    if (mask_key.isEmpty()) {
+        QPainter p(&out);
+        draw_overlays(p, size);
+    }
+    return out;
+}
+
+// ---- Steps that later parts of the pipeline fill in ---------------------
+
+// Custom outline layers: none are drawn yet, so every layer keeps its
+// ordinary drawing.
+bool PortraitRenderer::draw_custom_layer(Canvas&, const QString&)
+{
+    return false;
+}
+
+// Rasterised ink marks of a layer, under the layer's transform: not drawn yet.
+void PortraitRenderer::draw_ink(Canvas&, const QString&) {}
+
+// Outline bands around a layer or the whole figure, in widget pixels: not drawn yet.
+void PortraitRenderer::draw_mask(Canvas&, const QString&) {}
+
+// Background pattern over the colour, in widget pixels: not drawn yet.
+void PortraitRenderer::draw_pattern(QPainter&, QSize) {}
+
+// Brings the off-screen outline sources up to date: there are none yet.
+void PortraitRenderer::sync_outline_pass(const QStringList&, QSize) {}
+
+// Handles, vertices and guides of the editing tools: not drawn yet.
+void PortraitRenderer::draw_overlays(QPainter&, QSize) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recipe/look.h"
+#include "render/texture.h"
 
 #include <QHash>
 #include <QImage>
@@ -12,8 +13,16 @@
 #include <QString>
 #include <QTransform>
 #include <functional>
+#include <span>
+#include <vector>
 
 class QPainter;
+class Canvas;
+struct FanSource;
+
+// The layers, drawn first to last. "visual" is not among them: it is painted
+// after all of them.
+extern const QStringList ORDER;
 
 // Paints one look into any QPainter target of any size. Knows nothing of
 // widgets, so it runs headless in tests, benchmarks and pinbloom-tool.
@@ -59,4 +68,67 @@ public:
     // Called when the renderer needs one more repaint after the next frame
     // (the outline pass rendered new masks). May be empty.
     std::function<void()> request_repaint;
+
+    // The artwork `assets/<name>.png` (or a sticker by its full path), loaded
+    // once: the same name always yields the same texture object. Null while
+    // the file does not exist; the check is repeated on every call.
+    const Texture* texture(const QString& name);
+
+private:
+    struct Step {
+        enum Kind { BACKGROUND, MASK, LAYER, BG, VISUAL } kind;
+        QString key;
+        QString id;
+        quint64 hash = 0;
+        QRect bounds = {};
+    };
+    // A step's painting at the frame's resolution, cropped to the pixels it
+    // touches. Rebuilt when the step's measured hash changes.
+    struct Surface {
+        quint64 hash = 0;
+        QImage image;
+        QPoint origin;
+    };
+
+    QImage& compose(QSize size, qreal dpr);
+    std::vector<Step> steps_for(QSize size) const;
+    void run_step(Canvas& canvas, const Step& step, QSize size, qreal dpr);
+    QString variant(const QString& key) const;
+
+    void draw_layer(Canvas& canvas, const QString& key);
+    bool draw_custom_layer(Canvas& canvas, const QString& key);
+    void draw_ink(Canvas& canvas, const QString& key);
+    void draw_mask(Canvas& canvas, const QString& key);
+    void draw_pattern(QPainter& painter, QSize size);
+    void sync_outline_pass(const QStringList& order, QSize size);
+    void draw_overlays(QPainter& painter, QSize size);
+
+    void draw_extra(Canvas& canvas, const QString& key, const QString& v);
+    void draw_lashes(Canvas& canvas, const QString& v);
+    void draw_accessory(Canvas& canvas, const QString& v);
+    void draw_split(Canvas& canvas, const QString& key, const Texture& texture);
+    void draw_hand_thickness(Canvas& canvas, const Texture& texture);
+
+    void draw_hair(Canvas& canvas, const QString& key, const QString& form, const QRectF& rect,
+                   double hue, bool front);
+    void draw_hair_texture(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
+                           const QRectF& rect);
+    QRect hair_bound(const Texture& texture);
+
+    // Artwork by file name (or sticker path); never evicted.
+    QHash<QString, TexturePtr> texture_cache;
+    // Used rect of each hair texture, by its file path.
+    QHash<QString, QRect> hair_bounds;
+    // Keyed by step id; see Surface.
+    QHash<QString, Surface> surfaces;
+    // The composed frame and the steps it was composed from.
+    QImage frame;
+    std::vector<Step> frame_steps;
+    // The frame as it stood after the first `snapshot_count` steps of
+    // `snapshot_steps`, kept just below the step that changed last, so that
+    // while one layer changes repaint after repaint the layers beneath it are
+    // not composed again. Restoring it is exact: it is those very pixels.
+    QImage snapshot;
+    std::vector<Step> snapshot_steps;
+    size_t snapshot_count = 0;
 };

@@ -1,0 +1,167 @@
+// The layers that are not one artwork stretched over the canvas: drawn
+// shapes, stickers, and artwork painted in two halves.
+#include "recipe/paths.h"
+#include "render/canvas.h"
+#include "render/portrait_renderer.h"
+#include "render/render_util.h"
+
+using namespace render_util;
+
+#define S QStringLiteral
+
+void PortraitRenderer::draw_layer(Canvas& canvas, const QString& key)
+{
+    QString v = variant(key);
+    const bool hair = key == QLatin1String("style") || key == QLatin1String("fringe");
+    if ((!hair || v == QLatin1String("none")) && draw_custom_layer(canvas, key))
+        return;
+    if (key == QLatin1String("legs") || key == QLatin1String("bottom") || key == QLatin1String("rear")) {
+        draw_extra(canvas, key, v);
+        return;
+    }
+    if (key == QLatin1String("body"))
+        v = S("base");
+    if (key == QLatin1String("lashes")) {
+        draw_lashes(canvas, v);
+        return;
+    }
+    if (key == QLatin1String("accessory")) {
+        draw_accessory(canvas, v);
+        return;
+    }
+    QString name = key == QLatin1String("style") ? v : key + S("-") + v;
+    if (key == QLatin1String("face") && !look_flag(look, S("blush"), true))
+        name += S("-plain");
+    const Texture* tex = texture(name);
+    if (!tex)
+        return;
+    const QRectF rect = part_rect(key);
+    if (key == QLatin1String("hands") && num(look, "handThickness", 100) != 100) {
+        draw_hand_thickness(canvas, *tex);
+        return;
+    }
+    if (key == QLatin1String("expr") || key == QLatin1String("ears")) {
+        draw_split(canvas, key, *tex);
+        return;
+    }
+    if (hair && v != QLatin1String("none")) {
+        QString form = name;
+        if (!look_flag(look, S("shade"), true))
+            form += S("-flat");
+        if (!look_flag(look, S("outline"), true))
+            form += S("-plain");
+        const bool front = key == QLatin1String("fringe") && !look_flag(look, S("hairLinked"), true);
+        draw_hair(canvas, key, form, rect, front ? num(look, "fringeHue", 165) : num(look, "hue", 165), front);
+        return;
+    }
+    canvas.draw_texture(*tex, rect);
+}
+
+void PortraitRenderer::draw_extra(Canvas& canvas, const QString& key, const QString& v)
+{
+    if (v == QLatin1String("none"))
+        return;
+    if (key == QLatin1String("rear")) {
+        const QColor colour = look_colour(look, S("rearColor"), "#d1b978");
+        static const QPointF LEAF[6] = {{85, 102}, {135, 80}, {116, 98}, {135, 91}, {104, 118}, {83, 121}};
+        for (const double side : {-1.0, 1.0}) {
+            QPolygonF leaf;
+            for (const QPointF& p : LEAF)
+                leaf << QPointF(200 + side * p.x(), p.y());
+            canvas.fill_polygon(leaf, colour);
+        }
+        return;
+    }
+    const bool legs = key == QLatin1String("legs");
+    const double length = num(look, "legLength", 100) / 100;
+    const QColor colour = legs ? QColor(0xf5, 0xd0, 0xab) : QColor(0x65, 0x74, 0x82);
+    double foot = 0;
+    if (legs) {
+        if (v == QLatin1String("short"))
+            foot = 257 + 26 * length;
+        else if (v == QLatin1String("long"))
+            foot = 257 + 43 * length;
+        else
+            return;
+    } else {
+        if (v == QLatin1String("skirt")) {
+            canvas.fill_polygon(QPolygonF({{178, 249}, {222, 249}, {235, 280}, {164, 280}}), colour);
+            return;
+        }
+        if (v == QLatin1String("shorts"))
+            foot = 272;
+        else if (v == QLatin1String("trousers"))
+            foot = 257 + 36 * length;
+        else
+            return;
+    }
+    const QColor edge = QColor::fromRgbF(colour.redF() * 0.72f, colour.greenF() * 0.72f, colour.blueF() * 0.72f,
+                                         colour.alphaF());
+    for (const double side : {-1.0, 1.0}) {
+        const QPolygonF quad({{200 + side * 2, 251}, {200 + side * 20, 251}, {200 + side * 25, foot - 2},
+                              {200 + side * 6, foot}});
+        canvas.fill_polygon(quad, colour);
+        QPolygonF ring = quad;
+        ring << quad.first();
+        canvas.stroke(ring, edge, 1);
+    }
+}
+
+void PortraitRenderer::draw_lashes(Canvas& canvas, const QString& v)
+{
+    if (v == QLatin1String("none"))
+        return;
+    const int flicks = v == QLatin1String("fan") ? 3 : 1;
+    const double s = num(look, "lashSize", 100) / 100;
+    const double gap = num(look, "lashGap", 0), lift = num(look, "lashY", 0);
+    const QColor colour(0x49, 0x36, 0x39);
+    for (const double side : {-1.0, 1.0}) {
+        const QPointF c(200 + side * (44 + gap), 183 + lift);
+        canvas.stroke(QPolygonF({c - QPointF(14 * s, 0), c + QPointF(14 * s, 0)}), colour, 2);
+        for (int i = 0; i < flicks; ++i) {
+            const QPointF p = c + QPointF(side * (10 - 4 * i) * s, 0);
+            canvas.stroke(QPolygonF({p, p + QPointF(side * 3, -5) * s}), colour, 1.7);
+        }
+    }
+}
+
+void PortraitRenderer::draw_accessory(Canvas& canvas, const QString& v)
+{
+    if (v == QLatin1String("glasses")) {
+        const QColor colour = look_colour(look, S("accessoryColor"), "#427a65");
+        for (const QRectF& r : {QRectF(126, 166, 53, 35), QRectF(219, 166, 53, 35)})
+            canvas.stroke(QPolygonF(r).mid(0, 4), colour, 4, true);
+        canvas.stroke(QPolygonF({{179, 177}, {219, 177}}), colour, 4);
+        return;
+    }
+    QRectF rect;
+    if (v == QLatin1String("star") || v == QLatin1String("ribbon") || v == QLatin1String("flower") ||
+        v == QLatin1String("heart"))
+        rect = QRectF(217, 86, 53, 53);
+    else if (v == QLatin1String("hat"))
+        rect = QRectF(154, 40, 94, 88);
+    else
+        return;
+    if (const Texture* sticker = texture(asset_path(S("assets/gifts/") + v + S(".svg"))))
+        canvas.draw_texture(*sticker, rect);
+}
+
+void PortraitRenderer::draw_split(Canvas& canvas, const QString& key, const Texture& texture)
+{
+    const bool eyes = key == QLatin1String("expr");
+    const double s = num(look, eyes ? "eyeSize" : "earSize", 100) / 100;
+    const double gap = num(look, eyes ? "eyeGap" : "earGap", 0);
+    const double lift = num(look, eyes ? "eyeY" : "earY", 0);
+    for (int side = 0; side < 2; ++side) {
+        const QRectF dest(200 * side * s + 200 * (1 - s) + (2 * side - 1) * gap, 185 * (1 - s) + lift, 200 * s,
+                          330 * s);
+        canvas.draw_texture(texture.half(side), dest);
+    }
+}
+
+void PortraitRenderer::draw_hand_thickness(Canvas& canvas, const Texture& texture)
+{
+    const double f = num(look, "handThickness", 100) / 100;
+    canvas.draw_texture(texture.half(0), QRectF(150 - 150 * f, 0, 200 * f, 330));
+    canvas.draw_texture(texture.half(1), QRectF(250 - 50 * f, 0, 200 * f, 330));
+}

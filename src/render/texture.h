@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <memory>
+
+// One loaded artwork file. The pixels are kept premultiplied and cropped to
+// the used rect plus a margin of two pixels (clipped to the artwork), so a
+// sparse layer costs only what it covers. Inside the margin the crop holds the
+// artwork's own pixels and its edges are the artwork's edges wherever the used
+// rect touches them, so stretching the crop over the matching sub-rectangle
+// samples exactly what stretching the whole artwork would.
+struct Texture {
+    QString path;
+    quint64 serial = 0; // unique per loaded texture; stands for its identity in cache keys
+    QSize size;         // the whole artwork in pixels
+    QRect used;         // pixels with alpha above zero; empty when there are none
+    QImage image;       // the crop, Format_ARGB32_Premultiplied; null when `used` is empty
+    QPoint origin;      // artwork pixel at image(0, 0)
+
+    // The left (0) or right (1) half, artwork pixels (400 * side, 0, 400, 660),
+    // cut once and kept.
+    const Texture& half(int side) const;
+
+    mutable std::shared_ptr<const Texture> halves[2];
+};
+
+using TexturePtr = std::shared_ptr<const Texture>;
+
+// Builds a texture from decoded pixels (any format).
+TexturePtr make_texture(const QImage& artwork, const QString& path);
+// A PNG file, or an SVG file rendered at `svg_pixels` on its longer side.
+// Null when the file is missing or does not decode.
+TexturePtr load_texture(const QString& path, int svg_pixels = 512);

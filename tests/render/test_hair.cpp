@@ -1,0 +1,390 @@
+#include "fixture.h"
+#include "render/portrait_renderer.h"
+#include "render/textured_triangle.h"
+
+#include <QJsonArray>
+#include <QtTest>
+#include <cmath>
+
+#define S QStringLiteral
+
+namespace {
+
+const QSize SIZE(800, 660); // one pixel per artwork pixel
+
+QImage render(const Look& look, QSize size = SIZE)
+{
+    PortraitRenderer r;
+    r.look = look;
+    r.background = false;
+    return r.render_image(size);
+}
+
+QImage back_hair(Look look = {}, QSize size = SIZE)
+{
+    return render(only({S("style")}, look), size);
+}
+
+QImage artwork(const Fixture& f, const QString& name)
+{
+    return QImage(f.root() + S("/assets/") + name + S(".png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> entries)
+{
+    QJsonObject o;
+    for (const auto& [k, v] : entries)
+        o.insert(k, v);
+    return o;
+}
+
+QJsonArray pair(double x, double y)
+{
+    return QJsonArray{x, y};
+}
+
+Look with(Look look, const QString& key, const QJsonValue& value)
+{
+    look.insert(key, value);
+    return look;
+}
+
+// Premultiplied pixel of a model point, artwork resolution.
+QRgb px(const QImage& image, QPointF model)
+{
+    return image.pixel(int(model.x() * 2), int(model.y() * 2));
+}
+
+double distance_to_segment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
+    const QPointF q = a + d * t;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+} // namespace
+
+class TestHair : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void a_hue_at_a_stop_paints_that_file_alone_data();
+    void a_hue_at_a_stop_paints_that_file_alone();
+    void hues_that_are_one_angle_paint_alike_data();
+    void hues_that_are_one_angle_paint_alike();
+    void cross_fade_between_stops_data();
+    void cross_fade_between_stops();
+    void saturation_lays_the_grey_file();
+    void value_darkens_without_touching_alpha();
+    void unlinked_fringe_leaves_back_hair();
+    void hair_forms();
+    void handles_sit_on_the_used_rect();
+    void all_zero_warp_changes_nothing_data();
+    void all_zero_warp_changes_nothing();
+    void warp_entries_outside_0_to_7_do_nothing();
+    void warped_fan_has_no_seam_data();
+    void warped_fan_has_no_seam();
+    void triangles_split_a_quad_without_seam_data();
+    void triangles_split_a_quad_without_seam();
+
+private:
+    std::unique_ptr<Fixture> fixture;
+};
+
+void TestHair::initTestCase()
+{
+    fixture = std::make_unique<Fixture>();
+}
+
+void TestHair::a_hue_at_a_stop_paints_that_file_alone_data()
+{
+    QTest::addColumn<double>("hue");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("165 base file") << 165.0 << S("twin");
+    QTest::newRow("60") << 60.0 << S("twin-h60");
+    QTest::newRow("300") << 300.0 << S("twin-h300");
+    QTest::newRow("360 is stop 0") << 360.0 << S("twin-h0");
+}
+
+void TestHair::a_hue_at_a_stop_paints_that_file_alone()
+{
+    QFETCH(double, hue);
+    QFETCH(QString, file);
+    // At one pixel per artwork pixel the stretched artwork is the file itself.
+    COMPARE_IMAGES(back_hair(object({{S("hue"), hue}})), artwork(*fixture, file), S("stop-") + file);
+}
+
+void TestHair::hues_that_are_one_angle_paint_alike_data()
+{
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::newRow("0 and 360") << 0.0 << 360.0;
+    QTest::newRow("-30 and 330") << -30.0 << 330.0;
+    QTest::newRow("720 and 0") << 720.0 << 0.0;
+    QTest::newRow("-200.5 and 159.5") << -200.5 << 159.5;
+}
+
+void TestHair::hues_that_are_one_angle_paint_alike()
+{
+    QFETCH(double, a);
+    QFETCH(double, b);
+    const QImage ia = back_hair(object({{S("hue"), a}}));
+    COMPARE_IMAGES(ia, back_hair(object({{S("hue"), b}})), S("hue-%1").arg(a));
+    QVERIFY(ia != back_hair());
+}
+
+void TestHair::cross_fade_between_stops_data()
+{
+    QTest::addColumn<double>("hue");
+    QTest::addColumn<int>("under");
+    QTest::addColumn<int>("over");
+    QTest::addColumn<double>("t");
+    QTest::newRow("52") << 52.0 << 0 << 60 << 52.0 / 60;
+    QTest::newRow("170") << 170.0 << 165 << 180 << 1.0 / 3;
+    QTest::newRow("330") << 330.0 << 300 << 0 << 0.5;
+    QTest::newRow("-30") << -30.0 << 300 << 0 << 0.5;
+}
+
+void TestHair::cross_fade_between_stops()
+{
+    QFETCH(double, hue);
+    QFETCH(int, under);
+    QFETCH(int, over);
+    QFETCH(double, t);
+    const QImage image = back_hair(object({{S("hue"), hue}}));
+    auto file = [&](int stop) { return artwork(*fixture, stop == 165 ? S("twin") : S("twin-h%1").arg(stop)); };
+    const QImage a = file(under), b = file(over);
+    for (QPointF p : {QPointF(200, 100), QPointF(280, 240), QPointF(115, 55)}) {
+        const QColor got = QColor::fromRgba(px(image, p));
+        const QColor ca = QColor::fromRgba(px(a, p)), cb = QColor::fromRgba(px(b, p));
+        QCOMPARE(got.alpha(), 255);
+        QVERIFY(std::abs(got.red() - (cb.red() * t + ca.red() * (1 - t))) <= 2);
+        QVERIFY(std::abs(got.green() - (cb.green() * t + ca.green() * (1 - t))) <= 2);
+        QVERIFY(std::abs(got.blue() - (cb.blue() * t + ca.blue() * (1 - t))) <= 2);
+    }
+}
+
+void TestHair::saturation_lays_the_grey_file()
+{
+    const QImage grey = artwork(*fixture, S("twin-gray"));
+    const QImage none = back_hair(object({{S("hairSat"), 0}}));
+    // The grey file is opaque outside its translucent patch: there it covers the colour fully.
+    for (QPointF p : {QPointF(200, 100), QPointF(280, 240), QPointF(111, 51)})
+        QCOMPARE(px(none, p), px(grey, p));
+    COMPARE_IMAGES(back_hair(object({{S("hairSat"), 100}})), back_hair(), S("sat-100"));
+    const QColor half = QColor::fromRgba(px(back_hair(object({{S("hairSat"), 50}})), {200, 100}));
+    const QColor colour = QColor::fromRgba(px(back_hair(), {200, 100}));
+    const QColor g = QColor::fromRgba(px(grey, {200, 100}));
+    QVERIFY(std::abs(half.red() - (colour.red() + g.red()) / 2.0) <= 2);
+    QVERIFY(std::abs(half.green() - (colour.green() + g.green()) / 2.0) <= 2);
+}
+
+void TestHair::value_darkens_without_touching_alpha()
+{
+    const QImage full = back_hair(object({{S("hue"), 200}}));
+    const QImage dark = back_hair(object({{S("hue"), 200}, {S("hairValue"), 32}}));
+    int painted = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QRgb a = full.pixel(x, y), b = dark.pixel(x, y);
+            QCOMPARE(qAlpha(b), qAlpha(a));
+            if (qAlpha(a) == 0)
+                continue;
+            ++painted;
+            // Premultiplied channels scale by 0.32.
+            QVERIFY(std::abs(qRed(b) - qRed(a) * 0.32) <= 2);
+            QVERIFY(std::abs(qGreen(b) - qGreen(a) * 0.32) <= 2);
+            QVERIFY(std::abs(qBlue(b) - qBlue(a) * 0.32) <= 2);
+        }
+    QVERIFY(painted > 10000);
+    // The translucent patch stays as translucent as it was.
+    QVERIFY(qAlpha(px(dark, Fixture::BACK_HAIR_TRANSLUCENT.center())) < 255);
+}
+
+void TestHair::unlinked_fringe_leaves_back_hair()
+{
+    const Look own = object({{S("hairLinked"), false}, {S("fringeHue"), 40}, {S("fringeSat"), 30}, {S("fringeValue"), 50}});
+    COMPARE_IMAGES(back_hair(own), back_hair(), S("unlinked-back"));
+    COMPARE_IMAGES(back_hair(with(own, S("hairLinked"), true)), back_hair(), S("linked-ignores-fringe-keys"));
+    const QImage fringe = render(only({S("fringe")}, own));
+    QVERIFY(fringe != render(only({S("fringe")})));
+    // The fringe's own channels are the back hair's when they match.
+    const Look same = object({{S("hue"), 40}, {S("hairSat"), 30}, {S("hairValue"), 50}});
+    COMPARE_IMAGES(fringe, render(only({S("fringe")}, same)), S("unlinked-fringe-own-keys"));
+    // Linked, one hue changes both layers.
+    QVERIFY(back_hair(same) != back_hair());
+    QVERIFY(render(only({S("fringe")}, same)) != render(only({S("fringe")})));
+}
+
+void TestHair::hair_forms()
+{
+    // Flat blocks of the form's own colour, see the fixture.
+    const QColor plain(60, 195, 128), flat(120, 135, 128), flat_plain(180, 75, 128);
+    QCOMPARE(QColor::fromRgba(px(back_hair(object({{S("outline"), false}})), {200, 100})), plain);
+    QCOMPARE(QColor::fromRgba(px(back_hair(object({{S("shade"), false}})), {200, 100})), flat);
+    QCOMPARE(QColor::fromRgba(px(back_hair(object({{S("shade"), false}, {S("outline"), false}})), {200, 100})), flat_plain);
+    QCOMPARE(QColor::fromRgba(px(render(only({S("fringe")}, object({{S("outline"), false}}))), {200, 100})), plain);
+    // Only false switches form.
+    COMPARE_IMAGES(back_hair(object({{S("outline"), S("false")}})), back_hair(), S("outline-text"));
+}
+
+void TestHair::handles_sit_on_the_used_rect()
+{
+    PortraitRenderer r;
+    QVERIFY(r.hair_handles(S("fringe")).isEmpty());
+    r.look = object({{S("frontSize"), 120}, {S("frontY"), 6}, {S("warp"), object({{S("fringe"), object({{S("3"), pair(5, -2)}})}})}});
+    r.render_image(QSize(400, 330));
+    // The fringe block of the fixture, scaled by 1.2 about (200, 130) and moved down 6.
+    auto placed = [](double x, double y) { return QPointF(200 + (x - 200) * 1.2, 130 + (y - 130) * 1.2 + 6); };
+    const QList<QPointF> expected = {placed(130, 60),  placed(200, 60),  placed(270, 60),  placed(270, 100),
+                                     placed(270, 140), placed(200, 140), placed(130, 140), placed(130, 100)};
+    const QList<QPointF> base = r.base_handle_positions.value(S("fringe"));
+    QCOMPARE(base.size(), 8);
+    for (int k = 0; k < 8; ++k)
+        QVERIFY2(std::hypot(base[k].x() - expected[k].x(), base[k].y() - expected[k].y()) < 1e-9, qPrintable(QString::number(k)));
+    const QList<QPointF> moved = r.hair_handles(S("fringe"));
+    QCOMPARE(moved[3], base[3] + QPointF(5, -2));
+    QCOMPARE(moved[2], base[2]);
+    QCOMPARE(r.base_handle_positions.value(S("style")).size(), 8);
+}
+
+void TestHair::all_zero_warp_changes_nothing_data()
+{
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QSize>("size");
+    QJsonObject zeros;
+    for (int k = 0; k < 8; ++k)
+        zeros.insert(QString::number(k), pair(0, -0.0));
+    const Look warped = object({{S("warp"), object({{S("style"), zeros}, {S("fringe"), object({{S("3"), pair(0, 0)}})}})}});
+    const Look stretched = object({{S("backWidth"), 137}, {S("backSize"), 88}, {S("backY"), 7}, {S("frontWidth"), 64},
+                                   {S("frontHeight"), 141}, {S("hue"), 52}, {S("hairSat"), 40}, {S("hairValue"), 70}});
+    for (QSize size : {QSize(800, 660), QSize(1000, 825), QSize(733, 601), QSize(517, 330), QSize(123, 97)}) {
+        QTest::addRow("plain %dx%d", size.width(), size.height()) << warped << size;
+        Look look = stretched;
+        look.insert(S("warp"), warped.value(S("warp")));
+        QTest::addRow("stretched %dx%d", size.width(), size.height()) << look << size;
+        look.insert(S("zoom"), 1.37);
+        QTest::addRow("zoomed %dx%d", size.width(), size.height()) << look << size;
+    }
+}
+
+void TestHair::all_zero_warp_changes_nothing()
+{
+    QFETCH(Look, look);
+    QFETCH(QSize, size);
+    Look unwarped = look;
+    unwarped.remove(S("warp"));
+    const Look hair = only({S("style"), S("fringe")}, look);
+    COMPARE_IMAGES(render(hair, size), render(only({S("style"), S("fringe")}, unwarped), size),
+                   S("zero-warp-") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestHair::warp_entries_outside_0_to_7_do_nothing()
+{
+    const Look hair = only({S("style"), S("fringe")});
+    const QJsonObject odd = object({{S("8"), pair(20, 20)}, {S("-1"), pair(9, 9)}, {S("03"), pair(9, 0)},
+                                    {S("3.0"), pair(0, 9)}, {S("x"), pair(5, 5)}, {S("4"), S("not a pair")},
+                                    {S("5"), QJsonArray{1, 2, 3}}});
+    const QImage unwarped = render(hair, QSize(600, 495));
+    PortraitRenderer r;
+    r.background = false;
+    r.look = with(hair, S("warp"), object({{S("style"), odd}, {S("fringe"), odd}}));
+    COMPARE_IMAGES(r.render_image(QSize(600, 495)), unwarped, S("odd-warp-keys"));
+    // The same renderer then warps for real, and returns to the first picture when the entry goes.
+    r.look = with(hair, S("warp"), object({{S("fringe"), object({{S("3"), pair(14, 6)}})}}));
+    QVERIFY(r.render_image(QSize(600, 495)) != unwarped);
+    r.look = hair;
+    COMPARE_IMAGES(r.render_image(QSize(600, 495)), unwarped, S("warp-undone"));
+}
+
+void TestHair::warped_fan_has_no_seam_data()
+{
+    QTest::addColumn<QJsonObject>("warp");
+    QTest::addColumn<QSize>("size");
+    const QList<QPair<const char*, QJsonObject>> warps = {
+        {"handle 3 out", object({{S("3"), pair(15, 5)}})},
+        {"corner 0 up-left", object({{S("0"), pair(-20.25, -10.5)}})},
+        {"every handle", object({{S("0"), pair(-7, 3)}, {S("1"), pair(4.5, -9)}, {S("2"), pair(11, 2)}, {S("3"), pair(-6, 7)},
+                                 {S("4"), pair(3.3, 8.1)}, {S("5"), pair(-12, -4)}, {S("6"), pair(2, 5)}, {S("7"), pair(9, -3)}})},
+        {"edge inward", object({{S("5"), pair(0, -30)}, {S("1"), pair(0, 25)}})},
+    };
+    for (const auto& [name, warp] : warps)
+        for (QSize size : {QSize(800, 660), QSize(613, 505)})
+            QTest::addRow("%s %dx%d", name, size.width(), size.height()) << warp << size;
+}
+
+void TestHair::warped_fan_has_no_seam()
+{
+    QFETCH(QJsonObject, warp);
+    QFETCH(QSize, size);
+    // A uniform, half transparent block: a pixel painted twice is darker, one left out is empty.
+    PortraitRenderer r;
+    r.background = false;
+    r.look = only({S("style")}, object({{S("style"), S("bob")}, {S("warp"), object({{S("style"), warp}})}}));
+    const QImage image = r.render_image(size);
+    const QTransform base = r.base_transform(size);
+    QPolygonF outline;
+    for (const QPointF& p : r.hair_handles(S("style")))
+        outline << base.map(p);
+    QCOMPARE(outline.size(), 8);
+    const QRgb inside = qPremultiply(qRgba(0, 0, 200, 128));
+    int checked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF c(x + 0.5, y + 0.5);
+            double edge = 1e9;
+            for (int k = 0; k < 8; ++k)
+                edge = std::min(edge, distance_to_segment(c, outline[k], outline[(k + 1) % 8]));
+            if (edge < 3)
+                continue;
+            const QRgb expected = outline.containsPoint(c, Qt::OddEvenFill) ? inside : 0;
+            if (image.pixel(x, y) != expected) {
+                image_difference(image, image, S("seam-") + QString::fromLatin1(QTest::currentDataTag()));
+                QFAIL(qPrintable(S("pixel (%1, %2) is %3").arg(x).arg(y).arg(image.pixel(x, y), 8, 16)));
+            }
+            ++checked;
+        }
+    QVERIFY(checked > size.width() * size.height() / 2);
+}
+
+void TestHair::triangles_split_a_quad_without_seam_data()
+{
+    QTest::addColumn<QPolygonF>("quad");
+    QTest::newRow("fractional") << QPolygonF({{3.3, 2.7}, {57.9, 6.1}, {61.2, 49.8}, {1.4, 40.25}});
+    QTest::newRow("on pixel centres") << QPolygonF({{2.5, 2.5}, {50.5, 2.5}, {50.5, 40.5}, {2.5, 40.5}});
+    QTest::newRow("diagonal through centres") << QPolygonF({{0.5, 0.5}, {40.5, 0.5}, {60.5, 40.5}, {20.5, 40.5}});
+    QTest::newRow("integer corners") << QPolygonF({{4, 3}, {52, 9}, {47, 44}, {9, 37}});
+}
+
+void TestHair::triangles_split_a_quad_without_seam()
+{
+    QFETCH(QPolygonF, quad);
+    QImage texture(16, 16, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            texture.setPixel(x, y, qPremultiply(qRgba(x * 16, y * 16, 128, 100 + x * 5)));
+    const TexelSource source{&texture, QPoint(0, 0), 200, 230};
+    const QTransform to_texel = QTransform::fromScale(16.0 / 64, 16.0 / 50);
+    auto draw = [&](std::initializer_list<std::array<int, 3>> triangles) {
+        QImage target(64, 52, QImage::Format_ARGB32_Premultiplied);
+        target.fill(qRgba(10, 20, 30, 40));
+        for (const auto& t : triangles) {
+            const QPointF corners[3] = {quad[t[0]], quad[t[1]], quad[t[2]]};
+            draw_textured_triangle(target, corners, to_texel, std::span(&source, 1));
+        }
+        return target;
+    };
+    // Cut along either diagonal, or into four around the middle: the same pixels.
+    const QImage one = draw({{0, 1, 2}, {0, 2, 3}});
+    COMPARE_IMAGES(draw({{0, 1, 3}, {1, 2, 3}}), one, S("other-diagonal"));
+    QPolygonF fan = quad;
+    fan << (quad[0] + quad[2]) / 2;
+    quad = fan;
+    COMPARE_IMAGES(draw({{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}}), one, S("four-around-middle"));
+    QVERIFY(one != draw({}));
+}
+
+QTEST_MAIN(TestHair)
+#include "test_hair.moc"
