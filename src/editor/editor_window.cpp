@@ -93,8 +93,7 @@ void EditorWindow::build_frame()
     bar->addWidget(btn(QStringLiteral("捏脸"), [this] { show_activities(false); }));
     bar->addWidget(btn(QStringLiteral("作品与活动"), [this] { show_activities(true); }));
     bar->addWidget(btn(QStringLiteral("礼物与档案"), [this] { show_gifts(); }));
-    // The import dialog comes with the look file actions.
-    bar->addWidget(btn(QStringLiteral("导入"), {}));
+    bar->addWidget(btn(QStringLiteral("导入"), [this] { pick_file(QStringLiteral("import")); }));
     bar->addWidget(btn(QStringLiteral("重置"), [this] { reset_look(); }));
     column->addWidget(top_bar);
 
@@ -145,9 +144,8 @@ void EditorWindow::build_frame()
     actions->addWidget(btn(QStringLiteral("重做"), [this] { redo(); }));
     actions->addWidget(btn(QStringLiteral("恢复部件"), [this] { reset_part(); }));
     actions->addWidget(btn(QStringLiteral("保存造型"), [this] { save_look(); }));
-    // The photo and share exports come with the look file actions.
-    actions->addWidget(btn(QStringLiteral("拍照保存"), {}));
-    actions->addWidget(btn(QStringLiteral("分享参数"), {}));
+    actions->addWidget(btn(QStringLiteral("拍照保存"), [this] { pick_file(QStringLiteral("photo")); }));
+    actions->addWidget(btn(QStringLiteral("分享参数"), [this] { pick_file(QStringLiteral("share")); }));
     column->addWidget(edit_actions);
 
     feedback = new QLabel;

@@ -4,6 +4,7 @@
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"
 #include "recipe/look.h"
+#include "recipe/look_file.h"
 
 #include <QColor>
 #include <QHash>
@@ -19,6 +20,7 @@
 
 class FlowLayout;
 class PortraitView;
+class QFileDialog;
 class QFrame;
 class QLabel;
 class QScrollArea;
@@ -109,6 +111,16 @@ public:
     // the overlays on screen, as a transparent premultiplied image.
     QImage preview_image();
 
+    // The look files: one dialog for the photo, the shared recipe and the
+    // import, remembering which of the three it was opened for.
+    QFileDialog* dialog = nullptr;
+    QString file_action;
+    void pick_file(const QString& action);
+    void on_file(const QString& path);
+    // Looks being read by the import; the last one started is the one that counts.
+    int import_generation = 0;
+    bool importing() const { return import_running_ > 0; }
+
     // The edit history and the look changes.
     void remember();
     void undo();
@@ -133,6 +145,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void export_photo(const QString& path);
+    void share_look(const QString& path);
+    void import_look(const QString& path);
+    void finish_import(int generation, const LookFileResult& result);
+    int import_running_ = 0;
+
     void load_saved_look();
     void build_frame();
     void clear_panel();

@@ -1,0 +1,109 @@
+// What an import costs the interface: the file read, decode and validation
+// run beside it, so only applying the look is spent on the interface thread.
+// Both are measured on files near the size limits, against a plain copy of
+// the file's bytes.
+#include "editor/editor_window.h"
+#include "recipe/json.h"
+#include "recipe/look.h"
+#include "recipe/look_file.h"
+#include "recipe/paths.h"
+#include "recipe/recipe_png.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+double ms_since(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+QByteArray big_editable_png(const QJsonObject& r)
+{
+    const int w = 2800, h = 2880; // noise: the PNG is about as large as its pixels
+    QImage image(w, h, QImage::Format_ARGB32);
+    QRandomGenerator rng(1);
+    for (int y = 0; y < h; ++y)
+        rng.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), w);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 100);
+    return recipe_png::encode(bytes, r).data;
+}
+
+QJsonObject big_recipe()
+{
+    QJsonArray marks;
+    QRandomGenerator rng(2);
+    for (int m = 0; m < 1000; ++m) {
+        QJsonArray points;
+        for (int p = 0; p < 1500; ++p)
+            points.append(QJsonArray{rng.bounded(400), rng.bounded(330)});
+        marks.append(QJsonObject{{QStringLiteral("tool"), QStringLiteral("画笔")},
+                                 {QStringLiteral("color"), QStringLiteral("#e686a3ff")},
+                                 {QStringLiteral("radius"), 4}, {QStringLiteral("points"), points}});
+    }
+    return recipe(QJsonObject{{QStringLiteral("ink"), QJsonObject{{QStringLiteral("face"), marks}}},
+                              {QStringLiteral("hidden"), QJsonObject{{QStringLiteral("face"), true}}}});
+}
+
+void measure(const char* what, const QString& path, EditorWindow& w)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    std::vector<char> sink(size_t(bytes.size()));
+    QElapsedTimer t;
+    t.start();
+    std::memcpy(sink.data(), bytes.constData(), sink.size());
+    const double copy = ms_since(t);
+    t.restart();
+    const LookFileResult r = read_look_file(path);
+    const double off_thread = ms_since(t);
+    if (!r.ok) {
+        std::printf("%s: %s\n", what, qPrintable(r.error));
+        return;
+    }
+    t.restart();
+    w.set_look(r.recipe.value(QStringLiteral("avatar")).toObject());
+    w.preview_image();
+    const double on_thread = ms_since(t);
+    std::printf("%-24s %6.1f MiB  read+decode+valid (beside the interface) %7.1f ms = %6.0f x copy;"
+                "  applying on the interface thread %6.1f ms\n",
+                what, bytes.size() / 1048576.0, off_thread, off_thread / copy, on_thread);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_data_dir(dir.path());
+    EditorWindow w;
+    w.resize(1280, 800);
+    const QString png = dir.filePath(QStringLiteral("big.png"));
+    const QString json = dir.filePath(QStringLiteral("big.json"));
+    QFile a(png);
+    a.open(QIODevice::WriteOnly);
+    a.write(big_editable_png(recipe(QJsonObject{{QStringLiteral("style"), QStringLiteral("bob")}})));
+    a.close();
+    QFile b(json);
+    b.open(QIODevice::WriteOnly);
+    b.write(json_text(big_recipe()));
+    b.close();
+    measure("editable PNG", png, w);
+    measure("recipe JSON", json, w);
+    return 0;
+}
