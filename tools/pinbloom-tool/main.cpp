@@ -1,20 +1,20 @@
-// Batch companion of the app: checks, embeds and extracts look recipes
-// without opening a window.
+// Batch companion of the app: checks, embeds and extracts look recipes and
+// renders portraits, without opening a window.
 #include "recipe/json.h"
 #include "recipe/look.h"
+#include "recipe/look_file.h"
 #include "recipe/recipe_png.h"
 #include "recipe/store.h"
+#include "render/portrait_renderer.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
 
 namespace {
-
-const QString INVALID_RECIPE = QStringLiteral("请选择本游戏 Vessa 版导出的参数文件");
-const QString UNREADABLE = QStringLiteral("无法读取参数文件");
 
 void say(const QString& text, FILE* stream = stdout)
 {
@@ -27,63 +27,62 @@ int usage()
 {
     say(QStringLiteral("usage: pinbloom-tool check FILE\n"
                        "       pinbloom-tool embed IN.png RECIPE.json OUT.png\n"
-                       "       pinbloom-tool extract IN.png"),
+                       "       pinbloom-tool extract IN.png\n"
+                       "       pinbloom-tool render LOOK OUT.png [--size WxH] [--no-background]"),
         stderr);
     return 2;
 }
 
-bool is_png_name(const QString& path)
-{
-    return QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
-}
-
-// A loaded look or the message the app would show for the file.
-struct Loaded {
-    bool ok = false;
-    QString error;
-    QJsonObject recipe;
-};
-
-Loaded load_any(const QString& path)
-{
-    Loaded r;
-    const bool png = is_png_name(path);
-    const ReadResult file =
-        read_file_limited(path, png ? recipe_png::MAX_FILE : recipe_png::MAX_RECIPE);
-    if (!file.ok) {
-        r.error = UNREADABLE;
-        return r;
-    }
-    QJsonValue value;
-    if (png) {
-        const recipe_png::DecodeResult d = recipe_png::decode(file.bytes);
-        if (!d.ok) {
-            r.error = d.error;
-            return r;
-        }
-        value = d.recipe;
-    } else {
-        const auto parsed = parse_json(file.bytes);
-        if (!parsed) {
-            r.error = INVALID_RECIPE;
-            return r;
-        }
-        value = *parsed;
-    }
-    if (!valid(value)) {
-        r.error = INVALID_RECIPE;
-        return r;
-    }
-    r.ok = true;
-    r.recipe = value.toObject();
-    return r;
-}
-
 int check(const QString& path)
 {
-    const Loaded r = load_any(path);
+    const LookFileResult r = read_look_file(path);
     say(r.ok ? QStringLiteral("ok") : r.error);
     return r.ok ? 0 : 1;
+}
+
+// The portrait as the view paints it at that size; LOOK is read exactly as
+// `check` reads it, so a refusal says the same.
+int render(const QStringList& args)
+{
+    QStringList files;
+    QSize size(800, 660);
+    bool background = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--no-background")) {
+            background = false;
+        } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+            static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+            const QRegularExpressionMatch m = form.match(args[++i]);
+            if (!m.hasMatch())
+                return usage();
+            size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+            if (size.width() < 1 || size.height() < 1 || size.width() > 8192 || size.height() > 8192)
+                return usage();
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            return usage();
+        } else {
+            files << args[i];
+        }
+    }
+    if (files.size() != 2)
+        return usage();
+    const LookFileResult r = read_look_file(files[0]);
+    if (!r.ok) {
+        say(r.error);
+        return 1;
+    }
+    PortraitRenderer renderer;
+    renderer.look = r.recipe.value(QStringLiteral("avatar")).toObject();
+    renderer.background = background;
+    const QImage image = renderer.render_image(size).convertToFormat(QImage::Format_ARGB32);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || write_file_atomic(files[1], png) != WriteResult::Ok) {
+        say(QStringLiteral("图片导出失败"));
+        return 1;
+    }
+    return 0;
 }
 
 int embed(const QString& in, const QString& recipe_path, const QString& out)
@@ -91,7 +90,7 @@ int embed(const QString& in, const QString& recipe_path, const QString& out)
     const ReadResult png = read_file_limited(in, recipe_png::MAX_FILE + 1);
     const ReadResult text = read_file_limited(recipe_path, recipe_png::MAX_RECIPE + 1);
     if (!png.ok || !text.ok) {
-        say(UNREADABLE);
+        say(MSG_UNREADABLE);
         return 1;
     }
     const auto parsed = parse_json(text.bytes);
@@ -112,7 +111,7 @@ int extract(const QString& path)
 {
     const ReadResult file = read_file_limited(path, recipe_png::MAX_FILE + 1);
     if (!file.ok) {
-        say(UNREADABLE);
+        say(MSG_UNREADABLE);
         return 1;
     }
     const recipe_png::DecodeResult r = recipe_png::decode(file.bytes);
@@ -139,5 +138,7 @@ int main(int argc, char** argv)
         return embed(args[1], args[2], args[3]);
     if (args.size() == 2 && args[0] == QLatin1String("extract"))
         return extract(args[1]);
+    if (!args.isEmpty() && args[0] == QLatin1String("render"))
+        return render(args.mid(1));
     return usage();
 }

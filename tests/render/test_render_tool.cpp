@@ -1,0 +1,153 @@
+#include "fixture.h"
+#include "recipe/json.h"
+#include "recipe/recipe_png.h"
+#include "render/portrait_renderer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#define S QStringLiteral
+
+namespace {
+
+struct Run {
+    int code;
+    QString out;
+};
+
+class TestRenderTool : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void renders_as_the_view_paints_data();
+    void renders_as_the_view_paints();
+    void refuses_without_writing_data();
+    void refuses_without_writing();
+
+private:
+    Run tool(const QStringList& args) const;
+    QString file(const QString& name) const { return work.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) const;
+
+    std::unique_ptr<Fixture> fixture;
+    QTemporaryDir work;
+};
+
+const Look LOOK = [] {
+    Look look;
+    look.insert(S("style"), S("twin"));
+    look.insert(S("hue"), 52);
+    look.insert(S("lashes"), S("fan"));
+    look.insert(S("legs"), S("long"));
+    look.insert(S("bg"), S("#c9dfed"));
+    return look;
+}();
+
+} // namespace
+
+void TestRenderTool::initTestCase()
+{
+    fixture = std::make_unique<Fixture>();
+    write(S("look.json"), json_text(recipe(LOOK)));
+    QImage picture(40, 33, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    write(S("plain.png"), png);
+    const recipe_png::EncodeResult editable = recipe_png::encode(png, recipe(LOOK));
+    QVERIFY(editable.ok);
+    write(S("look.png"), editable.data);
+    write(S("bad.json"), json_text(recipe(QJsonObject{{S("zoom"), 5}})));
+    write(S("junk.json"), "{not json");
+}
+
+Run TestRenderTool::tool(const QStringList& args) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("PINBLOOM_ASSET_DIR"), fixture->root());
+    p.setProcessEnvironment(env);
+    p.start(S(PINBLOOM_TOOL), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+void TestRenderTool::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(file(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void TestRenderTool::renders_as_the_view_paints_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("background");
+    QTest::newRow("recipe, default size") << S("look.json") << QStringList() << QSize(800, 660) << true;
+    QTest::newRow("editable png") << S("look.png") << QStringList() << QSize(800, 660) << true;
+    QTest::newRow("size, no background") << S("look.json") << QStringList{S("--no-background"), S("--size"), S("333x221")}
+                                         << QSize(333, 221) << false;
+}
+
+void TestRenderTool::renders_as_the_view_paints()
+{
+    QFETCH(QString, look);
+    QFETCH(QStringList, options);
+    QFETCH(QSize, size);
+    QFETCH(bool, background);
+    const QString out = file(S("out.png"));
+    QFile::remove(out);
+    const Run run = tool(QStringList{S("render"), file(look), out} + options);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QString());
+    const QImage written(out);
+    QCOMPARE(written.size(), size);
+    PortraitRenderer view;
+    view.look = LOOK;
+    view.background = background;
+    COMPARE_IMAGES(written, view.render_image(size), S("tool-") + QString::fromLatin1(QTest::currentDataTag()));
+    QCOMPARE(written.pixelColor(0, 0).alpha(), background ? 255 : 0);
+}
+
+void TestRenderTool::refuses_without_writing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("invalid recipe") << QStringList{S("bad.json")} << 1 << S("bad.json");
+    QTest::newRow("not json") << QStringList{S("junk.json")} << 1 << S("junk.json");
+    QTest::newRow("png without recipe") << QStringList{S("plain.png")} << 1 << S("plain.png");
+    QTest::newRow("missing file") << QStringList{S("nowhere.json")} << 1 << S("nowhere.json");
+    QTest::newRow("bad size") << QStringList{S("look.json"), S("--size"), S("80by60")} << 2 << QString();
+    QTest::newRow("zero size") << QStringList{S("look.json"), S("--size"), S("0x60")} << 2 << QString();
+    QTest::newRow("unknown option") << QStringList{S("look.json"), S("--fast")} << 2 << QString();
+}
+
+void TestRenderTool::refuses_without_writing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, checked);
+    const QString out = file(S("refused.png"));
+    QFile::remove(out);
+    QStringList full{S("render"), file(args.first()), out};
+    full += args.mid(1);
+    const Run run = tool(full);
+    QCOMPARE(run.code, code);
+    QVERIFY(!QFile::exists(out));
+    if (!checked.isEmpty()) {
+        const Run check = tool({S("check"), file(checked)});
+        QCOMPARE(check.code, 1);
+        QVERIFY(!run.out.isEmpty());
+        QCOMPARE(run.out, check.out);
+    }
+}
+
+QTEST_MAIN(TestRenderTool)
+#include "test_render_tool.moc"
