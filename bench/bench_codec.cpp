@@ -1,5 +1,6 @@
 // Throughput of the editable PNG codec on a file near the size limit and of a
 // recipe near its limit, each against a plain copy of the same bytes.
+#include "bench_fixtures.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
 #include "recipe/recipe_png.h"
@@ -18,38 +19,10 @@
 
 namespace {
 
-// Best of `runs` in milliseconds: the least disturbed measurement.
-double best_ms(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 void report(const char* what, qint64 bytes, double ms, double copy_ms)
 {
     std::printf("%-34s %8.2f ms  %7.2f GB/s  %6.2f x copy time\n", what, ms, bytes / ms / 1e6,
                 ms / copy_ms);
-}
-
-QByteArray noise_png_near_limit()
-{
-    // Noise does not compress, so the PNG is about as large as its pixels.
-    const int w = 2800, h = 2880;
-    QImage image(w, h, QImage::Format_ARGB32);
-    QRandomGenerator rng(1);
-    for (int y = 0; y < h; ++y)
-        rng.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), w);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-    return bytes;
 }
 
 QJsonObject recipe_near_limit()

@@ -2,6 +2,7 @@
 // run beside it, so only applying the look is spent on the interface thread.
 // Both are measured on files near the size limits, against a plain copy of
 // the file's bytes.
+#include "bench_fixtures.h"
 #include "editor/editor_window.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
@@ -30,16 +31,7 @@ double ms_since(const QElapsedTimer& t)
 
 QByteArray big_editable_png(const QJsonObject& r)
 {
-    const int w = 2800, h = 2880; // noise: the PNG is about as large as its pixels
-    QImage image(w, h, QImage::Format_ARGB32);
-    QRandomGenerator rng(1);
-    for (int y = 0; y < h; ++y)
-        rng.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), w);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-    return recipe_png::encode(bytes, r).data;
+    return recipe_png::encode(noise_png_near_limit(), r).data;
 }
 
 QJsonObject big_recipe()

@@ -5,6 +5,7 @@
 #include "recipe/json.h"
 #include "recipe/paths.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -20,6 +21,19 @@ struct DataDir {
     ~DataDir() { set_data_dir(QString()); }
     QString path(const QString& name) const { return dir.filePath(name); }
 };
+
+inline QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void write_all(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
 
 inline Look look_from(const char* json)
 {
