@@ -17,8 +17,11 @@ double to_srgb(double c)
     return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
 }
 
-// Share of the HSV turn's lightness change that is taken back.
-constexpr double KEEP_LIGHTNESS = 0.65;
+// Share of the HSV turn's lightness change that is taken back: most of it
+// where the turn darkens (blues sink), little where it brightens, or yellow
+// hair comes out olive.
+constexpr double KEEP_WHEN_DARKER = 0.65;
+constexpr double KEEP_WHEN_LIGHTER = 0.2;
 
 QColor from_hsv(double h, double s, double v)
 {
@@ -79,7 +82,9 @@ QImage rotate_hue(const QImage& image, int hue)
             return px; // white highlights and grey stay as they are
         const double h = c.hsvHueF() * 360.0 + turn;
         const double turned = lightness(from_hsv(h, s, v));
-        const double target = turned + KEEP_LIGHTNESS * (lightness(c) - turned);
+        const double original = lightness(c);
+        const double keep = turned < original ? KEEP_WHEN_DARKER : KEEP_WHEN_LIGHTER;
+        const double target = turned + keep * (original - turned);
         const auto at_value = [&](double x) { return lightness(from_hsv(h, s, x)); };
         if (at_value(1.0) >= target)
             return from_hsv(h, s, solve(at_value, target)).rgb();

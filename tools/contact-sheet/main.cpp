@@ -323,6 +323,25 @@ int main(int argc, char** argv)
     for (const QString& bg : BACKGROUNDS)
         sheet.tile(portrait(Look{{QStringLiteral("bg"), bg}}, big, true), bg);
 
+    // The head at the artwork's own resolution, where line work and the
+    // drawn lashes and glasses meet the eyes.
+    sheet.heading(QStringLiteral("细节 (原尺寸)"));
+    const QRect head(180, 70, 440, 520);
+    const QString open = QStringLiteral("open");
+    for (const Look& look :
+         {Look{}, Look{{QStringLiteral("expr"), open}, {QStringLiteral("lashes"), QStringLiteral("fan")}},
+          Look{{QStringLiteral("expr"), open}, {QStringLiteral("accessory"), QStringLiteral("glasses")},
+               {QStringLiteral("fringe"), QStringLiteral("side")}, {QStringLiteral("style"), QStringLiteral("bob")}}})
+        sheet.tile(portrait(look, QSize(800, 660), true).copy(head), QString());
+    const QRect torso(250, 380, 300, 250);
+    for (const Look& look :
+         {Look{}, Look{{QStringLiteral("cloth"), QStringLiteral("coat")}, {QStringLiteral("legs"), QStringLiteral("long")},
+                {QStringLiteral("bottom"), QStringLiteral("trousers")}},
+          Look{{QStringLiteral("cloth"), QStringLiteral("dress")}, {QStringLiteral("legs"), QStringLiteral("short")}},
+          Look{{QStringLiteral("cloth"), QStringLiteral("none")}, {QStringLiteral("legs"), QStringLiteral("long")},
+               {QStringLiteral("bottom"), QStringLiteral("skirt")}}})
+        sheet.tile(portrait(look, QSize(800, 660), true).copy(torso), QString());
+
     sheet.heading(QStringLiteral("组合示例"));
     const QList<Look> samples = {
         Look{{QStringLiteral("style"), QStringLiteral("bob")}, {QStringLiteral("fringe"), QStringLiteral("side")},
