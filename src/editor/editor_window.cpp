@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -59,6 +60,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent)
 
     load_saved_look();
     build_frame();
+    view->installEventFilter(this);
     build_panel();
 }
 
@@ -233,4 +235,38 @@ bool EditorWindow::write_json(const QString& path)
 QImage EditorWindow::preview_image()
 {
     return view->preview_image();
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view)
+        return QWidget::eventFilter(watched, event);
+    Pointer kind;
+    switch (event->type()) {
+    // The second press of a double click is still a press to every tool.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: kind = Pointer::Press; break;
+    case QEvent::MouseMove: kind = Pointer::Move; break;
+    case QEvent::MouseButtonRelease: kind = Pointer::Release; break;
+    default: return QWidget::eventFilter(watched, event);
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    on_draw_input(kind, mouse->position(), mouse->button());
+    return true;
+}
+
+void EditorWindow::on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton button)
+{
+    // The first step that applies takes the event.
+    // 1. The outline tab of the custom contour mode takes everything; its
+    //    handler comes with that mode. A waiting eyedropper keeps waiting.
+    if (custom && custom_tab == QStringLiteral("轮廓"))
+        return;
+    // 2. The eyedropper takes only the left press; the rest goes on to the tool.
+    if (sampling_hair && kind == Pointer::Press && button == Qt::LeftButton) {
+        sample_preview(pos);
+        return;
+    }
+    // 3. to 6. The local contour tools, "控制点", "选择" and the drawing tools
+    //    come with the drawing tools.
 }

@@ -16,13 +16,16 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class FlowLayout;
+class InlineSV;
 class PortraitView;
 class QFileDialog;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QSlider;
 class QVBoxLayout;
@@ -139,10 +142,34 @@ public:
 
     // The hair colour section of "style" and "fringe".
     void build_hair_palette();
+    // The three look keys the palette edits: hue, saturation, brightness.
     QStringList hair_channels() const;
+    // Degrees, percent, percent, read from the current channels.
+    std::array<double, 3> hair_hsv() const;
+    // Stores the rounded channels and shows the exact colour in the palette;
+    // records no history.
+    void set_hair(double h, double s, double v);
+    // A grey keeps the current hue; alpha is ignored.
+    void apply_color(const QColor& color);
+    void submit_hex();
+    QStringList read_swatches() const;
+    void save_swatch();
+    // The eyedropper's press: takes the preview pixel under `pos`.
+    void sample_preview(QPointF pos);
+    // The palette widgets of the panel built last; null when it has none.
+    QPointer<QFrame> color_preview;
+    QPointer<InlineSV> sv_control;
+    QPointer<QLineEdit> hex_input;
+
+    // Every pointer event on the preview, in the view's own pixel
+    // coordinates. Motion carries Qt::NoButton.
+    enum class Pointer { Press, Move, Release };
+    void on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton button);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Hands the preview's pointer events to on_draw_input.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void export_photo(const QString& path);
