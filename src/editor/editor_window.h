@@ -156,6 +156,14 @@ public:
     void save_swatch();
     // The eyedropper's press: takes the preview pixel under `pos`.
     void sample_preview(QPointF pos);
+    // The unrounded colour last given to set_hair and the keys it went to.
+    // A rebuilt palette shows it while those keys still hold its rounded
+    // values, so rebuilding never drifts the colour on the strip.
+    struct HairColor {
+        QStringList keys;
+        std::array<double, 3> hsv{};
+    };
+    HairColor hair_exact;
     // The palette widgets of the panel built last; null when it has none.
     QPointer<QFrame> color_preview;
     QPointer<InlineSV> sv_control;

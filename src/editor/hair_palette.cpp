@@ -205,6 +205,7 @@ void EditorWindow::set_hair(double h, double s, double v)
 {
     const QStringList keys = hair_channels();
     const double values[3] = {h, s, v};
+    hair_exact = {keys, {h, s, v}};
     for (int i = 0; i < 3; ++i) {
         const qint64 stored = std::lround(values[i]);
         look.insert(keys[i], stored);
@@ -331,7 +332,14 @@ void EditorWindow::build_hair_palette()
     modes->addWidget(dropper);
 
     const std::array<double, 3> hsv = hair_hsv();
-    const QColor current = hsv_color(hsv[0], hsv[1], hsv[2]);
+    // The exact colour last set, unless the channels have moved on since
+    // (undo, another category's keys, a slider).
+    std::array<double, 3> shown = hsv;
+    if (hair_exact.keys == hair_channels() &&
+        std::equal(hsv.begin(), hsv.end(), hair_exact.hsv.begin(),
+                   [](double stored, double exact) { return stored == double(std::lround(exact)); }))
+        shown = hair_exact.hsv;
+    const QColor current = hsv_color(shown[0], shown[1], shown[2]);
     auto* strip = new ColorStrip;
     strip->set_color(current);
     color_preview = strip;
@@ -360,7 +368,7 @@ void EditorWindow::build_hair_palette()
 
     if (color_mode == QStringLiteral("色板")) {
         auto* square = new InlineSV;
-        square->set_values(hsv[0] / 360, hsv[1] / 100, hsv[2] / 100);
+        square->set_values(shown[0] / 360, shown[1] / 100, shown[2] / 100);
         connect(square, &InlineSV::started, this, [this] { remember(); });
         connect(square, &InlineSV::picked, this, [this](double s, double v) {
             set_hair(hair_hsv()[0], s * 100, v * 100);
@@ -372,6 +380,12 @@ void EditorWindow::build_hair_palette()
         auto* field = new QLineEdit(current.name(QColor::HexRgb));
         field->setObjectName(QStringLiteral("hex_input"));
         field->setPlaceholderText(QStringLiteral("#RRGGBB"));
+        field->setStyleSheet(QStringLiteral(
+            "QLineEdit { background: #ffffff; border: 1px solid #d8ded6; border-radius: 7px;"
+            " padding: 4px 9px; color: #243b32; selection-background-color: #b4e4d6;"
+            " selection-color: #20382d; }"
+            " QLineEdit:focus { border-color: #8fcab5; }"));
+        field->setMinimumHeight(32);
         // Room for blanks around a pasted code, no room for a paragraph.
         field->setMaxLength(32);
         connect(field, &QLineEdit::returnPressed, this, [this] { submit_hex(); });

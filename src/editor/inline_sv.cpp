@@ -49,7 +49,11 @@ void InlineSV::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.drawImage(0, 0, fill_);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF c(saturation * w, (1.0 - brightness) * h);
+    // Kept a ring's width inside the edges, where a clipped half ring would
+    // be easy to miss; the default colour sits in the very corner.
+    constexpr double INSET = 6;
+    const QPointF c(std::clamp(saturation * w, INSET, std::max(INSET, w - INSET)),
+                    std::clamp((1.0 - brightness) * h, INSET, std::max(INSET, h - INSET)));
     QPolygonF ring;
     for (int i = 0; i <= 20; ++i) {
         const double a = 2 * std::numbers::pi * i / 20;

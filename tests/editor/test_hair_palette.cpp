@@ -336,14 +336,16 @@ void TestHairPalette::swatches_newest_first_without_repeats()
         QVERIFY(press(&w, u"应用色号"_s));
         QVERIFY(press(&w, u"＋"_s));
     };
-    add(u"#49647A"_s);
-    // Exactly the field's normalised text, and the row shows it at once.
-    QCOMPARE(swatch_file(w), QJsonArray{u"#49647a"_s});
-    QCOMPARE(swatch_buttons(w), QStringList{u"#49647a"_s});
+    // Whole-number channels cannot hold this colour exactly (they give
+    // #ba5432); the palette still shows and saves it as typed.
+    add(u"#BB5533"_s);
+    QCOMPARE(swatch_file(w), QJsonArray{u"#bb5533"_s});
+    QCOMPARE(swatch_buttons(w), QStringList{u"#bb5533"_s});
+    QCOMPARE(w.hex_input->text(), u"#bb5533"_s);
     QVERIFY(press(&w, u"＋"_s));
-    QCOMPARE(swatch_file(w), QJsonArray{u"#49647a"_s});
+    QCOMPARE(swatch_file(w), QJsonArray{u"#bb5533"_s});
 
-    QStringList expected{u"#49647a"_s};
+    QStringList expected{u"#bb5533"_s};
     for (int i = 1; i <= 16; ++i) {
         const QString code = u"#%1"_s.arg(i * 0x0f0a03, 6, 16, QLatin1Char('0'));
         add(code);
@@ -362,7 +364,7 @@ void TestHairPalette::swatches_newest_first_without_repeats()
 
     // A swatch button applies its colour with one history entry.
     const int entries = w.history.size();
-    QVERIFY(press(&w, u"#49647a"_s) == false); // pushed out above
+    QVERIFY(!find_button(panel(w), u"#bb5533"_s)); // pushed out above
     QVERIFY(press(&w, expected.last()));
     QCOMPARE(w.history.size(), entries + 1);
     QCOMPARE(w.hex_input->text(), expected.last());
