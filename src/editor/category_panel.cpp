@@ -143,6 +143,12 @@ void EditorWindow::build_panel()
     // The new strip opens where the old one was scrolled to, so pressing a
     // tab does not make the row jump.
     const int strip_offset = tab_strip ? tab_strip->horizontalScrollBar()->value() : 0;
+    // A rebuild within the same category (undo, a switch, a palette mode)
+    // keeps the column where the user was; taking out the focused widget
+    // would otherwise scroll it to wherever the focus lands.
+    const int column_offset =
+        category == panel_category ? param_scroll->verticalScrollBar()->value() : 0;
+    panel_category = category;
     clear_panel();
     build_tab_strip(strip_offset);
 
@@ -221,6 +227,16 @@ void EditorWindow::build_panel()
     params->addWidget(status_label);
     params->addStretch(1);
 
+    // The new contents grow to their height over a few layout passes; the
+    // position is put back as soon as the column is tall enough for it.
+    QScrollBar* bar = param_scroll->verticalScrollBar();
+    QObject::disconnect(column_restore);
+    column_restore =
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar, column_offset](int, int max) {
+            bar->setValue(column_offset);
+            if (max >= column_offset)
+                QObject::disconnect(column_restore);
+        });
     refresh();
 }
 

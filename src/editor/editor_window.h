@@ -78,6 +78,10 @@ public:
     QHash<QString, Button*> tool_buttons;
     QPointer<QLabel> status_label;
     QPointer<QScrollArea> tab_strip;
+    // The category the panel was last built for, and the pending return of
+    // the column to where it was scrolled.
+    QString panel_category;
+    QMetaObject::Connection column_restore;
 
     // The fixed frame.
     QVBoxLayout* column = nullptr;

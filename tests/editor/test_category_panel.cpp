@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include <QScrollBar>
+
 #include "editor/color_button.h"
 #include "render/portrait_view.h"
 
@@ -47,6 +49,7 @@ Switch* find_switch(EditorWindow& w, const QString& text)
 class TestCategoryPanel : public QObject {
     Q_OBJECT
 private slots:
+    void rebuild_keeps_column_scroll();
     void tab_strip_lists_sixteen_categories();
     void category_shows_its_controls_data();
     void category_shows_its_controls();
@@ -441,6 +444,34 @@ void TestCategoryPanel::variant_icons_follow_artwork_names()
     QVERIFY(!w.variants.value(QStringLiteral("side"))->icon().isNull());
     QVERIFY(w.variants.value(QStringLiteral("classic"))->icon().isNull());
     set_asset_dir(QString());
+}
+
+void TestCategoryPanel::rebuild_keeps_column_scroll()
+{
+    DataDir data;
+    EditorWindow w;
+    w.resize(1000, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.choose_group(u"fringe"_s);
+    QScrollBar* bar = w.param_scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 100);
+    // Give the switch the focus, as a click does, then flip it from the far end of the column.
+    bar->setValue(bar->maximum());
+    const int offset = bar->value();
+    QAbstractButton* linked = find_button(&w, u"前后发同色"_s);
+    QVERIFY(linked);
+    linked->setFocus();
+    QVERIFY(press(&w, u"前后发同色"_s));
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), offset);
+    w.undo();
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), offset);
+    // Another category opens at its top.
+    w.choose_group(u"face"_s);
+    QTest::qWait(50);
+    QCOMPARE(bar->value(), 0);
 }
 
 QTEST_MAIN(TestCategoryPanel)
