@@ -3,6 +3,7 @@
 #include "render/textured_triangle.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 void Hasher::add(const void* data, size_t size)
@@ -70,17 +71,21 @@ QPainter& Canvas::painter()
     return *open_painter;
 }
 
-void Canvas::touch(const QRectF& device_rect)
+QRect Canvas::device_rect(const QRectF& rect) const
 {
-    if (device_rect.isEmpty() || !std::isfinite(device_rect.width()) || !std::isfinite(device_rect.height()))
-        return;
+    if (rect.isEmpty() || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
+        return {};
     // Antialiased edges and bilinear sampling reach a pixel or so past the shape.
-    const QRectF grown = device_rect.adjusted(-2, -2, 2, 2) & QRectF(-4, -4, device.width() + 8, device.height() + 8);
+    const QRectF grown = rect.adjusted(-2, -2, 2, 2) & QRectF(-4, -4, device.width() + 8, device.height() + 8);
     if (grown.isEmpty())
-        return;
-    const QRect r(QPoint(int(std::floor(grown.left())), int(std::floor(grown.top()))),
-                  QPoint(int(std::ceil(grown.right())), int(std::ceil(grown.bottom()))));
-    touched |= r;
+        return {};
+    return QRect(QPoint(int(std::floor(grown.left())), int(std::floor(grown.top()))),
+                 QPoint(int(std::ceil(grown.right())), int(std::ceil(grown.bottom()))));
+}
+
+void Canvas::touch(const QRectF& rect)
+{
+    touched |= device_rect(rect);
 }
 
 void Canvas::draw_texture(const Texture& texture, const QRectF& dest)
@@ -147,64 +152,88 @@ void Canvas::stroke(const QPolygonF& points, const QColor& color, double width, 
 
 void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
 {
+    QPolygonF hull;
+    hull << fan.centre;
+    for (const QPointF& p : fan.warped)
+        hull << p;
+    const QRect bounds = device_rect(transform.map(hull).boundingRect()) & QRect(QPoint(), device);
+    Hasher geometry;
+    geometry.add(transform);
+    geometry.add(fan.stretch);
+    geometry.add(fan.centre);
+    geometry.add(fan.centre_uv);
+    for (size_t k = 0; k < 8; ++k) {
+        geometry.add(fan.unwarped[k]);
+        geometry.add(fan.warped[k]);
+        geometry.add(fan.uv[k]);
+    }
+    geometry.add(QRectF(bounds));
     if (measuring()) {
         hasher.add(int(FAN));
-        hasher.add(transform);
-        hasher.add(fan.stretch);
-        hasher.add(fan.centre);
-        hasher.add(fan.centre_uv);
-        QPolygonF hull;
-        hull << fan.centre;
-        for (int k = 0; k < 8; ++k) {
-            hasher.add(fan.unwarped[size_t(k)]);
-            hasher.add(fan.warped[size_t(k)]);
-            hasher.add(fan.uv[size_t(k)]);
-            hull << fan.warped[size_t(k)];
-        }
+        hasher.add(geometry.value());
         for (const FanSource& s : sources) {
             hasher.add(s.texture->serial);
             hasher.add(s.k);
             hasher.add(s.alpha);
         }
-        touch(transform.map(hull).boundingRect());
+        touched |= bounds;
         return;
     }
+    if (bounds.isEmpty())
+        return;
     if (open_painter)
-        open_painter.reset(); // the triangles write the pixels directly
+        open_painter.reset(); // the samples are blended into the pixels directly
 
-    const QTransform to_target = transform * QTransform::fromTranslate(-origin.x(), -origin.y());
-    TexelSource texels[8];
-    size_t n = 0;
-    for (const FanSource& s : sources) {
-        if (n == 8 || s.texture->image.isNull())
-            continue;
-        const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
-        texels[n++] = {&s.texture->image, s.texture->origin, int(std::lround(k * a * 256)),
-                       int(std::lround(a * 256))};
+    FanSamples scratch;
+    FanSamples& cache = fan.samples ? *fan.samples : scratch;
+    if (cache.geometry != geometry.value() || cache.bounds != bounds) {
+        cache.entries.clear();
+        cache.geometry = geometry.value();
+        cache.bounds = bounds;
     }
-    if (n == 0)
-        return;
-    const std::span<const TexelSource> used(texels, n);
-
     // Triangles whose corners did not move share the stretched map, so an
-    // unmoved fan paints exactly the stretched texture.
+    // unmoved fan samples exactly the stretched texture.
     bool invertible = false;
-    const QTransform stretched = (fan.stretch * to_target).inverted(&invertible);
-    for (int k = 0; k < 8; ++k) {
-        const int k2 = (k + 1) % 8;
-        const QPointF corners_model[3] = {fan.centre, fan.warped[size_t(k)], fan.warped[size_t(k2)]};
-        const QPointF corners[3] = {to_target.map(corners_model[0]), to_target.map(corners_model[1]),
-                                    to_target.map(corners_model[2])};
-        QTransform to_texel;
-        if (fan.warped[size_t(k)] == fan.unwarped[size_t(k)] && fan.warped[size_t(k2)] == fan.unwarped[size_t(k2)]) {
-            if (!invertible)
-                continue;
-            to_texel = stretched;
-        } else {
-            const QPointF uv[3] = {fan.centre_uv, fan.uv[size_t(k)], fan.uv[size_t(k2)]};
-            if (!triangle_map(corners, uv, to_texel))
-                continue;
+    const QTransform stretched = (fan.stretch * transform).inverted(&invertible);
+    auto sample = [&](const Texture& texture) {
+        QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (size_t k = 0; k < 8; ++k) {
+            const size_t k2 = (k + 1) % 8;
+            const QPointF corners[3] = {transform.map(fan.centre), transform.map(fan.warped[k]),
+                                        transform.map(fan.warped[k2])};
+            QTransform to_texel;
+            if (fan.warped[k] == fan.unwarped[k] && fan.warped[k2] == fan.unwarped[k2]) {
+                if (!invertible)
+                    continue;
+                to_texel = stretched;
+            } else {
+                const QPointF uv[3] = {fan.centre_uv, fan.uv[k], fan.uv[k2]};
+                if (!triangle_map(corners, uv, to_texel))
+                    continue;
+            }
+            sample_textured_triangle(image, bounds.topLeft(), corners, to_texel, texture.image, texture.origin);
         }
-        draw_textured_triangle(*target, corners, to_texel, used);
+        return image;
+    };
+    for (const FanSource& s : sources) {
+        if (s.texture->image.isNull())
+            continue;
+        auto it = std::find_if(cache.entries.begin(), cache.entries.end(),
+                               [&](const FanSamples::Entry& e) { return e.serial == s.texture->serial; });
+        if (it == cache.entries.end()) {
+            // A colour drag needs the two files around the hue and the grey one.
+            constexpr size_t KEEP = 4;
+            if (cache.entries.size() >= KEEP)
+                cache.entries.erase(std::min_element(
+                    cache.entries.begin(), cache.entries.end(),
+                    [](const FanSamples::Entry& a, const FanSamples::Entry& b) { return a.last_use < b.last_use; }));
+            cache.entries.push_back({s.texture->serial, sample(*s.texture), 0});
+            it = cache.entries.end() - 1;
+        }
+        it->last_use = ++cache.clock;
+        const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
+        blend_tinted(*target, origin, it->image, bounds.topLeft(), int(std::lround(k * a * 256)),
+                     int(std::lround(a * 256)));
     }
 }

@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 // 64-bit FNV-1a, fed field by field.
 class Hasher {
@@ -37,6 +38,22 @@ struct FanSource {
     double alpha;
 };
 
+// The untinted samples of the textures of one hair fan at the frame's
+// resolution, for the fan geometry they were made for: while only the tints
+// change (a colour drag), repaints blend these instead of sampling again.
+// Dropped whole when the geometry changes; at most a few textures are kept.
+struct FanSamples {
+    struct Entry {
+        quint64 serial = 0; // the texture's
+        QImage image;
+        quint64 last_use = 0;
+    };
+    quint64 geometry = 0;
+    QRect bounds; // device pixels the samples cover
+    std::vector<Entry> entries;
+    quint64 clock = 0;
+};
+
 // Eight textured triangles around a fixed centre. `unwarped` and `warped`
 // are the handle positions before and after the warp, `uv` their texel
 // coordinates; `stretch` maps texel coordinates to layer space the way the
@@ -48,6 +65,7 @@ struct Fan {
     std::array<QPointF, 8> warped;
     std::array<QPointF, 8> uv;
     QTransform stretch;
+    FanSamples* samples = nullptr; // where to keep the samples; none kept when null
 };
 
 // What a layer step paints, said twice: first to a measuring canvas, which
@@ -84,6 +102,7 @@ public:
 
 private:
     QPainter& painter();
+    QRect device_rect(const QRectF& rect) const;
     void touch(const QRectF& device_rect);
 
     QImage* target = nullptr;

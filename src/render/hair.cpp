@@ -111,6 +111,7 @@ void PortraitRenderer::draw_hair_texture(Canvas& canvas, const QString& key, std
     fan.centre_uv = (fan.uv[0] + fan.uv[4]) / 2;
     fan.stretch = affine(rect.width() / tex.size.width(), 0, 0, rect.height() / tex.size.height(), rect.x(),
                          rect.y());
+    fan.samples = &hair_samples[key];
     canvas.draw_fan(fan, textures);
 }
 

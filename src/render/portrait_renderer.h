@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recipe/look.h"
+#include "render/canvas.h"
 #include "render/texture.h"
 
 #include <QHash>
@@ -18,7 +19,6 @@
 
 class QPainter;
 class Canvas;
-struct FanSource;
 
 // The layers, drawn first to last. "visual" is not among them: it is painted
 // after all of them.
@@ -119,6 +119,8 @@ private:
     QHash<QString, TexturePtr> texture_cache;
     // Used rect of each hair texture, by its file path.
     QHash<QString, QRect> hair_bounds;
+    // Hair samples by layer key; see FanSamples.
+    QHash<QString, FanSamples> hair_samples;
     // Keyed by step id; see Surface.
     QHash<QString, Surface> surfaces;
     // The composed frame and the steps it was composed from.

@@ -11,15 +11,16 @@ std::atomic<quint64> next_serial{1};
 
 QRect alpha_bounds(const QImage& image)
 {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    const int w = image.width(), h = image.height();
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         int x0 = 0;
-        while (x0 < image.width() && qAlpha(row[x0]) == 0)
+        while (x0 < w && qAlpha(row[x0]) == 0)
             ++x0;
-        if (x0 == image.width())
+        if (x0 == w)
             continue;
-        int x1 = image.width() - 1;
+        int x1 = w - 1;
         while (qAlpha(row[x1]) == 0)
             --x1;
         left = std::min(left, x0);

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The SSE2 paths compute the very integers of the scalar paths, lane by lane.
 
 namespace {
 
@@ -54,42 +60,259 @@ inline uint32_t scale_pixel(uint32_t p, uint32_t color_mul, uint32_t alpha_mul) 
     return (a << 24) | rb | (g << 8);
 }
 
+// p over d: p + d (255 - alpha(p)) / 255, rounded; gives p for an opaque p
+// and d for p = 0.
+inline uint32_t over(uint32_t d, uint32_t p)
+{
+    return p + byte_mul(d, 255 - (p >> 24));
+}
+
+struct Image {
+    const uint32_t* bits;
+    int64_t stride; // in pixels
+    int64_t w, h;
+};
+
+#if defined(__SSE2__)
+inline __m128i lerp16(__m128i a, __m128i b, __m128i w) // lanes: (a (256 - w) + b w) >> 8
+{
+    const __m128i w256 = _mm_set1_epi16(256);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(w256, w)), _mm_mullo_epi16(b, w)), 8);
+}
+
+inline __m128i weights(int64_t s0, int64_t s1) // the 8-bit weights of two pixels, over their channels
+{
+    const short f0 = short((s0 >> 8) & 0xff), f1 = short((s1 >> 8) & 0xff);
+    return _mm_setr_epi16(f0, f0, f0, f0, f1, f1, f1, f1);
+}
+#endif
+
+// Samples of the span lo..hi of one row into out[0..hi - lo]. u and v are the
+// texel position (16.16, half a texel already taken off) of pixel lo; they
+// move by (ux, vx) per pixel. The two texel rows are blended first, then the
+// two columns.
+void sample_general(uint32_t* out, int64_t lo, int64_t hi, int64_t u, int64_t v, int64_t ux, int64_t vx,
+                    const Image& s)
+{
+    auto fetch = [&](int64_t uu, int64_t vv, uint32_t& tl, uint32_t& tr, uint32_t& bl, uint32_t& br) {
+        const int64_t iy = vv >> 16, ix = uu >> 16;
+        const uint32_t* r0 = s.bits + std::clamp<int64_t>(iy, 0, s.h - 1) * s.stride;
+        const uint32_t* r1 = s.bits + std::clamp<int64_t>(iy + 1, 0, s.h - 1) * s.stride;
+        const int64_t x0 = std::clamp<int64_t>(ix, 0, s.w - 1), x1 = std::clamp<int64_t>(ix + 1, 0, s.w - 1);
+        tl = r0[x0];
+        tr = r0[x1];
+        bl = r1[x0];
+        br = r1[x1];
+    };
+    // Positions move linearly, so when both ends of the span fetch inside
+    // the image every pixel between does, and the clamps can go.
+    const int64_t u_end = u + ux * (hi - lo), v_end = v + vx * (hi - lo);
+    const bool inside = std::min(u, u_end) >= 0 && (std::max(u, u_end) >> 16) + 1 <= s.w - 1 &&
+                        std::min(v, v_end) >= 0 && (std::max(v, v_end) >> 16) + 1 <= s.h - 1;
+    auto fetch_inside = [&](int64_t uu, int64_t vv, uint32_t& tl, uint32_t& tr, uint32_t& bl, uint32_t& br) {
+        const uint32_t* r0 = s.bits + (vv >> 16) * s.stride + (uu >> 16);
+        tl = r0[0];
+        tr = r0[1];
+        bl = r0[s.stride];
+        br = r0[s.stride + 1];
+    };
+    int64_t x = lo;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 3 <= hi; x += 4) {
+        uint32_t tl[4], tr[4], bl[4], br[4];
+        int64_t us[4], vs[4];
+        for (int i = 0; i < 4; ++i) {
+            us[i] = u + ux * i;
+            vs[i] = v + vx * i;
+            if (inside)
+                fetch_inside(us[i], vs[i], tl[i], tr[i], bl[i], br[i]);
+            else
+                fetch(us[i], vs[i], tl[i], tr[i], bl[i], br[i]);
+        }
+        u += ux * 4;
+        v += vx * 4;
+        __m128i* dst = reinterpret_cast<__m128i*>(out + (x - lo));
+        const __m128i a = _mm_setr_epi32(int(tl[0]), int(tl[1]), int(tl[2]), int(tl[3]));
+        const __m128i b = _mm_setr_epi32(int(tr[0]), int(tr[1]), int(tr[2]), int(tr[3]));
+        const __m128i c = _mm_setr_epi32(int(bl[0]), int(bl[1]), int(bl[2]), int(bl[3]));
+        const __m128i d = _mm_setr_epi32(int(br[0]), int(br[1]), int(br[2]), int(br[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), zero)) ==
+            0xffff) {
+            _mm_storeu_si128(dst, zero);
+            continue;
+        }
+        auto half = [&](__m128i t0, __m128i t1, __m128i b0, __m128i b1, int i) {
+            const __m128i wy = weights(vs[i], vs[i + 1]), wx = weights(us[i], us[i + 1]);
+            return lerp16(lerp16(t0, b0, wy), lerp16(t1, b1, wy), wx);
+        };
+        const __m128i lo16 = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                  _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), 0);
+        const __m128i hi16 = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                  _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero), 2);
+        _mm_storeu_si128(dst, _mm_packus_epi16(lo16, hi16));
+    }
+#endif
+    for (; x <= hi; ++x, u += ux, v += vx) {
+        uint32_t tl, tr, bl, br;
+        fetch(u, v, tl, tr, bl, br);
+        const uint32_t fx = uint32_t(u >> 8) & 0xff, fy = uint32_t(v >> 8) & 0xff;
+        const uint32_t left = lerp_pixel(tl, 256 - fy, bl, fy);
+        const uint32_t right = lerp_pixel(tr, 256 - fy, br, fy);
+        out[x - lo] = lerp_pixel(left, 256 - fx, right, fx);
+    }
+}
+
+// The same samples when the texel row is fixed along the span (no
+// rotation): each texel column's vertical blend is made once and shared by
+// the pixels that need it.
+void sample_separable(uint32_t* out, int64_t lo, int64_t hi, int64_t u, int64_t v, int64_t ux, const Image& s)
+{
+    const int64_t iy = v >> 16;
+    const uint32_t fy = uint32_t(v >> 8) & 0xff;
+    const uint32_t* r0 = s.bits + std::clamp<int64_t>(iy, 0, s.h - 1) * s.stride;
+    const uint32_t* r1 = s.bits + std::clamp<int64_t>(iy + 1, 0, s.h - 1) * s.stride;
+    const int64_t u_hi = u + ux * (hi - lo);
+    const int64_t c_first = std::min(u, u_hi) >> 16, c_last = (std::max(u, u_hi) >> 16) + 1;
+
+    thread_local std::vector<uint32_t> column_buffer;
+    column_buffer.resize(size_t(c_last - c_first + 1));
+    uint32_t* blended = column_buffer.data();
+    int64_t c = c_first;
+    auto one = [&](int64_t col) {
+        const int64_t cc = std::clamp<int64_t>(col, 0, s.w - 1);
+        blended[col - c_first] = lerp_pixel(r0[cc], 256 - fy, r1[cc], fy);
+    };
+    for (; c <= c_last && c < 0; ++c)
+        one(c);
+#if defined(__SSE2__)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i w = _mm_set1_epi16(short(fy));
+        const int64_t end = std::min<int64_t>(c_last, s.w - 1);
+        for (; c + 3 <= end; c += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+            const __m128i l = lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
+            const __m128i h = lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + (c - c_first)), _mm_packus_epi16(l, h));
+        }
+    }
+#endif
+    for (; c <= c_last; ++c)
+        one(c);
+
+    const uint32_t* b = blended - c_first;
+    int64_t x = lo;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 3 <= hi; x += 4) {
+        const int64_t s0 = u, s1 = u + ux, s2 = u + 2 * ux, s3 = u + 3 * ux;
+        u += ux * 4;
+        const int64_t c0 = s0 >> 16, c1 = s1 >> 16, c2 = s2 >> 16, c3 = s3 >> 16;
+        const __m128i l = _mm_setr_epi32(int(b[c0]), int(b[c1]), int(b[c2]), int(b[c3]));
+        const __m128i r = _mm_setr_epi32(int(b[c0 + 1]), int(b[c1 + 1]), int(b[c2 + 1]), int(b[c3 + 1]));
+        __m128i* dst = reinterpret_cast<__m128i*>(out + (x - lo));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(l, r), zero)) == 0xffff) {
+            _mm_storeu_si128(dst, zero);
+            continue;
+        }
+        const __m128i p_lo = lerp16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero), weights(s0, s1));
+        const __m128i p_hi = lerp16(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero), weights(s2, s3));
+        _mm_storeu_si128(dst, _mm_packus_epi16(p_lo, p_hi));
+    }
+#endif
+    for (; x <= hi; ++x, u += ux) {
+        const int64_t col = u >> 16;
+        const uint32_t fx = uint32_t(u >> 8) & 0xff;
+        out[x - lo] = lerp_pixel(b[col], 256 - fx, b[col + 1], fx);
+    }
+}
+
+// d = tint(p) over d for n pixels.
+void tint_blend(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm, uint32_t am)
+{
+    const bool tinted = cm != 256 || am != 256;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    const __m128i mul = _mm_setr_epi16(short(cm), short(cm), short(cm), short(am), short(cm), short(cm), short(cm),
+                                       short(am));
+    for (; i + 3 < n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff)
+            continue;
+        __m128i* dst = reinterpret_cast<__m128i*>(d + i);
+        const __m128i dd = _mm_loadu_si128(dst);
+        auto blend = [&](__m128i t, __m128i q) {
+            if (tinted)
+                q = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(q, mul), k128), 8);
+            __m128i ia = _mm_shufflelo_epi16(q, _MM_SHUFFLE(3, 3, 3, 3));
+            ia = _mm_sub_epi16(k255, _mm_shufflehi_epi16(ia, _MM_SHUFFLE(3, 3, 3, 3)));
+            __m128i m = _mm_mullo_epi16(t, ia);
+            m = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(m, _mm_srli_epi16(m, 8)), k128), 8);
+            return _mm_add_epi16(q, m);
+        };
+        _mm_storeu_si128(dst, _mm_packus_epi16(blend(_mm_unpacklo_epi8(dd, zero), _mm_unpacklo_epi8(s, zero)),
+                                               blend(_mm_unpackhi_epi8(dd, zero), _mm_unpackhi_epi8(s, zero))));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t q = p[i];
+        if (q == 0)
+            continue;
+        if (tinted)
+            q = scale_pixel(q, cm, am);
+        d[i] = over(d[i], q);
+    }
+}
+
 struct Edge {
     int64_t a; // coefficient of the pixel column
     int64_t c; // the rest at the current row, owner bias included
     int64_t step; // change of c per row
 };
 
-struct Source {
-    const uint32_t* bits;
-    int stride; // in pixels
-    int w, h;
-    int64_t ou, ov; // origin in 16.16, with the half-texel shift folded in
-    uint32_t color_mul, alpha_mul;
+// The fixed-point map from pixels to texel positions.
+struct TexelMap {
+    int64_t ux, uy, u0, vx, vy, v0;
+    bool separable;
+
+    explicit TexelMap(const QTransform& t)
+    {
+        ux = std::llround(t.m11() * TEXEL_ONE);
+        uy = std::llround(t.m21() * TEXEL_ONE);
+        u0 = std::llround((t.m11() * 0.5 + t.m21() * 0.5 + t.dx()) * TEXEL_ONE);
+        vx = std::llround(t.m12() * TEXEL_ONE);
+        vy = std::llround(t.m22() * TEXEL_ONE);
+        v0 = std::llround((t.m12() * 0.5 + t.m22() * 0.5 + t.dy()) * TEXEL_ONE);
+        separable = vx == 0;
+    }
 };
 
-} // namespace
-
-bool triangle_map(const QPointF (&from)[3], const QPointF (&to)[3], QTransform& map)
+Image image_of(const QImage& image)
 {
-    // Unit triangle -> `from` and unit triangle -> `to`, then compose.
-    const QTransform f(from[1].x() - from[0].x(), from[1].y() - from[0].y(),
-                       from[2].x() - from[0].x(), from[2].y() - from[0].y(), from[0].x(), from[0].y());
-    const QTransform t(to[1].x() - to[0].x(), to[1].y() - to[0].y(), to[2].x() - to[0].x(),
-                       to[2].y() - to[0].y(), to[0].x(), to[0].y());
-    bool invertible = false;
-    const QTransform fi = f.inverted(&invertible);
-    if (!invertible || std::abs(f.determinant()) < 1e-12)
-        return false;
-    map = fi * t;
-    return true;
+    return {reinterpret_cast<const uint32_t*>(image.constBits()), image.bytesPerLine() / 4, image.width(),
+            image.height()};
 }
 
-void draw_textured_triangle(QImage& target, const QPointF (&corners)[3],
-                            const QTransform& to_texel, std::span<const TexelSource> sources)
+// Samples of `s` (texel origin `origin`) for pixels lo..hi of row y, into out[0..hi - lo].
+void sample_span(uint32_t* out, int64_t y, int64_t lo, int64_t hi, const TexelMap& m, const Image& s, QPoint origin)
 {
-    if (target.format() != QImage::Format_ARGB32_Premultiplied || sources.empty())
-        return;
+    // Sample positions are texel centres: take off half a texel.
+    const int64_t u = m.u0 + m.ux * lo + m.uy * y - (int64_t(origin.x()) << 16) - 32768;
+    const int64_t v = m.v0 + m.vx * lo + m.vy * y - (int64_t(origin.y()) << 16) - 32768;
+    if (m.separable)
+        sample_separable(out, lo, hi, u, v, m.ux, s);
+    else
+        sample_general(out, lo, hi, u, v, m.ux, m.vx, s);
+}
+
+// Calls span(y, lo, hi) for every row of the triangle within [0, width) x [0, height).
+template <typename Span>
+void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, Span&& span)
+{
     int64_t vx[3], vy[3];
     for (int i = 0; i < 3; ++i) {
         const double x = corners[i].x(), y = corners[i].y();
@@ -98,21 +321,19 @@ void draw_textured_triangle(QImage& target, const QPointF (&corners)[3],
         vx[i] = std::llround(std::clamp(x, -COORD_LIMIT, COORD_LIMIT) * SUB);
         vy[i] = std::llround(std::clamp(y, -COORD_LIMIT, COORD_LIMIT) * SUB);
     }
-    int64_t area = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vy[1] - vy[0]) * (vx[2] - vx[0]);
+    const int64_t area = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vy[1] - vy[0]) * (vx[2] - vx[0]);
     if (area == 0)
         return;
     if (area < 0) {
         std::swap(vx[1], vx[2]);
         std::swap(vy[1], vy[2]);
     }
-
     // Inside: every edge function E(P) = (b - a) x (P - a) is positive, or
     // zero on an edge that owns its points. Of the two directions of an edge
     // exactly one owns it, so neighbours never both take (or both drop) a
     // centre lying on their shared edge.
     const int64_t row0 = std::max<int64_t>(0, floor_div(std::min({vy[0], vy[1], vy[2]}), SUB) - 1);
-    const int64_t row1 =
-        std::min<int64_t>(target.height() - 1, ceil_div(std::max({vy[0], vy[1], vy[2]}), SUB) + 1);
+    const int64_t row1 = std::min<int64_t>(height - 1, ceil_div(std::max({vy[0], vy[1], vy[2]}), SUB) + 1);
     if (row0 > row1)
         return;
     Edge edges[3];
@@ -126,38 +347,6 @@ void draw_textured_triangle(QImage& target, const QPointF (&corners)[3],
         edges[i].c = dx * (py - vy[i]) - dy * (SUB / 2 - vx[i]) - (owner ? 0 : 1);
         edges[i].step = dx * SUB;
     }
-
-    Source src[8];
-    const int n = int(std::min<size_t>(sources.size(), 8));
-    int used_sources = 0;
-    for (int i = 0; i < n; ++i) {
-        const TexelSource& s = sources[size_t(i)];
-        if (!s.image || s.image->isNull() || s.image->format() != QImage::Format_ARGB32_Premultiplied)
-            continue;
-        Source& d = src[used_sources++];
-        d.bits = reinterpret_cast<const uint32_t*>(s.image->constBits());
-        d.stride = int(s.image->bytesPerLine() / 4);
-        d.w = s.image->width();
-        d.h = s.image->height();
-        // Sample positions are texel centres: shift by half a texel.
-        d.ou = (int64_t(s.origin.x()) << 16) + 32768;
-        d.ov = (int64_t(s.origin.y()) << 16) + 32768;
-        d.color_mul = uint32_t(std::clamp(s.color_mul, 0, 256));
-        d.alpha_mul = uint32_t(std::clamp(s.alpha_mul, 0, 256));
-    }
-    if (used_sources == 0)
-        return;
-
-    // Texel position of pixel (x, y): U0 + Ux * x + Uy * y, fixed 16.16,
-    // the same integers whichever span or triangle reaches the pixel.
-    const int64_t ux = std::llround(to_texel.m11() * TEXEL_ONE);
-    const int64_t uy = std::llround(to_texel.m21() * TEXEL_ONE);
-    const int64_t u0 = std::llround((to_texel.m11() * 0.5 + to_texel.m21() * 0.5 + to_texel.dx()) * TEXEL_ONE);
-    const int64_t vxs = std::llround(to_texel.m12() * TEXEL_ONE);
-    const int64_t vys = std::llround(to_texel.m22() * TEXEL_ONE);
-    const int64_t v0 = std::llround((to_texel.m12() * 0.5 + to_texel.m22() * 0.5 + to_texel.dy()) * TEXEL_ONE);
-
-    const int width = target.width();
     for (int64_t y = row0; y <= row1; ++y) {
         int64_t lo = 0, hi = width - 1;
         for (Edge& e : edges) {
@@ -170,39 +359,82 @@ void draw_textured_triangle(QImage& target, const QPointF (&corners)[3],
                 hi = -1;
             e.c += e.step;
         }
-        if (lo > hi)
-            continue;
+        if (lo <= hi)
+            span(y, lo, hi);
+    }
+}
+
+bool usable(const QImage& image)
+{
+    return !image.isNull() && image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+bool triangle_map(const QPointF (&from)[3], const QPointF (&to)[3], QTransform& map)
+{
+    // Unit triangle -> `from` and unit triangle -> `to`, then compose.
+    const QTransform f(from[1].x() - from[0].x(), from[1].y() - from[0].y(), from[2].x() - from[0].x(),
+                       from[2].y() - from[0].y(), from[0].x(), from[0].y());
+    const QTransform t(to[1].x() - to[0].x(), to[1].y() - to[0].y(), to[2].x() - to[0].x(), to[2].y() - to[0].y(),
+                       to[0].x(), to[0].y());
+    bool invertible = false;
+    const QTransform fi = f.inverted(&invertible);
+    if (!invertible || std::abs(f.determinant()) < 1e-12)
+        return false;
+    map = fi * t;
+    return true;
+}
+
+void draw_textured_triangle(QImage& target, const QPointF (&corners)[3], const QTransform& to_texel,
+                            std::span<const TexelSource> sources)
+{
+    if (!usable(target))
+        return;
+    const TexelMap map(to_texel);
+    thread_local std::vector<uint32_t> samples;
+    samples.resize(size_t(target.width()) + 4);
+    for_each_span(corners, target.width(), target.height(), [&](int64_t y, int64_t lo, int64_t hi) {
         auto* row = reinterpret_cast<uint32_t*>(target.scanLine(int(y)));
-        int64_t u = u0 + ux * lo + uy * y;
-        int64_t v = v0 + vxs * lo + vys * y;
-        for (int64_t x = lo; x <= hi; ++x, u += ux, v += vxs) {
-            uint32_t d = row[x];
-            for (int k = 0; k < used_sources; ++k) {
-                const Source& s = src[k];
-                const int64_t su = u - s.ou, sv = v - s.ov;
-                const int64_t ix = su >> 16, iy = sv >> 16;
-                const uint32_t fx = uint32_t(su >> 8) & 0xff, fy = uint32_t(sv >> 8) & 0xff;
-                const int x0 = int(std::clamp<int64_t>(ix, 0, s.w - 1));
-                const int x1 = int(std::clamp<int64_t>(ix + 1, 0, s.w - 1));
-                const int y0 = int(std::clamp<int64_t>(iy, 0, s.h - 1));
-                const int y1 = int(std::clamp<int64_t>(iy + 1, 0, s.h - 1));
-                const uint32_t* r0 = s.bits + int64_t(y0) * s.stride;
-                const uint32_t* r1 = s.bits + int64_t(y1) * s.stride;
-                const uint32_t tl = r0[x0], tr = r0[x1], bl = r1[x0], br = r1[x1];
-                if ((tl | tr | bl | br) == 0)
-                    continue;
-                const uint32_t top = lerp_pixel(tl, 256 - fx, tr, fx);
-                const uint32_t bottom = lerp_pixel(bl, 256 - fx, br, fx);
-                uint32_t p = lerp_pixel(top, 256 - fy, bottom, fy);
-                if (s.color_mul != 256 || s.alpha_mul != 256)
-                    p = scale_pixel(p, s.color_mul, s.alpha_mul);
-                const uint32_t alpha = p >> 24;
-                if (alpha == 255)
-                    d = p;
-                else if (p != 0)
-                    d = p + byte_mul(d, 255 - alpha);
-            }
-            row[x] = d;
+        for (const TexelSource& s : sources) {
+            if (!s.image || !usable(*s.image))
+                continue;
+            sample_span(samples.data(), y, lo, hi, map, image_of(*s.image), s.origin);
+            tint_blend(row + lo, samples.data(), hi - lo + 1, uint32_t(std::clamp(s.color_mul, 0, 256)),
+                       uint32_t(std::clamp(s.alpha_mul, 0, 256)));
         }
+    });
+}
+
+void sample_textured_triangle(QImage& out, QPoint out_origin, const QPointF (&corners)[3],
+                              const QTransform& to_texel, const QImage& image, QPoint origin)
+{
+    if (!usable(out) || !usable(image))
+        return;
+    // Rows and spans in the larger picture's pixels, so the samples are the
+    // same wherever `out` sits.
+    const QTransform shift = QTransform::fromTranslate(-out_origin.x(), -out_origin.y());
+    const QPointF local[3] = {shift.map(corners[0]), shift.map(corners[1]), shift.map(corners[2])};
+    const TexelMap map(to_texel);
+    const Image source = image_of(image);
+    const int64_t ox = out_origin.x(), oy = out_origin.y();
+    for_each_span(local, out.width(), out.height(), [&](int64_t y, int64_t lo, int64_t hi) {
+        sample_span(reinterpret_cast<uint32_t*>(out.scanLine(int(y))) + lo, y + oy, lo + ox, hi + ox, map, source,
+                    origin);
+    });
+}
+
+void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QPoint sample_origin, int color_mul,
+                  int alpha_mul)
+{
+    if (!usable(target) || !usable(sample))
+        return;
+    const QRect area = QRect(target_origin, target.size()) & QRect(sample_origin, sample.size());
+    const uint32_t cm = uint32_t(std::clamp(color_mul, 0, 256)), am = uint32_t(std::clamp(alpha_mul, 0, 256));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* d = reinterpret_cast<uint32_t*>(target.scanLine(y - target_origin.y())) + (area.left() - target_origin.x());
+        const auto* p =
+            reinterpret_cast<const uint32_t*>(sample.constScanLine(y - sample_origin.y())) + (area.left() - sample_origin.x());
+        tint_blend(d, p, area.width(), cm, am);
     }
 }

@@ -3,12 +3,26 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QTransform>
 #include <span>
 
-// One image sampled by a textured triangle. Colour channels (premultiplied)
-// are scaled by color_mul / 256 and alpha by alpha_mul / 256, so a tint
-// (k, k, k, t) is color_mul = k * t * 256, alpha_mul = t * 256.
+// Texture mapping of triangles with an exact, seamless fill rule.
+//
+// A pixel belongs to a triangle when its centre lies inside; a centre on an
+// edge belongs to exactly one of two triangles sharing that edge, so a fan of
+// triangles covers every pixel once and shows no seam. The sample at a pixel
+// depends only on the pixel and the map to texel coordinates, never on the
+// triangle around it, so triangles that share one map paint exactly what the
+// polygon made of them would.
+//
+// Sampling is bilinear on premultiplied pixels, texels beyond an image
+// repeating its edge; texel i spans [i, i + 1). A tint scales the sample's
+// colour channels by color_mul / 256 and its alpha by alpha_mul / 256 (a tint
+// (k, k, k, t) is color_mul = k t 256, alpha_mul = t 256); it is applied to
+// the sample, which is then blended over the target.
+
+// One image sampled by a textured triangle.
 struct TexelSource {
     const QImage* image = nullptr; // Format_ARGB32_Premultiplied
     QPoint origin;                 // texel coordinate of image pixel (0, 0)
@@ -16,20 +30,22 @@ struct TexelSource {
     int alpha_mul = 256;
 };
 
-// Paints the triangle `corners` (target pixels) into `target`
-// (Format_ARGB32_Premultiplied), blending the sources over it one after the
-// other with bilinear sampling; texels beyond an image repeat its edge.
-// `to_texel` maps target pixel coordinates to texel coordinates (texel i
-// spans [i, i + 1)).
-//
-// A pixel is painted when its centre lies inside the triangle; a centre on an
-// edge belongs to exactly one of two triangles sharing that edge, so a fan of
-// triangles paints every pixel once and shows no seam. The colour of a pixel
-// depends only on the pixel and `to_texel`, never on the triangle around it,
-// so triangles that share one `to_texel` paint exactly what one larger
-// polygon made of them would.
-void draw_textured_triangle(QImage& target, const QPointF (&corners)[3],
-                            const QTransform& to_texel, std::span<const TexelSource> sources);
+// Blends the tinted samples of `sources`, one after the other, over the
+// triangle `corners` of `target` (target pixels). `to_texel` maps target
+// pixel coordinates to texel coordinates.
+void draw_textured_triangle(QImage& target, const QPointF (&corners)[3], const QTransform& to_texel,
+                            std::span<const TexelSource> sources);
+
+// Writes the untinted samples of `image` (texel `origin` at its pixel (0, 0))
+// into the pixels of `out` inside the triangle, replacing them. Coordinates
+// are those of a larger picture whose pixel `out_origin` is out(0, 0).
+void sample_textured_triangle(QImage& out, QPoint out_origin, const QPointF (&corners)[3],
+                              const QTransform& to_texel, const QImage& image, QPoint origin);
+
+// Blends `sample`, tinted, over `target`; both are placed in a larger
+// picture by their origins.
+void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QPoint sample_origin, int color_mul,
+                  int alpha_mul);
 
 // The affine map taking the three points `from` onto the three points `to`;
 // false when `from` is degenerate.

@@ -1,0 +1,132 @@
+// Repaint cost of the portrait renderer, as milliseconds and as a ratio to
+// one full-frame smooth-scaled image blit of the same size measured in the
+// same run. Uses the shipped artwork (PINBLOOM_ASSET_DIR or beside the binary).
+#include "recipe/paths.h"
+#include "render/portrait_renderer.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#define S QStringLiteral
+
+namespace {
+
+double median_ms(int runs, const std::function<void(int)>& body)
+{
+    // One untimed pass first, so every artwork file the pass needs is loaded.
+    for (int i = 0; i < runs; ++i)
+        body(i);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        body(i);
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+Look heavy_look()
+{
+    Look look;
+    look.insert(S("rear"), S("pair"));
+    look.insert(S("legs"), S("long"));
+    look.insert(S("bottom"), S("trousers"));
+    look.insert(S("accessory"), S("glasses"));
+    look.insert(S("lashes"), S("fan"));
+    look.insert(S("expr"), S("open"));
+    look.insert(S("cloth"), S("coat"));
+    look.insert(S("handThickness"), 130);
+    look.insert(S("hairLinked"), false);
+    look.insert(S("hue"), 52);
+    look.insert(S("hairSat"), 70);
+    look.insert(S("hairValue"), 90);
+    look.insert(S("fringeHue"), 200);
+    look.insert(S("fringeSat"), 80);
+    look.insert(S("fringeValue"), 95);
+    QJsonObject warp;
+    warp.insert(S("style"), QJsonObject{{S("3"), QJsonArray{15, 5}}, {S("7"), QJsonArray{-15, 5}}});
+    warp.insert(S("fringe"), QJsonObject{{S("5"), QJsonArray{0, 8}}, {S("1"), QJsonArray{0, -4}}});
+    look.insert(S("warp"), warp);
+    return look;
+}
+
+struct Scenario {
+    const char* name;
+    // Changes the look for repaint i; empty for a repaint of the same look.
+    std::function<void(Look&, int)> change;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (asset_dir().isEmpty()) {
+        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 40;
+
+    const std::vector<Scenario> scenarios = {
+        {"unchanged repaint", {}},
+        {"face width drag", [](Look& l, int i) { l.insert(S("faceWidth"), 90 + i % 20); }},
+        {"fringe warp drag", [](Look& l, int i) {
+             QJsonObject warp = l.value(S("warp")).toObject();
+             warp.insert(S("fringe"), QJsonObject{{S("3"), QJsonArray{double(i % 20), 2.0}}});
+             l.insert(S("warp"), warp);
+         }},
+        {"back hair hue drag", [](Look& l, int i) { l.insert(S("hue"), 20 + (i * 7) % 300); }},
+        {"back hair warp drag", [](Look& l, int i) {
+             QJsonObject warp = l.value(S("warp")).toObject();
+             warp.insert(S("style"), QJsonObject{{S("4"), QJsonArray{double(i % 20), 5.0}}});
+             l.insert(S("warp"), warp);
+         }},
+        {"body size drag", [](Look& l, int i) { l.insert(S("bodySize"), 90 + i % 30); }},
+        {"background colour", [](Look& l, int i) { l.insert(S("bg"), i % 2 ? S("#c9dfed") : S("#efb09e")); }},
+        {"zoom drag (every layer)", [](Look& l, int i) { l.insert(S("zoom"), 0.9 + (i % 20) * 0.01); }},
+    };
+
+    std::printf("%-9s %-6s %-26s %9s %7s\n", "size", "look", "repaint", "ms", "ratio");
+    for (const QSize size : {QSize(1600, 1320), QSize(400, 330)}) {
+        QImage target(size, QImage::Format_ARGB32_Premultiplied);
+        // Baseline: one full-frame smooth-scaled premultiplied blit.
+        QImage art(800, 660, QImage::Format_ARGB32_Premultiplied);
+        art.fill(qRgba(40, 90, 160, 255));
+        const double blit = median_ms(runs, [&](int) {
+            QPainter p(&target);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), art);
+        });
+        std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f\n", size.width(), size.height(), "-", "full-frame blit", blit, 1.0);
+        for (const auto& [look_name, base] : {std::pair{"default", Look()}, std::pair{"heavy", heavy_look()}}) {
+            for (const Scenario& s : scenarios) {
+                if (argc > 2 && !QByteArray(s.name).contains(argv[2]))
+                    continue;
+                PortraitRenderer r;
+                r.look = base;
+                {
+                    QPainter p(&target);
+                    r.paint(p, size);
+                }
+                const double ms = median_ms(runs, [&](int i) {
+                    if (s.change)
+                        s.change(r.look, i);
+                    QPainter p(&target);
+                    r.paint(p, size);
+                });
+                std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f\n", size.width(), size.height(), look_name, s.name, ms,
+                            ms / blit);
+            }
+        }
+    }
+    return 0;
+}
