@@ -195,9 +195,38 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
     // unmoved fan samples exactly the stretched texture.
     bool invertible = false;
     const QTransform stretched = (fan.stretch * transform).inverted(&invertible);
-    auto sample = [&](const Texture& texture) {
-        QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
+    // Textures not sampled yet for this geometry are sampled together.
+    std::vector<const Texture*> missing;
+    for (const FanSource& s : sources) {
+        const Texture* t = s.texture;
+        if (t->image.isNull())
+            continue;
+        auto held = std::find_if(cache.entries.begin(), cache.entries.end(),
+                                 [&](const FanSamples::Entry& e) { return e.serial == t->serial; });
+        if (held != cache.entries.end())
+            held->last_use = ++cache.clock; // in use: not to be dropped for the ones still missing
+        else if (std::find(missing.begin(), missing.end(), t) == missing.end())
+            missing.push_back(t);
+    }
+    // A colour drag needs the two files around the hue and the grey one.
+    constexpr size_t KEEP = 4;
+    for (size_t first = 0; first < missing.size();) {
+        // One pass per run of textures whose crops have one size.
+        size_t end = first + 1;
+        while (end < missing.size() && end - first < 8 && missing[end]->image.size() == missing[first]->image.size() &&
+               missing[end]->image.bytesPerLine() == missing[first]->image.bytesPerLine() &&
+               missing[end]->origin == missing[first]->origin)
+            ++end;
+        std::vector<QImage> made(end - first);
+        std::vector<QImage*> outs;
+        std::vector<const QImage*> images;
+        for (size_t i = first; i < end; ++i) {
+            QImage& image = made[i - first];
+            image = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            outs.push_back(&image);
+            images.push_back(&missing[i]->image);
+        }
         for (size_t k = 0; k < 8; ++k) {
             const size_t k2 = (k + 1) % 8;
             const QPointF corners[3] = {transform.map(fan.centre), transform.map(fan.warped[k]),
@@ -212,25 +241,24 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
                 if (!triangle_map(corners, uv, to_texel))
                     continue;
             }
-            sample_textured_triangle(image, bounds.topLeft(), corners, to_texel, texture.image, texture.origin);
+            sample_textured_triangle(outs, bounds.topLeft(), corners, to_texel, images, missing[first]->origin);
         }
-        return image;
-    };
+        for (size_t i = first; i < end; ++i) {
+            if (cache.entries.size() >= KEEP)
+                cache.entries.erase(std::min_element(
+                    cache.entries.begin(), cache.entries.end(),
+                    [](const FanSamples::Entry& a, const FanSamples::Entry& b) { return a.last_use < b.last_use; }));
+            cache.entries.push_back({missing[i]->serial, std::move(made[i - first]), ++cache.clock});
+        }
+        first = end;
+    }
     for (const FanSource& s : sources) {
         if (s.texture->image.isNull())
             continue;
         auto it = std::find_if(cache.entries.begin(), cache.entries.end(),
                                [&](const FanSamples::Entry& e) { return e.serial == s.texture->serial; });
-        if (it == cache.entries.end()) {
-            // A colour drag needs the two files around the hue and the grey one.
-            constexpr size_t KEEP = 4;
-            if (cache.entries.size() >= KEEP)
-                cache.entries.erase(std::min_element(
-                    cache.entries.begin(), cache.entries.end(),
-                    [](const FanSamples::Entry& a, const FanSamples::Entry& b) { return a.last_use < b.last_use; }));
-            cache.entries.push_back({s.texture->serial, sample(*s.texture), 0});
-            it = cache.entries.end() - 1;
-        }
+        if (it == cache.entries.end())
+            continue;
         it->last_use = ++cache.clock;
         const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
         blend_tinted(*target, origin, it->image, bounds.topLeft(), int(std::lround(k * a * 256)),

@@ -87,106 +87,117 @@ inline __m128i weights(int64_t s0, int64_t s1) // the 8-bit weights of two pixel
 }
 #endif
 
-// Samples of the span lo..hi of one row into out[0..hi - lo]. u and v are the
-// texel position (16.16, half a texel already taken off) of pixel lo; they
-// move by (ux, vx) per pixel. The two texel rows are blended first, then the
-// two columns.
-void sample_general(uint32_t* out, int64_t lo, int64_t hi, int64_t u, int64_t v, int64_t ux, int64_t vx,
-                    const Image& s)
+// Samples of the span lo..hi of one row, for several images of one size at
+// once, image k into outs[k][0..hi - lo]. u and v are the texel position
+// (16.16, half a texel already taken off) of pixel lo; they move by (ux, vx)
+// per pixel. The two texel rows are blended first, then the two columns.
+void sample_general(uint32_t* const* outs, std::span<const Image> images, int64_t lo, int64_t hi, int64_t u,
+                    int64_t v, int64_t ux, int64_t vx)
 {
-    auto fetch = [&](int64_t uu, int64_t vv, uint32_t& tl, uint32_t& tr, uint32_t& bl, uint32_t& br) {
+    const Image& s = images.front();
+    // Offsets of the top-left texel and the column and row steps to the other three.
+    auto place = [&](int64_t uu, int64_t vv, int64_t& at, int64_t& right, int64_t& down) {
         const int64_t iy = vv >> 16, ix = uu >> 16;
-        const uint32_t* r0 = s.bits + std::clamp<int64_t>(iy, 0, s.h - 1) * s.stride;
-        const uint32_t* r1 = s.bits + std::clamp<int64_t>(iy + 1, 0, s.h - 1) * s.stride;
+        const int64_t y0 = std::clamp<int64_t>(iy, 0, s.h - 1), y1 = std::clamp<int64_t>(iy + 1, 0, s.h - 1);
         const int64_t x0 = std::clamp<int64_t>(ix, 0, s.w - 1), x1 = std::clamp<int64_t>(ix + 1, 0, s.w - 1);
-        tl = r0[x0];
-        tr = r0[x1];
-        bl = r1[x0];
-        br = r1[x1];
+        at = y0 * s.stride + x0;
+        right = x1 - x0;
+        down = (y1 - y0) * s.stride;
     };
     // Positions move linearly, so when both ends of the span fetch inside
     // the image every pixel between does, and the clamps can go.
     const int64_t u_end = u + ux * (hi - lo), v_end = v + vx * (hi - lo);
     const bool inside = std::min(u, u_end) >= 0 && (std::max(u, u_end) >> 16) + 1 <= s.w - 1 &&
                         std::min(v, v_end) >= 0 && (std::max(v, v_end) >> 16) + 1 <= s.h - 1;
-    auto fetch_inside = [&](int64_t uu, int64_t vv, uint32_t& tl, uint32_t& tr, uint32_t& bl, uint32_t& br) {
-        const uint32_t* r0 = s.bits + (vv >> 16) * s.stride + (uu >> 16);
-        tl = r0[0];
-        tr = r0[1];
-        bl = r0[s.stride];
-        br = r0[s.stride + 1];
-    };
     int64_t x = lo;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; x + 3 <= hi; x += 4) {
-        uint32_t tl[4], tr[4], bl[4], br[4];
+        int64_t at[4], right[4], down[4];
         int64_t us[4], vs[4];
         for (int i = 0; i < 4; ++i) {
             us[i] = u + ux * i;
             vs[i] = v + vx * i;
-            if (inside)
-                fetch_inside(us[i], vs[i], tl[i], tr[i], bl[i], br[i]);
-            else
-                fetch(us[i], vs[i], tl[i], tr[i], bl[i], br[i]);
+            if (inside) {
+                at[i] = (vs[i] >> 16) * s.stride + (us[i] >> 16);
+                right[i] = 1;
+                down[i] = s.stride;
+            } else {
+                place(us[i], vs[i], at[i], right[i], down[i]);
+            }
         }
         u += ux * 4;
         v += vx * 4;
-        __m128i* dst = reinterpret_cast<__m128i*>(out + (x - lo));
-        const __m128i a = _mm_setr_epi32(int(tl[0]), int(tl[1]), int(tl[2]), int(tl[3]));
-        const __m128i b = _mm_setr_epi32(int(tr[0]), int(tr[1]), int(tr[2]), int(tr[3]));
-        const __m128i c = _mm_setr_epi32(int(bl[0]), int(bl[1]), int(bl[2]), int(bl[3]));
-        const __m128i d = _mm_setr_epi32(int(br[0]), int(br[1]), int(br[2]), int(br[3]));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), zero)) ==
-            0xffff) {
-            _mm_storeu_si128(dst, zero);
-            continue;
+        const __m128i wy_lo = weights(vs[0], vs[1]), wx_lo = weights(us[0], us[1]);
+        const __m128i wy_hi = weights(vs[2], vs[3]), wx_hi = weights(us[2], us[3]);
+        for (size_t k = 0; k < images.size(); ++k) {
+            const uint32_t* bits = images[k].bits;
+            auto texel = [&](int i, int64_t dx, int64_t dy) { return int(bits[at[i] + dx + dy]); };
+            const __m128i a = _mm_setr_epi32(texel(0, 0, 0), texel(1, 0, 0), texel(2, 0, 0), texel(3, 0, 0));
+            const __m128i b = _mm_setr_epi32(texel(0, right[0], 0), texel(1, right[1], 0), texel(2, right[2], 0),
+                                             texel(3, right[3], 0));
+            const __m128i c = _mm_setr_epi32(texel(0, 0, down[0]), texel(1, 0, down[1]), texel(2, 0, down[2]),
+                                             texel(3, 0, down[3]));
+            const __m128i d = _mm_setr_epi32(texel(0, right[0], down[0]), texel(1, right[1], down[1]),
+                                             texel(2, right[2], down[2]), texel(3, right[3], down[3]));
+            __m128i* dst = reinterpret_cast<__m128i*>(outs[k] + (x - lo));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), zero)) ==
+                0xffff) {
+                _mm_storeu_si128(dst, zero);
+                continue;
+            }
+            const __m128i lo16 =
+                lerp16(lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero), wy_lo),
+                       lerp16(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(d, zero), wy_lo), wx_lo);
+            const __m128i hi16 =
+                lerp16(lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero), wy_hi),
+                       lerp16(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(d, zero), wy_hi), wx_hi);
+            _mm_storeu_si128(dst, _mm_packus_epi16(lo16, hi16));
         }
-        auto half = [&](__m128i t0, __m128i t1, __m128i b0, __m128i b1, int i) {
-            const __m128i wy = weights(vs[i], vs[i + 1]), wx = weights(us[i], us[i + 1]);
-            return lerp16(lerp16(t0, b0, wy), lerp16(t1, b1, wy), wx);
-        };
-        const __m128i lo16 = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
-                                  _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero), 0);
-        const __m128i hi16 = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
-                                  _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero), 2);
-        _mm_storeu_si128(dst, _mm_packus_epi16(lo16, hi16));
     }
 #endif
     for (; x <= hi; ++x, u += ux, v += vx) {
-        uint32_t tl, tr, bl, br;
-        fetch(u, v, tl, tr, bl, br);
+        int64_t at, right, down;
+        place(u, v, at, right, down);
         const uint32_t fx = uint32_t(u >> 8) & 0xff, fy = uint32_t(v >> 8) & 0xff;
-        const uint32_t left = lerp_pixel(tl, 256 - fy, bl, fy);
-        const uint32_t right = lerp_pixel(tr, 256 - fy, br, fy);
-        out[x - lo] = lerp_pixel(left, 256 - fx, right, fx);
+        for (size_t k = 0; k < images.size(); ++k) {
+            const uint32_t* t = images[k].bits + at;
+            const uint32_t left = lerp_pixel(t[0], 256 - fy, t[down], fy);
+            const uint32_t rightp = lerp_pixel(t[right], 256 - fy, t[right + down], fy);
+            outs[k][x - lo] = lerp_pixel(left, 256 - fx, rightp, fx);
+        }
     }
 }
 
 // The same samples when the texel row is fixed along the span (no
 // rotation): each texel column's vertical blend is made once and shared by
 // the pixels that need it.
-void sample_separable(uint32_t* out, int64_t lo, int64_t hi, int64_t u, int64_t v, int64_t ux, const Image& s)
+void sample_separable(uint32_t* const* outs, std::span<const Image> images, int64_t lo, int64_t hi, int64_t u,
+                      int64_t v, int64_t ux)
 {
+    const Image& s = images.front();
     const int64_t iy = v >> 16;
     const uint32_t fy = uint32_t(v >> 8) & 0xff;
-    const uint32_t* r0 = s.bits + std::clamp<int64_t>(iy, 0, s.h - 1) * s.stride;
-    const uint32_t* r1 = s.bits + std::clamp<int64_t>(iy + 1, 0, s.h - 1) * s.stride;
+    const int64_t row0 = std::clamp<int64_t>(iy, 0, s.h - 1) * s.stride;
+    const int64_t row1 = std::clamp<int64_t>(iy + 1, 0, s.h - 1) * s.stride;
     const int64_t u_hi = u + ux * (hi - lo);
     const int64_t c_first = std::min(u, u_hi) >> 16, c_last = (std::max(u, u_hi) >> 16) + 1;
+    const size_t columns = size_t(c_last - c_first + 1);
 
     thread_local std::vector<uint32_t> column_buffer;
-    column_buffer.resize(size_t(c_last - c_first + 1));
-    uint32_t* blended = column_buffer.data();
-    int64_t c = c_first;
-    auto one = [&](int64_t col) {
-        const int64_t cc = std::clamp<int64_t>(col, 0, s.w - 1);
-        blended[col - c_first] = lerp_pixel(r0[cc], 256 - fy, r1[cc], fy);
-    };
-    for (; c <= c_last && c < 0; ++c)
-        one(c);
+    column_buffer.resize(columns * images.size());
+    for (size_t k = 0; k < images.size(); ++k) {
+        const uint32_t* r0 = images[k].bits + row0;
+        const uint32_t* r1 = images[k].bits + row1;
+        uint32_t* blended = column_buffer.data() + k * columns;
+        int64_t c = c_first;
+        auto one = [&](int64_t col) {
+            const int64_t cc = std::clamp<int64_t>(col, 0, s.w - 1);
+            blended[col - c_first] = lerp_pixel(r0[cc], 256 - fy, r1[cc], fy);
+        };
+        for (; c <= c_last && c < 0; ++c)
+            one(c);
 #if defined(__SSE2__)
-    {
         const __m128i zero = _mm_setzero_si128();
         const __m128i w = _mm_set1_epi16(short(fy));
         const int64_t end = std::min<int64_t>(c_last, s.w - 1);
@@ -197,35 +208,42 @@ void sample_separable(uint32_t* out, int64_t lo, int64_t hi, int64_t u, int64_t 
             const __m128i h = lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + (c - c_first)), _mm_packus_epi16(l, h));
         }
-    }
 #endif
-    for (; c <= c_last; ++c)
-        one(c);
+        for (; c <= c_last; ++c)
+            one(c);
+    }
 
-    const uint32_t* b = blended - c_first;
     int64_t x = lo;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; x + 3 <= hi; x += 4) {
         const int64_t s0 = u, s1 = u + ux, s2 = u + 2 * ux, s3 = u + 3 * ux;
         u += ux * 4;
-        const int64_t c0 = s0 >> 16, c1 = s1 >> 16, c2 = s2 >> 16, c3 = s3 >> 16;
-        const __m128i l = _mm_setr_epi32(int(b[c0]), int(b[c1]), int(b[c2]), int(b[c3]));
-        const __m128i r = _mm_setr_epi32(int(b[c0 + 1]), int(b[c1 + 1]), int(b[c2 + 1]), int(b[c3 + 1]));
-        __m128i* dst = reinterpret_cast<__m128i*>(out + (x - lo));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(l, r), zero)) == 0xffff) {
-            _mm_storeu_si128(dst, zero);
-            continue;
+        const int64_t c0 = (s0 >> 16) - c_first, c1 = (s1 >> 16) - c_first;
+        const int64_t c2 = (s2 >> 16) - c_first, c3 = (s3 >> 16) - c_first;
+        const __m128i w_lo = weights(s0, s1), w_hi = weights(s2, s3);
+        for (size_t k = 0; k < images.size(); ++k) {
+            const uint32_t* b = column_buffer.data() + k * columns;
+            const __m128i l = _mm_setr_epi32(int(b[c0]), int(b[c1]), int(b[c2]), int(b[c3]));
+            const __m128i r = _mm_setr_epi32(int(b[c0 + 1]), int(b[c1 + 1]), int(b[c2 + 1]), int(b[c3 + 1]));
+            __m128i* dst = reinterpret_cast<__m128i*>(outs[k] + (x - lo));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(l, r), zero)) == 0xffff) {
+                _mm_storeu_si128(dst, zero);
+                continue;
+            }
+            const __m128i p_lo = lerp16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero), w_lo);
+            const __m128i p_hi = lerp16(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero), w_hi);
+            _mm_storeu_si128(dst, _mm_packus_epi16(p_lo, p_hi));
         }
-        const __m128i p_lo = lerp16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero), weights(s0, s1));
-        const __m128i p_hi = lerp16(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero), weights(s2, s3));
-        _mm_storeu_si128(dst, _mm_packus_epi16(p_lo, p_hi));
     }
 #endif
     for (; x <= hi; ++x, u += ux) {
-        const int64_t col = u >> 16;
+        const int64_t col = (u >> 16) - c_first;
         const uint32_t fx = uint32_t(u >> 8) & 0xff;
-        out[x - lo] = lerp_pixel(b[col], 256 - fx, b[col + 1], fx);
+        for (size_t k = 0; k < images.size(); ++k) {
+            const uint32_t* b = column_buffer.data() + k * columns;
+            outs[k][x - lo] = lerp_pixel(b[col], 256 - fx, b[col + 1], fx);
+        }
     }
 }
 
@@ -297,16 +315,18 @@ Image image_of(const QImage& image)
             image.height()};
 }
 
-// Samples of `s` (texel origin `origin`) for pixels lo..hi of row y, into out[0..hi - lo].
-void sample_span(uint32_t* out, int64_t y, int64_t lo, int64_t hi, const TexelMap& m, const Image& s, QPoint origin)
+// Samples of `images` (one size, texel origin `origin`) for pixels lo..hi of
+// row y, image k into outs[k][0..hi - lo].
+void sample_span(uint32_t* const* outs, std::span<const Image> images, int64_t y, int64_t lo, int64_t hi,
+                 const TexelMap& m, QPoint origin)
 {
     // Sample positions are texel centres: take off half a texel.
     const int64_t u = m.u0 + m.ux * lo + m.uy * y - (int64_t(origin.x()) << 16) - 32768;
     const int64_t v = m.v0 + m.vx * lo + m.vy * y - (int64_t(origin.y()) << 16) - 32768;
     if (m.separable)
-        sample_separable(out, lo, hi, u, v, m.ux, s);
+        sample_separable(outs, images, lo, hi, u, v, m.ux);
     else
-        sample_general(out, lo, hi, u, v, m.ux, m.vx, s);
+        sample_general(outs, images, lo, hi, u, v, m.ux, m.vx);
 }
 
 // Calls span(y, lo, hi) for every row of the triangle within [0, width) x [0, height).
@@ -399,28 +419,38 @@ void draw_textured_triangle(QImage& target, const QPointF (&corners)[3], const Q
         for (const TexelSource& s : sources) {
             if (!s.image || !usable(*s.image))
                 continue;
-            sample_span(samples.data(), y, lo, hi, map, image_of(*s.image), s.origin);
+            uint32_t* out = samples.data();
+            const Image image = image_of(*s.image);
+            sample_span(&out, std::span(&image, 1), y, lo, hi, map, s.origin);
             tint_blend(row + lo, samples.data(), hi - lo + 1, uint32_t(std::clamp(s.color_mul, 0, 256)),
                        uint32_t(std::clamp(s.alpha_mul, 0, 256)));
         }
     });
 }
 
-void sample_textured_triangle(QImage& out, QPoint out_origin, const QPointF (&corners)[3],
-                              const QTransform& to_texel, const QImage& image, QPoint origin)
+void sample_textured_triangle(std::span<QImage* const> outs, QPoint out_origin, const QPointF (&corners)[3],
+                              const QTransform& to_texel, std::span<const QImage* const> images, QPoint origin)
 {
-    if (!usable(out) || !usable(image))
+    if (outs.size() != images.size() || images.empty() || images.size() > 8)
         return;
+    Image sources[8];
+    for (size_t k = 0; k < images.size(); ++k) {
+        if (!usable(*outs[k]) || !usable(*images[k]) || outs[k]->size() != outs[0]->size() ||
+            images[k]->size() != images[0]->size() || images[k]->bytesPerLine() != images[0]->bytesPerLine())
+            return;
+        sources[k] = image_of(*images[k]);
+    }
     // Rows and spans in the larger picture's pixels, so the samples are the
-    // same wherever `out` sits.
+    // same wherever the outputs sit.
     const QTransform shift = QTransform::fromTranslate(-out_origin.x(), -out_origin.y());
     const QPointF local[3] = {shift.map(corners[0]), shift.map(corners[1]), shift.map(corners[2])};
     const TexelMap map(to_texel);
-    const Image source = image_of(image);
     const int64_t ox = out_origin.x(), oy = out_origin.y();
-    for_each_span(local, out.width(), out.height(), [&](int64_t y, int64_t lo, int64_t hi) {
-        sample_span(reinterpret_cast<uint32_t*>(out.scanLine(int(y))) + lo, y + oy, lo + ox, hi + ox, map, source,
-                    origin);
+    uint32_t* rows[8];
+    for_each_span(local, outs[0]->width(), outs[0]->height(), [&](int64_t y, int64_t lo, int64_t hi) {
+        for (size_t k = 0; k < outs.size(); ++k)
+            rows[k] = reinterpret_cast<uint32_t*>(outs[k]->scanLine(int(y))) + lo;
+        sample_span(rows, std::span<const Image>(sources, images.size()), y + oy, lo + ox, hi + ox, map, origin);
     });
 }
 

@@ -36,11 +36,13 @@ struct TexelSource {
 void draw_textured_triangle(QImage& target, const QPointF (&corners)[3], const QTransform& to_texel,
                             std::span<const TexelSource> sources);
 
-// Writes the untinted samples of `image` (texel `origin` at its pixel (0, 0))
-// into the pixels of `out` inside the triangle, replacing them. Coordinates
-// are those of a larger picture whose pixel `out_origin` is out(0, 0).
-void sample_textured_triangle(QImage& out, QPoint out_origin, const QPointF (&corners)[3],
-                              const QTransform& to_texel, const QImage& image, QPoint origin);
+// Writes the untinted samples of `images` (all of one size, texel `origin`
+// at pixel (0, 0)) into the pixels of `outs` (one per image, all of one
+// size) inside the triangle, replacing them. Coordinates are those of a
+// larger picture whose pixel `out_origin` is pixel (0, 0) of each output.
+// Images of one size share the work of finding their texels.
+void sample_textured_triangle(std::span<QImage* const> outs, QPoint out_origin, const QPointF (&corners)[3],
+                              const QTransform& to_texel, std::span<const QImage* const> images, QPoint origin);
 
 // Blends `sample`, tinted, over `target`; both are placed in a larger
 // picture by their origins.

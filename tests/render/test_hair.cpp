@@ -88,6 +88,8 @@ private slots:
     void warped_fan_has_no_seam();
     void triangles_split_a_quad_without_seam_data();
     void triangles_split_a_quad_without_seam();
+    void triangle_samples_match_reference_data();
+    void triangle_samples_match_reference();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -384,6 +386,76 @@ void TestHair::triangles_split_a_quad_without_seam()
     quad = fan;
     COMPARE_IMAGES(draw({{4, 0, 1}, {4, 1, 2}, {4, 2, 3}, {4, 3, 0}}), one, S("four-around-middle"));
     QVERIFY(one != draw({}));
+}
+
+void TestHair::triangle_samples_match_reference_data()
+{
+    QTest::addColumn<QTransform>("to_texel");
+    QTest::addColumn<int>("color_mul");
+    QTest::addColumn<int>("alpha_mul");
+    QTest::newRow("magnified") << QTransform::fromScale(0.37, 0.41) * QTransform::fromTranslate(1.3, 0.6) << 256 << 256;
+    QTest::newRow("shrunk, tinted") << QTransform::fromScale(1.7, 1.3) << 90 << 200;
+    QTest::newRow("turned") << QTransform().rotate(30).scale(0.45, 0.45).translate(8, -12) << 256 << 256;
+    QTest::newRow("sheared, tinted") << QTransform(0.4, 0.07, -0.11, 0.38, 3, 2) << 160 << 160;
+}
+
+void TestHair::triangle_samples_match_reference()
+{
+    // Against a plain floating-point bilinear sampler: the fixed-point and
+    // vector paths must agree with it to rounding.
+    QFETCH(QTransform, to_texel);
+    QFETCH(int, color_mul);
+    QFETCH(int, alpha_mul);
+    QImage texture(23, 19, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < texture.height(); ++y)
+        for (int x = 0; x < texture.width(); ++x)
+            texture.setPixel(x, y, qPremultiply(qRgba((x * 37) % 256, (y * 53) % 256, (x * y * 7) % 256,
+                                                      (x + y) % 5 == 0 ? 0 : 60 + (x * 11 + y * 17) % 196)));
+    const QRgb under = qPremultiply(qRgba(200, 100, 50, 160));
+    QImage target(61, 47, QImage::Format_ARGB32_Premultiplied);
+    target.fill(under);
+    const QPointF corners[3] = {{2.2, 1.7}, {58.6, 9.1}, {20.4, 45.3}};
+    const TexelSource source{&texture, QPoint(-3, 2), color_mul, alpha_mul};
+    draw_textured_triangle(target, corners, to_texel, std::span(&source, 1));
+
+    auto texel = [&](int x, int y) {
+        return texture.pixel(std::clamp(x + 3, 0, texture.width() - 1), std::clamp(y - 2, 0, texture.height() - 1));
+    };
+    int checked = 0;
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QPointF c(x + 0.5, y + 0.5);
+            double edge = 1e9;
+            for (int k = 0; k < 3; ++k)
+                edge = std::min(edge, distance_to_segment(c, corners[k], corners[(k + 1) % 3]));
+            if (edge < 1)
+                continue;
+            const bool in = QPolygonF({corners[0], corners[1], corners[2]}).containsPoint(c, Qt::OddEvenFill);
+            const QRgb got = target.pixel(x, y);
+            if (!in) {
+                QCOMPARE(got, under);
+                continue;
+            }
+            const QPointF t = to_texel.map(c) - QPointF(0.5, 0.5);
+            const int ix = int(std::floor(t.x())), iy = int(std::floor(t.y()));
+            const double fx = t.x() - ix, fy = t.y() - iy;
+            double sample[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                auto channel = [&](QRgb p) { return double(ch == 0 ? qRed(p) : ch == 1 ? qGreen(p) : ch == 2 ? qBlue(p) : qAlpha(p)); };
+                const double top = channel(texel(ix, iy)) * (1 - fx) + channel(texel(ix + 1, iy)) * fx;
+                const double bottom = channel(texel(ix, iy + 1)) * (1 - fx) + channel(texel(ix + 1, iy + 1)) * fx;
+                sample[ch] = (top * (1 - fy) + bottom * fy) * (ch == 3 ? alpha_mul : color_mul) / 256.0;
+            }
+            const double keep = 1 - sample[3] / 255;
+            const double expected[4] = {sample[0] + qRed(under) * keep, sample[1] + qGreen(under) * keep,
+                                        sample[2] + qBlue(under) * keep, sample[3] + qAlpha(under) * keep};
+            const int actual[4] = {qRed(got), qGreen(got), qBlue(got), qAlpha(got)};
+            for (int ch = 0; ch < 4; ++ch)
+                QVERIFY2(std::abs(actual[ch] - expected[ch]) <= 3,
+                         qPrintable(S("(%1, %2) channel %3: %4 vs %5").arg(x).arg(y).arg(ch).arg(actual[ch]).arg(expected[ch])));
+            ++checked;
+        }
+    QVERIFY(checked > 600);
 }
 
 QTEST_MAIN(TestHair)
