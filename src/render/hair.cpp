@@ -70,6 +70,13 @@ void PortraitRenderer::draw_hair(Canvas& canvas, const QString& key, const QStri
     }
 }
 
+// A hair layer with a custom outline paints each colour file masked by it,
+// tinted and never warped; custom outlines are not drawn yet.
+bool PortraitRenderer::draw_masked_hair(Canvas&, const QString&, std::span<const FanSource>, const QRectF&)
+{
+    return false;
+}
+
 QRect PortraitRenderer::hair_bound(const Texture& texture)
 {
     auto it = hair_bounds.constFind(texture.path);
@@ -82,6 +89,8 @@ void PortraitRenderer::draw_hair_texture(Canvas& canvas, const QString& key, std
                                          const QRectF& rect)
 {
     if (textures.empty())
+        return;
+    if (draw_masked_hair(canvas, key, textures, rect))
         return;
     const Texture& tex = *textures.front().texture;
     const QRect used = hair_bound(tex);

@@ -113,6 +113,8 @@ private:
                    double hue, bool front);
     void draw_hair_texture(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
                            const QRectF& rect);
+    bool draw_masked_hair(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
+                          const QRectF& rect);
     QRect hair_bound(const Texture& texture);
 
     // Artwork by file name (or sticker path); never evicted.
