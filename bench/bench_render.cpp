@@ -1,6 +1,7 @@
 // Repaint cost of the portrait renderer, as milliseconds and as a ratio to
 // one full-frame smooth-scaled image blit of the same size measured in the
 // same run. Uses the shipped artwork (PINBLOOM_ASSET_DIR or beside the binary).
+// Arguments, all optional: RUNS, a part of the repaint names, a look name.
 #include "recipe/paths.h"
 #include "render/portrait_renderer.h"
 
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -108,6 +110,8 @@ int main(int argc, char** argv)
         });
         std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f\n", size.width(), size.height(), "-", "full-frame blit", blit, 1.0);
         for (const auto& [look_name, base] : {std::pair{"default", Look()}, std::pair{"heavy", heavy_look()}}) {
+            if (argc > 3 && std::strcmp(look_name, argv[3]) != 0)
+                continue;
             for (const Scenario& s : scenarios) {
                 if (argc > 2 && !QByteArray(s.name).contains(argv[2]))
                     continue;

@@ -186,7 +186,8 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
 
     FanSamples scratch;
     FanSamples& cache = fan.samples ? *fan.samples : scratch;
-    if (cache.geometry != geometry.value() || cache.bounds != bounds) {
+    const bool seen = cache.geometry == geometry.value() && cache.bounds == bounds;
+    if (!seen) {
         cache.entries.clear();
         cache.geometry = geometry.value();
         cache.bounds = bounds;
@@ -195,6 +196,43 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
     // unmoved fan samples exactly the stretched texture.
     bool invertible = false;
     const QTransform stretched = (fan.stretch * transform).inverted(&invertible);
+    const QPointF centre = transform.map(fan.centre);
+    std::array<QPointF, 8> ring;
+    std::array<std::optional<QTransform>, 8> maps;
+    for (size_t k = 0; k < 8; ++k)
+        ring[k] = transform.map(fan.warped[k]);
+    for (size_t k = 0; k < 8; ++k) {
+        const size_t k2 = (k + 1) % 8;
+        if (fan.warped[k] == fan.unwarped[k] && fan.warped[k2] == fan.unwarped[k2]) {
+            if (invertible)
+                maps[k] = stretched;
+        } else {
+            const QPointF corners[3] = {centre, ring[k], ring[k2]};
+            const QPointF uv[3] = {fan.centre_uv, fan.uv[k], fan.uv[k2]};
+            QTransform to_texel;
+            if (triangle_map(corners, uv, to_texel))
+                maps[k] = to_texel;
+        }
+    }
+    auto muls = [](const FanSource& s) {
+        const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
+        return std::pair{int(std::lround(k * a * 256)), int(std::lround(a * 256))};
+    };
+    // A geometry seen for the first time is blended as it is sampled: a zoom
+    // or warp drag brings a new one every repaint, and samples kept for it
+    // would never be used. Seen again (only the tints changed), its samples
+    // are kept.
+    if (!seen) {
+        std::vector<TexelSource> direct;
+        for (const FanSource& s : sources) {
+            if (s.texture->image.isNull())
+                continue;
+            const auto [cm, am] = muls(s);
+            direct.push_back({&s.texture->image, s.texture->origin, cm, am});
+        }
+        if (direct.empty() || blend_textured_fan(*target, origin, bounds, centre, ring, maps, direct))
+            return;
+    }
     // Textures not sampled yet for this geometry are sampled together.
     std::vector<const Texture*> missing;
     for (const FanSource& s : sources) {
@@ -228,20 +266,10 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
             images.push_back(&missing[i]->image);
         }
         for (size_t k = 0; k < 8; ++k) {
-            const size_t k2 = (k + 1) % 8;
-            const QPointF corners[3] = {transform.map(fan.centre), transform.map(fan.warped[k]),
-                                        transform.map(fan.warped[k2])};
-            QTransform to_texel;
-            if (fan.warped[k] == fan.unwarped[k] && fan.warped[k2] == fan.unwarped[k2]) {
-                if (!invertible)
-                    continue;
-                to_texel = stretched;
-            } else {
-                const QPointF uv[3] = {fan.centre_uv, fan.uv[k], fan.uv[k2]};
-                if (!triangle_map(corners, uv, to_texel))
-                    continue;
-            }
-            sample_textured_triangle(outs, bounds.topLeft(), corners, to_texel, images, missing[first]->origin);
+            if (!maps[k])
+                continue;
+            const QPointF corners[3] = {centre, ring[k], ring[(k + 1) % 8]};
+            sample_textured_triangle(outs, bounds.topLeft(), corners, *maps[k], images, missing[first]->origin);
         }
         for (size_t i = first; i < end; ++i) {
             if (cache.entries.size() >= KEEP)
@@ -260,8 +288,7 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
         if (it == cache.entries.end())
             continue;
         it->last_use = ++cache.clock;
-        const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
-        blend_tinted(*target, origin, it->image, bounds.topLeft(), int(std::lround(k * a * 256)),
-                     int(std::lround(a * 256)));
+        const auto [cm, am] = muls(s);
+        blend_tinted(*target, origin, it->image, bounds.topLeft(), cm, am);
     }
 }

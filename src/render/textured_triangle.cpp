@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -329,18 +330,60 @@ void sample_span(uint32_t* const* outs, std::span<const Image> images, int64_t y
         sample_general(outs, images, lo, hi, u, v, m.ux, m.vx);
 }
 
+// A vertex in the fixed point the spans are found in; false when not finite.
+bool fixed_vertex(QPointF p, int64_t& x, int64_t& y)
+{
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+        return false;
+    x = std::llround(std::clamp(p.x(), -COORD_LIMIT, COORD_LIMIT) * SUB);
+    y = std::llround(std::clamp(p.y(), -COORD_LIMIT, COORD_LIMIT) * SUB);
+    return true;
+}
+
+// True when every triangle (centre, ring[k], ring[k + 1]) turns the same way
+// and the ring goes round the centre exactly once: then the triangles'
+// sectors tile the turn and no pixel lies in two of them. Decided on the
+// very vertices the spans are found from.
+bool covers_once(QPointF centre, std::span<const QPointF> ring)
+{
+    int64_t cx, cy;
+    if (ring.size() < 3 || !fixed_vertex(centre, cx, cy))
+        return false;
+    std::vector<int64_t> x(ring.size()), y(ring.size());
+    for (size_t k = 0; k < ring.size(); ++k) {
+        if (!fixed_vertex(ring[k], x[k], y[k]))
+            return false;
+        x[k] -= cx;
+        y[k] -= cy;
+    }
+    int sign = 0;
+    int wraps = 0;
+    // Angles measured from +x in [0, 2 pi): the lower half is [pi, 2 pi).
+    auto lower = [](int64_t px, int64_t py) { return py < 0 || (py == 0 && px < 0); };
+    for (size_t k = 0; k < ring.size(); ++k) {
+        const size_t j = (k + 1) % ring.size();
+        const int64_t cross = x[k] * y[j] - y[k] * x[j];
+        if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0)))
+            return false;
+        sign = cross > 0 ? 1 : -1;
+        // Mirrored, a clockwise ring is counted as the counter-clockwise one.
+        const int64_t yk = sign > 0 ? y[k] : -y[k], yj = sign > 0 ? y[j] : -y[j];
+        // Each step turns by less than half a turn, so it passes angle 0
+        // exactly when it goes from the lower half to the upper one.
+        if (lower(x[k], yk) && !lower(x[j], yj))
+            ++wraps;
+    }
+    return wraps == 1;
+}
+
 // Calls span(y, lo, hi) for every row of the triangle within [0, width) x [0, height).
 template <typename Span>
 void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, Span&& span)
 {
     int64_t vx[3], vy[3];
-    for (int i = 0; i < 3; ++i) {
-        const double x = corners[i].x(), y = corners[i].y();
-        if (!std::isfinite(x) || !std::isfinite(y))
+    for (int i = 0; i < 3; ++i)
+        if (!fixed_vertex(corners[i], vx[i], vy[i]))
             return;
-        vx[i] = std::llround(std::clamp(x, -COORD_LIMIT, COORD_LIMIT) * SUB);
-        vy[i] = std::llround(std::clamp(y, -COORD_LIMIT, COORD_LIMIT) * SUB);
-    }
     const int64_t area = (vx[1] - vx[0]) * (vy[2] - vy[0]) - (vy[1] - vy[0]) * (vx[2] - vx[0]);
     if (area == 0)
         return;
@@ -452,6 +495,64 @@ void sample_textured_triangle(std::span<QImage* const> outs, QPoint out_origin, 
             rows[k] = reinterpret_cast<uint32_t*>(outs[k]->scanLine(int(y))) + lo;
         sample_span(rows, std::span<const Image>(sources, images.size()), y + oy, lo + ox, hi + ox, map, origin);
     });
+}
+
+bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPointF centre,
+                        std::span<const QPointF> ring, std::span<const std::optional<QTransform>> maps,
+                        std::span<const TexelSource> sources)
+{
+    if (!usable(target) || maps.size() != ring.size() || sources.empty() || sources.size() > 8)
+        return false;
+    Image images[8];
+    uint32_t cm[8], am[8];
+    for (size_t k = 0; k < sources.size(); ++k) {
+        const TexelSource& s = sources[k];
+        if (!s.image || !usable(*s.image) || s.image->size() != sources[0].image->size() ||
+            s.image->bytesPerLine() != sources[0].image->bytesPerLine() || s.origin != sources[0].origin)
+            return false;
+        images[k] = image_of(*s.image);
+        cm[k] = uint32_t(std::clamp(s.color_mul, 0, 256));
+        am[k] = uint32_t(std::clamp(s.alpha_mul, 0, 256));
+    }
+    // The spans and samples are those sample_textured_triangle finds over
+    // `area`; each pixel lies in one triangle at most, so blending them
+    // source by source as each span is sampled paints what blending each
+    // whole sampled image in turn would.
+    const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
+    std::vector<QPointF> local(ring.size());
+    for (size_t k = 0; k < ring.size(); ++k)
+        local[k] = shift.map(ring[k]);
+    const QPointF local_centre = shift.map(centre);
+    if (!covers_once(local_centre, local))
+        return false;
+    const QRect reach = area & QRect(target_origin, target.size());
+    const int64_t ox = area.x(), oy = area.y();
+    const size_t width = size_t(area.width()) + 4;
+    thread_local std::vector<uint32_t> samples;
+    samples.resize(width * sources.size());
+    uint32_t* rows[8];
+    for (size_t k = 0; k < sources.size(); ++k)
+        rows[k] = samples.data() + k * width;
+    for (size_t t = 0; t < ring.size(); ++t) {
+        if (!maps[t])
+            continue;
+        const QPointF corners[3] = {local_centre, local[t], local[(t + 1) % ring.size()]};
+        const TexelMap map(*maps[t]);
+        for_each_span(corners, area.width(), area.height(), [&](int64_t y, int64_t lo, int64_t hi) {
+            const int64_t py = y + oy;
+            if (py < reach.top() || py > reach.bottom())
+                return;
+            const int64_t x0 = std::max<int64_t>(lo + ox, reach.left()), x1 = std::min<int64_t>(hi + ox, reach.right());
+            if (x0 > x1)
+                return;
+            sample_span(rows, std::span<const Image>(images, sources.size()), py, x0, x1, map, sources[0].origin);
+            auto* d = reinterpret_cast<uint32_t*>(target.scanLine(int(py - target_origin.y()))) +
+                      (x0 - target_origin.x());
+            for (size_t k = 0; k < sources.size(); ++k)
+                tint_blend(d, rows[k], x1 - x0 + 1, cm[k], am[k]);
+        });
+    }
+    return true;
 }
 
 void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QPoint sample_origin, int color_mul,

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QTransform>
+#include <optional>
 #include <span>
 
 // Texture mapping of triangles with an exact, seamless fill rule.
@@ -43,6 +44,18 @@ void draw_textured_triangle(QImage& target, const QPointF (&corners)[3], const Q
 // Images of one size share the work of finding their texels.
 void sample_textured_triangle(std::span<QImage* const> outs, QPoint out_origin, const QPointF (&corners)[3],
                               const QTransform& to_texel, std::span<const QImage* const> images, QPoint origin);
+
+// What sampling `sources` (images of one size and origin) with
+// sample_textured_triangle over the pixels `area`, triangle (centre,
+// ring[k], ring[k + 1]) by triangle with the map maps[k] (none: skipped),
+// then blending each sampled image over `target` in turn with blend_tinted
+// paints, without keeping the samples. `target` pixel (0, 0) is pixel
+// `target_origin` of the larger picture. False, painting nothing, when the
+// triangles could share a pixel (a folded ring), where a later sample would
+// have replaced an earlier one, or the images are not of one size and origin.
+bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPointF centre,
+                        std::span<const QPointF> ring, std::span<const std::optional<QTransform>> maps,
+                        std::span<const TexelSource> sources);
 
 // Blends `sample`, tinted, over `target`; both are placed in a larger
 // picture by their origins.

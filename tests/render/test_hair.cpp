@@ -90,6 +90,10 @@ private slots:
     void triangles_split_a_quad_without_seam();
     void triangle_samples_match_reference_data();
     void triangle_samples_match_reference();
+    void fan_blended_as_sampled_matches_kept_samples_data();
+    void fan_blended_as_sampled_matches_kept_samples();
+    void kept_hair_samples_paint_as_the_first_repaint_data();
+    void kept_hair_samples_paint_as_the_first_repaint();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -456,6 +460,132 @@ void TestHair::triangle_samples_match_reference()
             ++checked;
         }
     QVERIFY(checked > 600);
+}
+
+void TestHair::fan_blended_as_sampled_matches_kept_samples_data()
+{
+    QTest::addColumn<QList<QPointF>>("ring");
+    QTest::addColumn<bool>("one_pass");
+    const QList<QPointF> octagon = {{10.3, 8.2}, {40.1, 6.6}, {71.7, 9.4}, {73.2, 40.5},
+                                    {70.8, 69.9}, {39.6, 72.1}, {8.9, 70.3}, {7.4, 39.8}};
+    QTest::newRow("unwarped") << octagon << true;
+    QList<QPointF> warped = octagon;
+    warped[3] += QPointF(9.5, 4.25);
+    warped[0] += QPointF(-6.1, -5.3);
+    QTest::newRow("warped") << warped << true;
+    QList<QPointF> mirrored(octagon.rbegin(), octagon.rend());
+    QTest::newRow("clockwise") << mirrored << true;
+    // Handle 3 dragged across the centre: two triangles overlap.
+    QList<QPointF> folded = octagon;
+    folded[3] = QPointF(20.5, 44.0);
+    QTest::newRow("folded") << folded << false;
+    // The ring wound twice round the centre.
+    QList<QPointF> twice;
+    for (int k = 0; k < 8; ++k)
+        twice << octagon[(2 * k) % 8];
+    QTest::newRow("wound twice") << twice << false;
+}
+
+void TestHair::fan_blended_as_sampled_matches_kept_samples()
+{
+    // Blending while sampling must paint what sampling into images and
+    // blending those does, pixel for pixel, or refuse when it cannot.
+    QFETCH(QList<QPointF>, ring);
+    QFETCH(bool, one_pass);
+    QList<QImage> textures;
+    for (int n = 0; n < 3; ++n) {
+        QImage t(37, 31, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x)
+                t.setPixel(x, y, qPremultiply(qRgba((x * 37 + n * 80) % 256, (y * 53) % 256, (x * y * 7) % 256,
+                                                    (x + y + n) % 6 == 0 ? 0 : 40 + (x * 11 + y * 17 * n) % 200)));
+        textures << t;
+    }
+    const QPointF centre(40.2, 39.7);
+    const QPoint origin(-2, 3);
+    const QRect area(3, 2, 80, 78);
+    const QPoint target_origin(1, 0);
+    QImage under(86, 82, QImage::Format_ARGB32_Premultiplied);
+    under.fill(qPremultiply(qRgba(200, 100, 50, 160)));
+    // Some triangles keep a shared stretch, the others get maps of their own.
+    std::vector<std::optional<QTransform>> maps;
+    for (int k = 0; k < 8; ++k)
+        maps.push_back(k % 3 == 0 ? QTransform::fromScale(0.43, 0.39)
+                                  : QTransform(0.41, 0.03 * k, -0.02 * k, 0.4, 0.3 * k, -0.7));
+    maps[5].reset(); // a degenerate map is left out by both
+    const int muls[3][2] = {{200, 256}, {90, 150}, {256, 256}};
+    std::vector<TexelSource> sources;
+    for (int n = 0; n < 3; ++n)
+        sources.push_back({&textures[n], origin, muls[n][0], muls[n][1]});
+
+    QImage fused = under;
+    QVERIFY(blend_textured_fan(fused, target_origin, area, centre, ring, maps, sources) == one_pass);
+    if (!one_pass) {
+        COMPARE_IMAGES(fused, under, S("refused-fan-paints-nothing"));
+        return;
+    }
+    QList<QImage> samples;
+    std::vector<QImage*> outs;
+    std::vector<const QImage*> images;
+    for (int n = 0; n < 3; ++n) {
+        QImage s(area.size(), QImage::Format_ARGB32_Premultiplied);
+        s.fill(Qt::transparent);
+        samples << s;
+    }
+    for (int n = 0; n < 3; ++n) {
+        outs.push_back(&samples[n]);
+        images.push_back(&textures[n]);
+    }
+    for (int k = 0; k < 8; ++k) {
+        if (!maps[size_t(k)])
+            continue;
+        const QPointF corners[3] = {centre, ring[k], ring[(k + 1) % 8]};
+        sample_textured_triangle(outs, area.topLeft(), corners, *maps[size_t(k)], images, origin);
+    }
+    QImage kept = under;
+    for (int n = 0; n < 3; ++n)
+        blend_tinted(kept, target_origin, samples[n], area.topLeft(), muls[n][0], muls[n][1]);
+    QVERIFY(kept != under);
+    COMPARE_IMAGES(fused, kept, S("fused-fan-") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestHair::kept_hair_samples_paint_as_the_first_repaint_data()
+{
+    QTest::addColumn<QJsonObject>("warp");
+    QTest::addColumn<QSize>("size");
+    const QList<QPair<const char*, QJsonObject>> warps = {
+        {"unwarped", QJsonObject()},
+        {"both warped", object({{S("style"), object({{S("3"), pair(15, 5)}, {S("7"), pair(-15, 5)}})},
+                                {S("fringe"), object({{S("5"), pair(0, 8)}, {S("1"), pair(0, -4)}})}})},
+        {"folded", object({{S("style"), object({{S("3"), pair(-160, 10)}})}})},
+    };
+    for (const auto& [name, warp] : warps)
+        for (QSize size : {QSize(800, 660), QSize(613, 505)})
+            QTest::addRow("%s %dx%d", name, size.width(), size.height()) << warp << size;
+}
+
+void TestHair::kept_hair_samples_paint_as_the_first_repaint()
+{
+    // A fan seen for the first time is blended as it is sampled; seen again
+    // with other tints, its samples are kept and blended. Both must paint
+    // the same picture.
+    QFETCH(QJsonObject, warp);
+    QFETCH(QSize, size);
+    Look look = object({{S("hairLinked"), false}, {S("hue"), 52}, {S("hairSat"), 70}, {S("hairValue"), 90},
+                        {S("fringeHue"), 200}, {S("fringeSat"), 80}, {S("fringeValue"), 95}});
+    if (!warp.isEmpty())
+        look.insert(S("warp"), warp);
+    look = only({S("style"), S("fringe")}, look);
+    const QImage first = render(look, size);
+
+    PortraitRenderer r;
+    r.background = false;
+    r.look = with(with(look, S("hairValue"), 60), S("fringeValue"), 40);
+    const QImage darker = r.render_image(size);
+    r.look = look;
+    const QImage kept = r.render_image(size);
+    QVERIFY(darker != first);
+    COMPARE_IMAGES(kept, first, S("kept-samples-") + QString::fromLatin1(QTest::currentDataTag()));
 }
 
 QTEST_MAIN(TestHair)
