@@ -228,7 +228,7 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
             if (s.texture->image.isNull())
                 continue;
             const auto [cm, am] = muls(s);
-            direct.push_back({&s.texture->image, s.texture->origin, cm, am});
+            direct.push_back({&s.texture->image, s.texture->origin, cm, am, s.texture->rows});
         }
         if (direct.empty() || blend_textured_fan(*target, origin, bounds, centre, ring, maps, direct))
             return;

@@ -47,6 +47,7 @@ TexturePtr make_texture(const QImage& artwork, const QString& path)
         const QRect crop = t->used.adjusted(-2, -2, 2, 2) & full.rect();
         t->image = full.copy(crop);
         t->origin = crop.topLeft();
+        t->rows = row_extents(t->image);
     }
     return t;
 }

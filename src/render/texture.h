@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/textured_triangle.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -20,6 +22,7 @@ struct Texture {
     QRect used;         // pixels with alpha above zero; empty when there are none
     QImage image;       // the crop, Format_ARGB32_Premultiplied; null when `used` is empty
     QPoint origin;      // artwork pixel at image(0, 0)
+    std::vector<RowExtent> rows; // row_extents(image), found once for the hair sampler
 
     // The left (0) or right (1) half, artwork pixels (400 * side, 0, 400, 660),
     // cut once and kept.

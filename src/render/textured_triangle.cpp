@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define PINBLOOM_AVX2 1
+#endif
 
 // The SSE2 paths compute the very integers of the scalar paths, lane by lane.
 
@@ -88,6 +92,114 @@ inline __m128i weights(int64_t s0, int64_t s1) // the 8-bit weights of two pixel
 }
 #endif
 
+#if defined(PINBLOOM_AVX2)
+// Taken where the processor has it, unless a test asks for SSE2 alone.
+bool avx2_allowed = true;
+const bool avx2_present = __builtin_cpu_supports("avx2");
+
+inline bool use_avx2()
+{
+    return avx2_allowed && avx2_present;
+}
+
+// The AVX2 paths work on eight pixels at a time with the very lane
+// arithmetic of the SSE2 ones. A 256-bit register of 16-bit channels holds
+// four pixels, two in each 128-bit half, and packing works half by half:
+// so pixels 0, 1, 4, 5 travel together, and 2, 3, 6, 7.
+
+__attribute__((target("avx2"))) inline __m256i lerp16x(__m256i a, __m256i b, __m256i w)
+{
+    const __m256i w256 = _mm256_set1_epi16(256);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(w256, w)), _mm256_mullo_epi16(b, w)),
+                             8);
+}
+
+// 16-bit channels of two pixels' 64-bit (left, right) texel pairs: p in the
+// low half, q in the high half.
+__attribute__((target("avx2"))) inline __m256i widen_pairs(__m128i p, __m128i q)
+{
+    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(p, q));
+}
+
+// The weight of pixel i over the four channels of each pixel of the blends
+// of pixels (i, j | k, l).
+__attribute__((target("avx2"))) inline __m256i weights4(int64_t i, int64_t j, int64_t k, int64_t l)
+{
+    auto f = [](int64_t p) { return short((p >> 8) & 0xff); };
+    return _mm256_setr_epi16(f(i), f(i), f(i), f(i), f(j), f(j), f(j), f(j), f(k), f(k), f(k), f(k), f(l), f(l), f(l),
+                             f(l));
+}
+
+// The weight of pixel i over both texels of its pair, and of pixel j likewise.
+__attribute__((target("avx2"))) inline __m256i weights2(int64_t i, int64_t j)
+{
+    return _mm256_set_m128i(_mm_set1_epi16(short((j >> 8) & 0xff)), _mm_set1_epi16(short((i >> 8) & 0xff)));
+}
+
+// Eight pixels from their (left, right) pairs blended down: pairs[i] holds
+// pixel i's two columns as 16-bit channels in a 128-bit half, laid out by
+// widen_pairs as (0 | 4), (1 | 5), (2 | 6), (3 | 7).
+__attribute__((target("avx2"))) inline __m256i across(__m256i c04, __m256i c15, __m256i c26, __m256i c37, __m256i wx_0145,
+                                                      __m256i wx_2367)
+{
+    const __m256i h1 = lerp16x(_mm256_unpacklo_epi64(c04, c15), _mm256_unpackhi_epi64(c04, c15), wx_0145);
+    const __m256i h2 = lerp16x(_mm256_unpacklo_epi64(c26, c37), _mm256_unpackhi_epi64(c26, c37), wx_2367);
+    return _mm256_packus_epi16(h1, h2);
+}
+#else
+inline bool use_avx2()
+{
+    return false;
+}
+#endif
+
+#if defined(PINBLOOM_AVX2)
+// sample_general's loop, eight pixels at a time, for a span whose texels all
+// lie inside the image. Starts at pixel x (position u, v) and returns where
+// it stopped, u and v moved there.
+__attribute__((target("avx2"))) int64_t sample_general_avx2(uint32_t* const* outs, std::span<const Image> images,
+                                                            int64_t lo, int64_t x, int64_t hi, int64_t& u, int64_t& v,
+                                                            int64_t ux, int64_t vx)
+{
+    const int64_t stride = images.front().stride;
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 7 <= hi; x += 8) {
+        int64_t at[8], us[8], vs[8];
+        for (int i = 0; i < 8; ++i) {
+            us[i] = u + ux * i;
+            vs[i] = v + vx * i;
+            at[i] = (vs[i] >> 16) * stride + (us[i] >> 16);
+        }
+        u += ux * 8;
+        v += vx * 8;
+        const __m256i wy04 = weights2(vs[0], vs[4]), wy15 = weights2(vs[1], vs[5]);
+        const __m256i wy26 = weights2(vs[2], vs[6]), wy37 = weights2(vs[3], vs[7]);
+        const __m256i wx0145 = weights4(us[0], us[1], us[4], us[5]), wx2367 = weights4(us[2], us[3], us[6], us[7]);
+        for (size_t k = 0; k < images.size(); ++k) {
+            const uint32_t* bits = images[k].bits;
+            __m128i top[8], bottom[8];
+            __m128i any = zero;
+            for (int i = 0; i < 8; ++i) {
+                top[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + at[i]));
+                bottom[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + at[i] + stride));
+                any = _mm_or_si128(any, _mm_or_si128(top[i], bottom[i]));
+            }
+            __m256i* dst = reinterpret_cast<__m256i*>(outs[k] + (x - lo));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) {
+                _mm256_storeu_si256(dst, _mm256_setzero_si256());
+                continue;
+            }
+            const __m256i c04 = lerp16x(widen_pairs(top[0], top[4]), widen_pairs(bottom[0], bottom[4]), wy04);
+            const __m256i c15 = lerp16x(widen_pairs(top[1], top[5]), widen_pairs(bottom[1], bottom[5]), wy15);
+            const __m256i c26 = lerp16x(widen_pairs(top[2], top[6]), widen_pairs(bottom[2], bottom[6]), wy26);
+            const __m256i c37 = lerp16x(widen_pairs(top[3], top[7]), widen_pairs(bottom[3], bottom[7]), wy37);
+            _mm256_storeu_si256(dst, across(c04, c15, c26, c37, wx0145, wx2367));
+        }
+    }
+    return x;
+}
+#endif
+
 // Samples of the span lo..hi of one row, for several images of one size at
 // once, image k into outs[k][0..hi - lo]. u and v are the texel position
 // (16.16, half a texel already taken off) of pixel lo; they move by (ux, vx)
@@ -111,6 +223,10 @@ void sample_general(uint32_t* const* outs, std::span<const Image> images, int64_
     const bool inside = std::min(u, u_end) >= 0 && (std::max(u, u_end) >> 16) + 1 <= s.w - 1 &&
                         std::min(v, v_end) >= 0 && (std::max(v, v_end) >> 16) + 1 <= s.h - 1;
     int64_t x = lo;
+#if defined(PINBLOOM_AVX2)
+    if (inside && use_avx2())
+        x = sample_general_avx2(outs, images, lo, x, hi, u, v, ux, vx);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; x + 3 <= hi; x += 4) {
@@ -131,6 +247,39 @@ void sample_general(uint32_t* const* outs, std::span<const Image> images, int64_
         v += vx * 4;
         const __m128i wy_lo = weights(vs[0], vs[1]), wx_lo = weights(us[0], us[1]);
         const __m128i wy_hi = weights(vs[2], vs[3]), wx_hi = weights(us[2], us[3]);
+        if (inside) {
+            // Each pixel's two texels of a row lie side by side: one 64-bit
+            // load each. The same blends as below, lane for lane.
+            __m128i wy[4];
+            for (int i = 0; i < 4; ++i)
+                wy[i] = _mm_set1_epi16(short((vs[i] >> 8) & 0xff));
+            for (size_t k = 0; k < images.size(); ++k) {
+                const uint32_t* bits = images[k].bits;
+                __m128i top[4], bottom[4];
+                for (int i = 0; i < 4; ++i) {
+                    top[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + at[i]));
+                    bottom[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + at[i] + s.stride));
+                }
+                const __m128i t01 = _mm_unpacklo_epi64(top[0], top[1]), t23 = _mm_unpacklo_epi64(top[2], top[3]);
+                const __m128i b01 = _mm_unpacklo_epi64(bottom[0], bottom[1]);
+                const __m128i b23 = _mm_unpacklo_epi64(bottom[2], bottom[3]);
+                __m128i* dst = reinterpret_cast<__m128i*>(outs[k] + (x - lo));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(_mm_or_si128(t01, t23), _mm_or_si128(b01, b23)),
+                                                      zero)) == 0xffff) {
+                    _mm_storeu_si128(dst, zero);
+                    continue;
+                }
+                // Columns (left, right) of pixels 0 to 3, blended down.
+                const __m128i c0 = lerp16(_mm_unpacklo_epi8(t01, zero), _mm_unpacklo_epi8(b01, zero), wy[0]);
+                const __m128i c1 = lerp16(_mm_unpackhi_epi8(t01, zero), _mm_unpackhi_epi8(b01, zero), wy[1]);
+                const __m128i c2 = lerp16(_mm_unpacklo_epi8(t23, zero), _mm_unpacklo_epi8(b23, zero), wy[2]);
+                const __m128i c3 = lerp16(_mm_unpackhi_epi8(t23, zero), _mm_unpackhi_epi8(b23, zero), wy[3]);
+                const __m128i lo16 = lerp16(_mm_unpacklo_epi64(c0, c1), _mm_unpackhi_epi64(c0, c1), wx_lo);
+                const __m128i hi16 = lerp16(_mm_unpacklo_epi64(c2, c3), _mm_unpackhi_epi64(c2, c3), wx_hi);
+                _mm_storeu_si128(dst, _mm_packus_epi16(lo16, hi16));
+            }
+            continue;
+        }
         for (size_t k = 0; k < images.size(); ++k) {
             const uint32_t* bits = images[k].bits;
             auto texel = [&](int i, int64_t dx, int64_t dy) { return int(bits[at[i] + dx + dy]); };
@@ -170,6 +319,62 @@ void sample_general(uint32_t* const* outs, std::span<const Image> images, int64_
     }
 }
 
+#if defined(PINBLOOM_AVX2)
+// sample_separable's vertical blend of texel columns c.. of rows r0 and r1
+// into blended[c - c_first], eight at a time up to `end`; returns the column
+// it stopped at.
+__attribute__((target("avx2"))) int64_t blend_columns_avx2(const uint32_t* r0, const uint32_t* r1, uint32_t* blended,
+                                                           int64_t c_first, int64_t c, int64_t end, uint32_t fy)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w = _mm256_set1_epi16(short(fy));
+    for (; c + 7 <= end; c += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + c));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + c));
+        const __m256i l = lerp16x(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w);
+        const __m256i h = lerp16x(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + (c - c_first)), _mm256_packus_epi16(l, h));
+    }
+    return c;
+}
+
+// sample_separable's horizontal blend, eight pixels at a time from pixel x
+// (position u); returns where it stopped, u moved there.
+__attribute__((target("avx2"))) int64_t blend_across_avx2(uint32_t* const* outs, size_t images, const uint32_t* buffer,
+                                                          size_t columns, int64_t c_first, int64_t lo, int64_t x,
+                                                          int64_t hi, int64_t& u, int64_t ux)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 7 <= hi; x += 8) {
+        int64_t us[8], c[8];
+        for (int i = 0; i < 8; ++i) {
+            us[i] = u + ux * i;
+            c[i] = (us[i] >> 16) - c_first;
+        }
+        u += ux * 8;
+        const __m256i wx0145 = weights4(us[0], us[1], us[4], us[5]), wx2367 = weights4(us[2], us[3], us[6], us[7]);
+        for (size_t k = 0; k < images; ++k) {
+            const uint32_t* b = buffer + k * columns;
+            __m128i pair[8];
+            __m128i any = zero;
+            for (int i = 0; i < 8; ++i) {
+                pair[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + c[i]));
+                any = _mm_or_si128(any, pair[i]);
+            }
+            __m256i* dst = reinterpret_cast<__m256i*>(outs[k] + (x - lo));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xffff) {
+                _mm256_storeu_si256(dst, _mm256_setzero_si256());
+                continue;
+            }
+            _mm256_storeu_si256(dst, across(widen_pairs(pair[0], pair[4]), widen_pairs(pair[1], pair[5]),
+                                            widen_pairs(pair[2], pair[6]), widen_pairs(pair[3], pair[7]), wx0145,
+                                            wx2367));
+        }
+    }
+    return x;
+}
+#endif
+
 // The same samples when the texel row is fixed along the span (no
 // rotation): each texel column's vertical blend is made once and shared by
 // the pixels that need it.
@@ -202,6 +407,10 @@ void sample_separable(uint32_t* const* outs, std::span<const Image> images, int6
         const __m128i zero = _mm_setzero_si128();
         const __m128i w = _mm_set1_epi16(short(fy));
         const int64_t end = std::min<int64_t>(c_last, s.w - 1);
+#if defined(PINBLOOM_AVX2)
+        if (use_avx2())
+            c = blend_columns_avx2(r0, r1, blended, c_first, c, end, fy);
+#endif
         for (; c + 3 <= end; c += 4) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
@@ -215,6 +424,10 @@ void sample_separable(uint32_t* const* outs, std::span<const Image> images, int6
     }
 
     int64_t x = lo;
+#if defined(PINBLOOM_AVX2)
+    if (use_avx2())
+        x = blend_across_avx2(outs, images.size(), column_buffer.data(), columns, c_first, lo, x, hi, u, ux);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; x + 3 <= hi; x += 4) {
@@ -225,15 +438,18 @@ void sample_separable(uint32_t* const* outs, std::span<const Image> images, int6
         const __m128i w_lo = weights(s0, s1), w_hi = weights(s2, s3);
         for (size_t k = 0; k < images.size(); ++k) {
             const uint32_t* b = column_buffer.data() + k * columns;
-            const __m128i l = _mm_setr_epi32(int(b[c0]), int(b[c1]), int(b[c2]), int(b[c3]));
-            const __m128i r = _mm_setr_epi32(int(b[c0 + 1]), int(b[c1 + 1]), int(b[c2 + 1]), int(b[c3 + 1]));
+            // Each pixel's (left, right) pair in one 64-bit load.
+            auto pair = [&](int64_t c) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + c)); };
+            const __m128i p01 = _mm_unpacklo_epi64(pair(c0), pair(c1)), p23 = _mm_unpacklo_epi64(pair(c2), pair(c3));
             __m128i* dst = reinterpret_cast<__m128i*>(outs[k] + (x - lo));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(l, r), zero)) == 0xffff) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(p01, p23), zero)) == 0xffff) {
                 _mm_storeu_si128(dst, zero);
                 continue;
             }
-            const __m128i p_lo = lerp16(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero), w_lo);
-            const __m128i p_hi = lerp16(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero), w_hi);
+            const __m128i q0 = _mm_unpacklo_epi8(p01, zero), q1 = _mm_unpackhi_epi8(p01, zero);
+            const __m128i q2 = _mm_unpacklo_epi8(p23, zero), q3 = _mm_unpackhi_epi8(p23, zero);
+            const __m128i p_lo = lerp16(_mm_unpacklo_epi64(q0, q1), _mm_unpackhi_epi64(q0, q1), w_lo);
+            const __m128i p_hi = lerp16(_mm_unpacklo_epi64(q2, q3), _mm_unpackhi_epi64(q2, q3), w_hi);
             _mm_storeu_si128(dst, _mm_packus_epi16(p_lo, p_hi));
         }
     }
@@ -248,11 +464,53 @@ void sample_separable(uint32_t* const* outs, std::span<const Image> images, int6
     }
 }
 
+#if defined(PINBLOOM_AVX2)
+// tint_blend's blend of the 16-bit channels of four pixels: q, tinted, over t.
+__attribute__((target("avx2"))) inline __m256i over16(__m256i t, __m256i q, bool tinted, __m256i mul)
+{
+    const __m256i k255 = _mm256_set1_epi16(255), k128 = _mm256_set1_epi16(128);
+    if (tinted)
+        q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(q, mul), k128), 8);
+    __m256i ia = _mm256_shufflelo_epi16(q, _MM_SHUFFLE(3, 3, 3, 3));
+    ia = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(ia, _MM_SHUFFLE(3, 3, 3, 3)));
+    __m256i m = _mm256_mullo_epi16(t, ia);
+    m = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(m, _mm256_srli_epi16(m, 8)), k128), 8);
+    return _mm256_add_epi16(q, m);
+}
+
+// tint_blend's loop, eight pixels at a time; returns where it stopped.
+__attribute__((target("avx2"))) int64_t tint_blend_avx2(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm,
+                                                        uint32_t am)
+{
+    const bool tinted = cm != 256 || am != 256;
+    const __m256i zero = _mm256_setzero_si256();
+    const short c = short(cm), a = short(am);
+    const __m256i mul = _mm256_setr_epi16(c, c, c, a, c, c, c, a, c, c, c, a, c, c, c, a);
+    int64_t i = 0;
+    for (; i + 7 < n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        if (_mm256_testz_si256(s, s))
+            continue;
+        __m256i* dst = reinterpret_cast<__m256i*>(d + i);
+        const __m256i dd = _mm256_loadu_si256(dst);
+        // A zero pixel among the eight blends to the target unchanged, as skipping it does.
+        _mm256_storeu_si256(dst, _mm256_packus_epi16(
+                                     over16(_mm256_unpacklo_epi8(dd, zero), _mm256_unpacklo_epi8(s, zero), tinted, mul),
+                                     over16(_mm256_unpackhi_epi8(dd, zero), _mm256_unpackhi_epi8(s, zero), tinted, mul)));
+    }
+    return i;
+}
+#endif
+
 // d = tint(p) over d for n pixels.
 void tint_blend(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm, uint32_t am)
 {
     const bool tinted = cm != 256 || am != 256;
     int64_t i = 0;
+#if defined(PINBLOOM_AVX2)
+    if (use_avx2())
+        i = tint_blend_avx2(d, p, n, cm, am);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
@@ -316,14 +574,22 @@ Image image_of(const QImage& image)
             image.height()};
 }
 
+// The texel position (16.16) sampled at pixel x of row y: the top-left of
+// the four texels blended is (u >> 16, v >> 16).
+inline void texel_position(const TexelMap& m, QPoint origin, int64_t y, int64_t x, int64_t& u, int64_t& v)
+{
+    // Sample positions are texel centres: take off half a texel.
+    u = m.u0 + m.ux * x + m.uy * y - (int64_t(origin.x()) << 16) - 32768;
+    v = m.v0 + m.vx * x + m.vy * y - (int64_t(origin.y()) << 16) - 32768;
+}
+
 // Samples of `images` (one size, texel origin `origin`) for pixels lo..hi of
 // row y, image k into outs[k][0..hi - lo].
 void sample_span(uint32_t* const* outs, std::span<const Image> images, int64_t y, int64_t lo, int64_t hi,
                  const TexelMap& m, QPoint origin)
 {
-    // Sample positions are texel centres: take off half a texel.
-    const int64_t u = m.u0 + m.ux * lo + m.uy * y - (int64_t(origin.x()) << 16) - 32768;
-    const int64_t v = m.v0 + m.vx * lo + m.vy * y - (int64_t(origin.y()) << 16) - 32768;
+    int64_t u, v;
+    texel_position(m, origin, y, lo, u, v);
     if (m.separable)
         sample_separable(outs, images, lo, hi, u, v, m.ux);
     else
@@ -432,7 +698,136 @@ bool usable(const QImage& image)
     return !image.isNull() && image.format() == QImage::Format_ARGB32_Premultiplied;
 }
 
+constexpr int64_t NO_LOW = INT64_MIN, NO_HIGH = INT64_MAX;
+
+// Narrows the pixels x0..x1 to those where a0 + a1 (x - x0) lies in
+// [low, high) (NO_LOW, NO_HIGH: unbounded); false when none does.
+bool clip_linear(int64_t a0, int64_t a1, int64_t low, int64_t high, int64_t& x0, int64_t& x1)
+{
+    const int64_t n = x1 - x0;
+    int64_t t0 = 0, t1 = n;
+    if (a1 == 0) {
+        if ((low != NO_LOW && a0 < low) || (high != NO_HIGH && a0 >= high))
+            return false;
+    } else if (a1 > 0) {
+        if (low != NO_LOW)
+            t0 = std::max(t0, ceil_div(low - a0, a1));
+        if (high != NO_HIGH)
+            t1 = std::min(t1, floor_div(high - 1 - a0, a1));
+    } else {
+        if (low != NO_LOW)
+            t1 = std::min(t1, floor_div(a0 - low, -a1));
+        if (high != NO_HIGH)
+            t0 = std::max(t0, ceil_div(a0 - high + 1, -a1));
+    }
+    if (t0 > t1)
+        return false;
+    x1 = x0 + t1;
+    x0 += t0;
+    return true;
+}
+
+// Where the images of one fan are not zero, row by row, all images
+// together. A texel beyond the image repeats its edge, so a row reaching an
+// edge column, or an edge row that is not empty, reaches on without end
+// (NO_LOW, NO_HIGH).
+class Opaque {
+public:
+    bool build(std::span<const TexelSource> sources, int64_t w, int64_t h)
+    {
+        for (const TexelSource& s : sources)
+            if (int64_t(s.rows.size()) != h)
+                return false;
+        first.assign(size_t(h), INT64_MAX);
+        last.assign(size_t(h), INT64_MIN);
+        top = INT64_MAX;
+        bottom = INT64_MIN;
+        for (int64_t y = 0; y < h; ++y) {
+            for (const TexelSource& s : sources) {
+                const RowExtent e = s.rows[size_t(y)];
+                if (e.first > e.last)
+                    continue;
+                first[size_t(y)] = std::min(first[size_t(y)], e.first <= 0 ? NO_LOW : int64_t(e.first));
+                last[size_t(y)] = std::max(last[size_t(y)], e.last >= w - 1 ? NO_HIGH : int64_t(e.last));
+            }
+            if (first[size_t(y)] != INT64_MAX) {
+                top = std::min(top, y <= 0 ? NO_LOW : y);
+                bottom = std::max(bottom, y >= h - 1 ? NO_HIGH : y);
+            }
+        }
+        return true;
+    }
+
+    // Narrows pixels x0..x1 of row y to those that may sample a texel that
+    // is not zero; every pixel left out has its four texels zero, so its
+    // sample is zero and blending it changes nothing. False when none is left.
+    bool clip(const TexelMap& m, QPoint origin, int64_t y, int64_t& x0, int64_t& x1) const
+    {
+        if (top == INT64_MAX)
+            return false;
+        const int64_t h = int64_t(first.size());
+        int64_t u, v;
+        texel_position(m, origin, y, x0, u, v);
+        // The rows the span's pixels blend, as the samplers clamp them.
+        const int64_t v_end = v + m.vx * (x1 - x0);
+        const int64_t r0 = std::clamp<int64_t>(std::min(v, v_end) >> 16, 0, h - 1);
+        const int64_t r1 = std::clamp<int64_t>((std::max(v, v_end) >> 16) + 1, 0, h - 1);
+        int64_t lo = INT64_MAX, hi = INT64_MIN;
+        for (int64_t r = r0; r <= r1; ++r) {
+            lo = std::min(lo, first[size_t(r)]);
+            hi = std::max(hi, last[size_t(r)]);
+        }
+        if (lo == INT64_MAX)
+            return false;
+        // Columns u >> 16 and u >> 16 + 1 must reach lo..hi, rows likewise top..bottom.
+        const int64_t start = x0;
+        if (!clip_linear(u, m.ux, lo == NO_LOW ? NO_LOW : (lo - 1) << 16, hi == NO_HIGH ? NO_HIGH : (hi + 1) << 16,
+                         x0, x1))
+            return false;
+        return clip_linear(v + m.vx * (x0 - start), m.vx, top == NO_LOW ? NO_LOW : (top - 1) << 16,
+                           bottom == NO_HIGH ? NO_HIGH : (bottom + 1) << 16, x0, x1);
+    }
+
+private:
+    std::vector<int64_t> first, last;
+    int64_t top = INT64_MAX, bottom = INT64_MIN;
+};
+
 } // namespace
+
+std::vector<RowExtent> row_extents(const QImage& image)
+{
+    std::vector<RowExtent> rows;
+    if (!usable(image))
+        return rows;
+    const int w = image.width();
+    rows.reserve(size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        int first = 0;
+        while (first < w && row[first] == 0)
+            ++first;
+        if (first == w) {
+            rows.push_back({w, -1});
+            continue;
+        }
+        int last = w - 1;
+        while (row[last] == 0)
+            --last;
+        rows.push_back({first, last});
+    }
+    return rows;
+}
+
+bool allow_avx2(bool allowed)
+{
+#if defined(PINBLOOM_AVX2)
+    avx2_allowed = allowed;
+#else
+    (void)allowed;
+#endif
+    return use_avx2();
+}
 
 bool triangle_map(const QPointF (&from)[3], const QPointF (&to)[3], QTransform& map)
 {
@@ -526,6 +921,8 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
     if (!covers_once(local_centre, local))
         return false;
     const QRect reach = area & QRect(target_origin, target.size());
+    thread_local Opaque opaque;
+    const bool skipping = opaque.build(sources, images[0].w, images[0].h);
     const int64_t ox = area.x(), oy = area.y();
     const size_t width = size_t(area.width()) + 4;
     thread_local std::vector<uint32_t> samples;
@@ -542,8 +939,10 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
             const int64_t py = y + oy;
             if (py < reach.top() || py > reach.bottom())
                 return;
-            const int64_t x0 = std::max<int64_t>(lo + ox, reach.left()), x1 = std::min<int64_t>(hi + ox, reach.right());
+            int64_t x0 = std::max<int64_t>(lo + ox, reach.left()), x1 = std::min<int64_t>(hi + ox, reach.right());
             if (x0 > x1)
+                return;
+            if (skipping && !opaque.clip(map, sources[0].origin, py, x0, x1))
                 return;
             sample_span(rows, std::span<const Image>(images, sources.size()), py, x0, x1, map, sources[0].origin);
             auto* d = reinterpret_cast<uint32_t*>(target.scanLine(int(py - target_origin.y()))) +

@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <optional>
 #include <span>
+#include <vector>
 
 // Texture mapping of triangles with an exact, seamless fill rule.
 //
@@ -23,12 +24,25 @@
 // (k, k, k, t) is color_mul = k t 256, alpha_mul = t 256); it is applied to
 // the sample, which is then blended over the target.
 
+// The first and last pixel of an image row that are not zero; first > last
+// for a row that is all zero.
+struct RowExtent {
+    int first;
+    int last;
+};
+
+// The extents of every row of `image` (Format_ARGB32_Premultiplied).
+std::vector<RowExtent> row_extents(const QImage& image);
+
 // One image sampled by a textured triangle.
 struct TexelSource {
     const QImage* image = nullptr; // Format_ARGB32_Premultiplied
     QPoint origin;                 // texel coordinate of image pixel (0, 0)
     int color_mul = 256;
     int alpha_mul = 256;
+    // row_extents(*image) when known: lets blend_textured_fan pass over
+    // pixels whose four texels are all zero, which paint nothing.
+    std::span<const RowExtent> rows = {};
 };
 
 // Blends the tinted samples of `sources`, one after the other, over the
@@ -65,3 +79,9 @@ void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QP
 // The affine map taking the three points `from` onto the three points `to`;
 // false when `from` is degenerate.
 bool triangle_map(const QPointF (&from)[3], const QPointF (&to)[3], QTransform& map);
+
+// The samplers and blends run eight pixels at a time with AVX2 where the
+// processor has it, four with SSE2 otherwise, painting the very same pixels.
+// allow_avx2(false) keeps them to SSE2, so tests can compare the two; returns
+// whether AVX2 is in use after the call.
+bool allow_avx2(bool allowed);

@@ -92,6 +92,11 @@ private slots:
     void triangle_samples_match_reference();
     void fan_blended_as_sampled_matches_kept_samples_data();
     void fan_blended_as_sampled_matches_kept_samples();
+    void row_extents_bound_the_pixels_that_are_not_zero();
+    void skipping_zero_texels_changes_no_pixel_data();
+    void skipping_zero_texels_changes_no_pixel();
+    void avx2_paints_what_sse2_paints_data();
+    void avx2_paints_what_sse2_paints();
     void kept_hair_samples_paint_as_the_first_repaint_data();
     void kept_hair_samples_paint_as_the_first_repaint();
 
@@ -547,6 +552,214 @@ void TestHair::fan_blended_as_sampled_matches_kept_samples()
         blend_tinted(kept, target_origin, samples[n], area.topLeft(), muls[n][0], muls[n][1]);
     QVERIFY(kept != under);
     COMPARE_IMAGES(fused, kept, S("fused-fan-") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestHair::row_extents_bound_the_pixels_that_are_not_zero()
+{
+    QImage image(9, 5, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixel(3, 0, qRgba(0, 0, 0, 1));
+    image.setPixel(0, 2, qRgba(10, 0, 0, 10));
+    image.setPixel(8, 2, qRgba(0, 0, 0, 255));
+    image.setPixel(5, 2, qRgba(0, 0, 0, 255));
+    image.setPixel(8, 4, qRgba(0, 0, 0, 9));
+    // Colour without alpha is still a pixel that is not zero.
+    image.setPixel(2, 3, qRgba(0, 0, 7, 0));
+    image.setPixel(6, 3, qRgba(0, 4, 0, 0));
+    const std::vector<RowExtent> rows = row_extents(image);
+    QCOMPARE(rows.size(), size_t(5));
+    const int expected[5][2] = {{3, 3}, {9, -1}, {0, 8}, {2, 6}, {8, 8}};
+    for (int y = 0; y < 5; ++y) {
+        QCOMPARE(rows[size_t(y)].first, expected[y][0]);
+        QCOMPARE(rows[size_t(y)].last, expected[y][1]);
+    }
+}
+
+void TestHair::skipping_zero_texels_changes_no_pixel_data()
+{
+    QTest::addColumn<QTransform>("stretch");
+    QTest::addColumn<QPointF>("pull");
+    QTest::addColumn<int>("shape");
+    // shape 0: an island inside the image; 1: touching the left and top
+    // edges, which repeat beyond the image; 2: touching the right and bottom.
+    const QTransform magnified = QTransform::fromScale(0.43, 0.39);
+    const QTransform shrunk = QTransform::fromScale(1.9, 1.7) * QTransform::fromTranslate(-20, -15);
+    const QTransform turned = QTransform().rotate(25).scale(0.45, 0.45).translate(8, -12);
+    const QTransform beyond = QTransform::fromScale(0.7, 0.6) * QTransform::fromTranslate(-14, -11);
+    for (int shape = 0; shape < 3; ++shape) {
+        QTest::addRow("magnified %d", shape) << magnified << QPointF() << shape;
+        QTest::addRow("magnified warped %d", shape) << magnified << QPointF(9.5, 4.25) << shape;
+        QTest::addRow("shrunk warped %d", shape) << shrunk << QPointF(-6.1, 7.3) << shape;
+        QTest::addRow("turned %d", shape) << turned << QPointF() << shape;
+        QTest::addRow("turned warped %d", shape) << turned << QPointF(8.2, -9.7) << shape;
+        QTest::addRow("beyond the edges %d", shape) << beyond << QPointF(3.3, 2.1) << shape;
+    }
+}
+
+void TestHair::skipping_zero_texels_changes_no_pixel()
+{
+    // Told where its textures are zero, the fan passes over pixels whose
+    // texels are all zero; it must paint exactly what it paints without.
+    QFETCH(QTransform, stretch);
+    QFETCH(QPointF, pull);
+    QFETCH(int, shape);
+    QList<QImage> textures;
+    for (int n = 0; n < 3; ++n) {
+        QImage t(37, 31, QImage::Format_ARGB32_Premultiplied);
+        t.fill(Qt::transparent);
+        const QPointF centre = shape == 0 ? QPointF(18 + n, 15) : shape == 1 ? QPointF(3, 4 + n) : QPointF(33 - n, 28);
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                const double r = std::hypot(x - centre.x(), (y - centre.y()) * 1.4);
+                if (r < 9 + 2 * n && (x * 7 + y * 3) % 11 != 0)
+                    t.setPixel(x, y, qPremultiply(qRgba((x * 37 + n * 80) % 256, (y * 53) % 256, 90,
+                                                        30 + (x * 11 + y * 17 * n) % 226)));
+            }
+        textures << t;
+    }
+    std::vector<std::vector<RowExtent>> extents;
+    for (const QImage& t : textures)
+        extents.push_back(row_extents(t));
+    const QList<QPointF> ring = {{10.3, 8.2}, {40.1, 6.6}, {71.7, 9.4}, {73.2, 40.5},
+                                 {70.8, 69.9}, {39.6, 72.1}, {8.9, 70.3}, {7.4, 39.8}};
+    const QPointF centre(40.2, 39.7);
+    QList<QPointF> warped = ring;
+    warped[3] += pull;
+    warped[6] -= pull * 0.5;
+    const QPoint origin(-2, 3);
+    std::vector<std::optional<QTransform>> maps;
+    for (int k = 0; k < 8; ++k) {
+        QTransform map = stretch;
+        const QPointF from[3] = {centre, warped[k], warped[(k + 1) % 8]};
+        const QPointF to[3] = {stretch.map(centre), stretch.map(ring[k]), stretch.map(ring[(k + 1) % 8])};
+        if (warped[k] != ring[k] || warped[(k + 1) % 8] != ring[(k + 1) % 8])
+            QVERIFY(triangle_map(from, to, map));
+        maps.push_back(map);
+    }
+    const QRect area(3, 2, 80, 78);
+    const int muls[3][2] = {{200, 256}, {90, 150}, {256, 256}};
+    std::vector<TexelSource> plain, told;
+    for (int n = 0; n < 3; ++n) {
+        plain.push_back({&textures[n], origin, muls[n][0], muls[n][1]});
+        told.push_back({&textures[n], origin, muls[n][0], muls[n][1], extents[size_t(n)]});
+    }
+    QImage under(86, 82, QImage::Format_ARGB32_Premultiplied);
+    under.fill(qPremultiply(qRgba(200, 100, 50, 160)));
+    QImage expected = under, actual = under;
+    QVERIFY(blend_textured_fan(expected, QPoint(1, 0), area, centre, warped, maps, plain));
+    QVERIFY(blend_textured_fan(actual, QPoint(1, 0), area, centre, warped, maps, told));
+    QVERIFY(expected != under);
+    COMPARE_IMAGES(actual, expected, S("skipping-") + QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestHair::avx2_paints_what_sse2_paints_data()
+{
+    QTest::addColumn<QTransform>("to_texel");
+    QTest::addColumn<QPointF>("pull");
+    QTest::addColumn<int>("color_mul");
+    QTest::addColumn<int>("alpha_mul");
+    QTest::newRow("magnified") << QTransform::fromScale(0.43, 0.39) << QPointF() << 256 << 256;
+    QTest::newRow("magnified, tinted") << QTransform::fromScale(0.47, 0.41) * QTransform::fromTranslate(1.3, 0.6)
+                                       << QPointF() << 90 << 200;
+    QTest::newRow("shrunk, warped") << QTransform::fromScale(1.3, 1.1) << QPointF(9.5, 4.25) << 256 << 256;
+    QTest::newRow("turned, warped, tinted") << QTransform().rotate(25).scale(0.45, 0.45).translate(8, -12)
+                                            << QPointF(-6.1, 7.3) << 160 << 160;
+    QTest::newRow("sheared") << QTransform(0.4, 0.07, -0.11, 0.38, 3, 2) << QPointF() << 0 << 256;
+    QTest::newRow("beyond the edges, warped") << QTransform::fromScale(0.7, 0.6) * QTransform::fromTranslate(-14, -11)
+                                              << QPointF(8.2, -9.7) << 256 << 77;
+}
+
+void TestHair::avx2_paints_what_sse2_paints()
+{
+    // The eight-pixel paths must give the four-pixel ones' every bit, in the
+    // sampler, the fused fan and the tinted blend alike.
+    QFETCH(QTransform, to_texel);
+    QFETCH(QPointF, pull);
+    QFETCH(int, color_mul);
+    QFETCH(int, alpha_mul);
+    QList<QImage> textures;
+    for (int n = 0; n < 3; ++n) {
+        QImage t(41, 35, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < t.height(); ++y)
+            for (int x = 0; x < t.width(); ++x) {
+                // Runs of zero texels, so some groups of eight are partly zero.
+                const bool clear = (x / 5 + y / 3 + n) % 4 == 0;
+                t.setPixel(x, y, clear ? 0u
+                                       : qPremultiply(qRgba((x * 37 + n * 80) % 256, (y * 53) % 256, (x * y * 7) % 256,
+                                                            20 + (x * 11 + y * 17 + n * 29) % 236)));
+            }
+        textures << t;
+    }
+    const QList<QPointF> ring = {{10.3, 8.2}, {40.1, 6.6}, {71.7, 9.4}, {73.2, 40.5},
+                                 {70.8, 69.9}, {39.6, 72.1}, {8.9, 70.3}, {7.4, 39.8}};
+    const QPointF centre(40.2, 39.7);
+    QList<QPointF> warped = ring;
+    warped[3] += pull;
+    warped[0] -= pull * 0.5;
+    std::vector<std::optional<QTransform>> maps;
+    for (int k = 0; k < 8; ++k) {
+        QTransform map = to_texel;
+        const QPointF from[3] = {centre, warped[k], warped[(k + 1) % 8]};
+        const QPointF to[3] = {to_texel.map(centre), to_texel.map(ring[k]), to_texel.map(ring[(k + 1) % 8])};
+        if (warped[k] != ring[k] || warped[(k + 1) % 8] != ring[(k + 1) % 8])
+            QVERIFY(triangle_map(from, to, map));
+        maps.push_back(map);
+    }
+    const QPoint origin(-2, 3);
+    const QRect area(3, 2, 83, 79);
+    QImage under(89, 85, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x)
+            under.setPixel(x, y, qPremultiply(qRgba((x * 13) % 256, (y * 29) % 256, 120, (x + y) % 3 ? 255 : 90)));
+
+    auto paint = [&]() {
+        QList<QImage> out;
+        std::vector<TexelSource> sources;
+        for (int n = 0; n < 3; ++n)
+            sources.push_back({&textures[n], origin, n == 1 ? color_mul : 256, n == 1 ? alpha_mul : 200});
+        QImage fused = under;
+        blend_textured_fan(fused, QPoint(1, 0), area, centre, warped, maps, sources);
+        out << fused;
+        QImage drawn = under;
+        for (int k = 0; k < 8; ++k) {
+            const QPointF corners[3] = {centre, warped[k], warped[(k + 1) % 8]};
+            draw_textured_triangle(drawn, corners, *maps[size_t(k)], sources);
+        }
+        out << drawn;
+        QList<QImage> samples;
+        for (int n = 0; n < 3; ++n) {
+            QImage sample(area.size(), QImage::Format_ARGB32_Premultiplied);
+            sample.fill(Qt::transparent);
+            samples << sample;
+        }
+        std::vector<QImage*> outs;
+        std::vector<const QImage*> images;
+        for (int n = 0; n < 3; ++n) {
+            outs.push_back(&samples[n]);
+            images.push_back(&textures[n]);
+        }
+        for (int k = 0; k < 8; ++k) {
+            const QPointF corners[3] = {centre, warped[k], warped[(k + 1) % 8]};
+            sample_textured_triangle(outs, area.topLeft(), corners, *maps[size_t(k)], images, origin);
+        }
+        QImage kept = under;
+        for (int n = 0; n < 3; ++n)
+            blend_tinted(kept, QPoint(1, 0), samples[n], area.topLeft(), color_mul, alpha_mul);
+        out << samples << kept;
+        return out;
+    };
+    allow_avx2(false);
+    const QList<QImage> sse2 = paint();
+    const bool avx2 = allow_avx2(true);
+    if (!avx2)
+        QSKIP("this processor has no AVX2");
+    const QList<QImage> wide = paint();
+    QCOMPARE(wide.size(), sse2.size());
+    QVERIFY(sse2[0] != under && sse2[1] != under);
+    const char* names[] = {"fused", "drawn", "sample0", "sample1", "sample2", "kept"};
+    for (qsizetype i = 0; i < wide.size(); ++i)
+        COMPARE_IMAGES(wide[i], sse2[i], S("avx2-") + QString::fromLatin1(names[i]) + S("-") +
+                                             QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void TestHair::kept_hair_samples_paint_as_the_first_repaint_data()
