@@ -347,7 +347,14 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         Surface& surface = surfaces[step.id];
         if (surface.hash != step.hash || surface.image.isNull() || surface.origin != step.bounds.topLeft() ||
             surface.image.size() != step.bounds.size()) {
-            surface.image = QImage(step.bounds.size(), QImage::Format_ARGB32_Premultiplied);
+            const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
+            surface.image = QImage();
+            if (surface.pixels.size() < needed)
+                surface.pixels = std::vector<uint32_t>(needed);
+            surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
+                                   step.bounds.height(), qsizetype(step.bounds.width()) * 4,
+                                   QImage::Format_ARGB32_Premultiplied);
+            // A kept buffer holds the last painting: clear every pixel.
             surface.image.fill(Qt::transparent);
             surface.origin = step.bounds.topLeft();
             surface.hash = step.hash;

@@ -86,8 +86,12 @@ private:
     // touches. Rebuilt when the step's measured hash changes.
     struct Surface {
         quint64 hash = 0;
-        QImage image;
+        QImage image; // over `pixels`
         QPoint origin;
+        // Kept from repaint to repaint and grown only, so that a step whose
+        // size changes on every repaint (a zoom drag) does not ask the system
+        // for fresh pages each time.
+        std::vector<uint32_t> pixels;
     };
 
     QImage& compose(QSize size, qreal dpr);

@@ -121,19 +121,26 @@ __attribute__((target("avx2"))) inline __m256i widen_pairs(__m128i p, __m128i q)
     return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(p, q));
 }
 
-// The weight of pixel i over the four channels of each pixel of the blends
-// of pixels (i, j | k, l).
-__attribute__((target("avx2"))) inline __m256i weights4(int64_t i, int64_t j, int64_t k, int64_t l)
+// The positions p + step i of pixels i = 0..7, one per 32-bit lane: exact
+// where every one of them fits in 32 bits, as the callers make sure.
+__attribute__((target("avx2"))) inline __m256i positions8(int64_t p, int64_t step)
 {
-    auto f = [](int64_t p) { return short((p >> 8) & 0xff); };
-    return _mm256_setr_epi16(f(i), f(i), f(i), f(i), f(j), f(j), f(j), f(j), f(k), f(k), f(k), f(k), f(l), f(l), f(l),
-                             f(l));
+    const __m256i i = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(int32_t(p)), _mm256_mullo_epi32(_mm256_set1_epi32(int32_t(step)), i));
 }
 
-// The weight of pixel i over both texels of its pair, and of pixel j likewise.
-__attribute__((target("avx2"))) inline __m256i weights2(int64_t i, int64_t j)
+// The 8-bit weights (bits 8 to 15) of positions8 lanes, laid over 16-bit
+// channels for the blends: the lanes at bytes a and b of each 128-bit half
+// (0, 4, 8, 12 for pixels 0 to 3 and 4 to 7), a over the first four
+// channels of the half and b over the next four. (0, 4) gives the weights
+// of pixels (0, 1 | 4, 5); (4, 4) those of pixel 1 and 5 over both texels
+// of their pairs.
+__attribute__((target("avx2"))) inline __m256i spread(__m256i positions, char a, char b)
 {
-    return _mm256_set_m128i(_mm_set1_epi16(short((j >> 8) & 0xff)), _mm_set1_epi16(short((i >> 8) & 0xff)));
+    const __m256i bits = _mm256_and_si256(_mm256_srli_epi32(positions, 8), _mm256_set1_epi32(0xff));
+    const char z = char(0x80); // a zero byte
+    return _mm256_shuffle_epi8(bits, _mm256_setr_epi8(a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z, a, z, a, z, a, z, a,
+                                                      z, b, z, b, z, b, z, b, z));
 }
 
 // Eight pixels from their (left, right) pairs blended down: pairs[i] holds
@@ -163,18 +170,19 @@ __attribute__((target("avx2"))) int64_t sample_general_avx2(uint32_t* const* out
 {
     const int64_t stride = images.front().stride;
     const __m128i zero = _mm_setzero_si128();
+    const __m256i stride8 = _mm256_set1_epi32(int32_t(stride));
     for (; x + 7 <= hi; x += 8) {
-        int64_t at[8], us[8], vs[8];
-        for (int i = 0; i < 8; ++i) {
-            us[i] = u + ux * i;
-            vs[i] = v + vx * i;
-            at[i] = (vs[i] >> 16) * stride + (us[i] >> 16);
-        }
+        // Inside the image every position and texel offset fits in 32 bits.
+        const __m256i us = positions8(u, ux), vs = positions8(v, vx);
+        alignas(32) int32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vs, 16), stride8),
+                                            _mm256_srai_epi32(us, 16)));
         u += ux * 8;
         v += vx * 8;
-        const __m256i wy04 = weights2(vs[0], vs[4]), wy15 = weights2(vs[1], vs[5]);
-        const __m256i wy26 = weights2(vs[2], vs[6]), wy37 = weights2(vs[3], vs[7]);
-        const __m256i wx0145 = weights4(us[0], us[1], us[4], us[5]), wx2367 = weights4(us[2], us[3], us[6], us[7]);
+        const __m256i wy04 = spread(vs, 0, 0), wy15 = spread(vs, 4, 4);
+        const __m256i wy26 = spread(vs, 8, 8), wy37 = spread(vs, 12, 12);
+        const __m256i wx0145 = spread(us, 0, 4), wx2367 = spread(us, 8, 12);
         for (size_t k = 0; k < images.size(); ++k) {
             const uint32_t* bits = images[k].bits;
             __m128i top[8], bottom[8];
@@ -224,7 +232,7 @@ void sample_general(uint32_t* const* outs, std::span<const Image> images, int64_
                         std::min(v, v_end) >= 0 && (std::max(v, v_end) >> 16) + 1 <= s.h - 1;
     int64_t x = lo;
 #if defined(PINBLOOM_AVX2)
-    if (inside && use_avx2())
+    if (inside && use_avx2() && s.w < 32768 && s.h < 32768 && s.stride * s.h < INT32_MAX)
         x = sample_general_avx2(outs, images, lo, x, hi, u, v, ux, vx);
 #endif
 #if defined(__SSE2__)
@@ -344,15 +352,18 @@ __attribute__((target("avx2"))) int64_t blend_across_avx2(uint32_t* const* outs,
                                                           size_t columns, int64_t c_first, int64_t lo, int64_t x,
                                                           int64_t hi, int64_t& u, int64_t ux)
 {
+    // Positions in 32 bits only where the whole span's do fit.
+    const int64_t u_end = u + ux * (hi - x);
+    if (std::min(u, u_end) < INT32_MIN || std::max(u, u_end) > INT32_MAX)
+        return x;
     const __m128i zero = _mm_setzero_si128();
+    const __m256i first = _mm256_set1_epi32(int32_t(c_first));
     for (; x + 7 <= hi; x += 8) {
-        int64_t us[8], c[8];
-        for (int i = 0; i < 8; ++i) {
-            us[i] = u + ux * i;
-            c[i] = (us[i] >> 16) - c_first;
-        }
+        const __m256i us = positions8(u, ux);
+        alignas(32) int32_t c[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c), _mm256_sub_epi32(_mm256_srai_epi32(us, 16), first));
         u += ux * 8;
-        const __m256i wx0145 = weights4(us[0], us[1], us[4], us[5]), wx2367 = weights4(us[2], us[3], us[6], us[7]);
+        const __m256i wx0145 = spread(us, 0, 4), wx2367 = spread(us, 8, 12);
         for (size_t k = 0; k < images; ++k) {
             const uint32_t* b = buffer + k * columns;
             __m128i pair[8];
@@ -502,6 +513,45 @@ __attribute__((target("avx2"))) int64_t tint_blend_avx2(uint32_t* d, const uint3
 }
 #endif
 
+#if defined(PINBLOOM_AVX2)
+// tint_blend_all's loop, eight pixels at a time; returns where it stopped.
+// The target stays in 16-bit channels from one source to the next; clamping
+// them at 255 there is what packing to bytes and unpacking again would do.
+__attribute__((target("avx2"))) int64_t tint_blend_all_avx2(uint32_t* d, uint32_t* const* p, size_t count, int64_t n,
+                                                            const uint32_t* cm, const uint32_t* am)
+{
+    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+    __m256i mul[8];
+    for (size_t k = 0; k < count; ++k) {
+        const short c = short(cm[k]), a = short(am[k]);
+        mul[k] = _mm256_setr_epi16(c, c, c, a, c, c, c, a, c, c, c, a, c, c, c, a);
+    }
+    int64_t i = 0;
+    for (; i + 7 < n; i += 8) {
+        __m256i* dst = reinterpret_cast<__m256i*>(d + i);
+        __m256i lo = zero, hi = zero;
+        bool loaded = false;
+        for (size_t k = 0; k < count; ++k) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[k] + i));
+            if (_mm256_testz_si256(s, s))
+                continue;
+            if (!loaded) {
+                const __m256i dd = _mm256_loadu_si256(dst);
+                lo = _mm256_unpacklo_epi8(dd, zero);
+                hi = _mm256_unpackhi_epi8(dd, zero);
+                loaded = true;
+            }
+            const bool tinted = cm[k] != 256 || am[k] != 256;
+            lo = _mm256_min_epi16(over16(lo, _mm256_unpacklo_epi8(s, zero), tinted, mul[k]), k255);
+            hi = _mm256_min_epi16(over16(hi, _mm256_unpackhi_epi8(s, zero), tinted, mul[k]), k255);
+        }
+        if (loaded)
+            _mm256_storeu_si256(dst, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 // d = tint(p) over d for n pixels.
 void tint_blend(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm, uint32_t am)
 {
@@ -543,6 +593,18 @@ void tint_blend(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm, uint32_t
             q = scale_pixel(q, cm, am);
         d[i] = over(d[i], q);
     }
+}
+
+// d = tint(p[k]) over d for n pixels, k = 0, 1, ... in turn.
+void tint_blend_all(uint32_t* d, uint32_t* const* p, size_t count, int64_t n, const uint32_t* cm, const uint32_t* am)
+{
+    int64_t i = 0;
+#if defined(PINBLOOM_AVX2)
+    if (use_avx2() && count <= 8)
+        i = tint_blend_all_avx2(d, p, count, n, cm, am);
+#endif
+    for (size_t k = 0; k < count; ++k)
+        tint_blend(d + i, p[k] + i, n - i, cm[k], am[k]);
 }
 
 struct Edge {
@@ -947,8 +1009,7 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
             sample_span(rows, std::span<const Image>(images, sources.size()), py, x0, x1, map, sources[0].origin);
             auto* d = reinterpret_cast<uint32_t*>(target.scanLine(int(py - target_origin.y()))) +
                       (x0 - target_origin.x());
-            for (size_t k = 0; k < sources.size(); ++k)
-                tint_blend(d, rows[k], x1 - x0 + 1, cm[k], am[k]);
+            tint_blend_all(d, rows, sources.size(), x1 - x0 + 1, cm, am);
         });
     }
     return true;

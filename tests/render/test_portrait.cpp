@@ -59,6 +59,8 @@ private slots:
     void hiding_and_showing_restores_picture_data();
     void hiding_and_showing_restores_picture();
     void cache_state_never_changes_picture();
+    void zoom_drag_paints_as_a_fresh_renderer_data();
+    void zoom_drag_paints_as_a_fresh_renderer();
     void body_group_parameters_leave_head_data();
     void body_group_parameters_leave_head();
     void small_body_shrinks_about_211();
@@ -192,6 +194,32 @@ void TestPortrait::cache_state_never_changes_picture()
         r.look = walk[i];
         const QSize size = i == 9 ? QSize(500, 400) : QSize(640, 528);
         COMPARE_IMAGES(r.render_image(size), render(walk[i], size), S("walk-%1").arg(i));
+    }
+}
+
+void TestPortrait::zoom_drag_paints_as_a_fresh_renderer_data()
+{
+    QTest::addColumn<QList<double>>("zooms");
+    QTest::addColumn<QSize>("size");
+    // Every layer changes size on every repaint; its pixels are painted
+    // over buffers kept from the repaint before, larger or smaller.
+    QTest::newRow("growing") << QList<double>{0.9, 0.97, 1.05, 1.2} << QSize(640, 528);
+    QTest::newRow("shrinking then growing") << QList<double>{1.2, 0.95, 0.6, 1.1, 1.3} << QSize(640, 528);
+    QTest::newRow("alternating, odd size") << QList<double>{1.0, 0.7, 1.0, 0.7} << QSize(613, 505);
+}
+
+void TestPortrait::zoom_drag_paints_as_a_fresh_renderer()
+{
+    QFETCH(QList<double>, zooms);
+    QFETCH(QSize, size);
+    Look look = object({{S("rear"), S("pair")}, {S("legs"), S("long")}, {S("accessory"), S("glasses")},
+                        {S("hairLinked"), false}, {S("hue"), 52}, {S("fringeHue"), 200}, {S("hairSat"), 70}});
+    look.insert(S("warp"), object({{S("style"), object({{S("3"), QJsonArray{15, 5}}})},
+                                   {S("fringe"), object({{S("5"), QJsonArray{0, 8}}})}}));
+    PortraitRenderer r;
+    for (qsizetype i = 0; i < zooms.size(); ++i) {
+        r.look = with(look, S("zoom"), zooms[i]);
+        COMPARE_IMAGES(r.render_image(size), render(r.look, size), S("zoom-walk-%1").arg(i));
     }
 }
 
