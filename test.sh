@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINBLOOM_TESTS=ON >/dev/null
-cmake --build build-test --parallel "$(nproc)"
+# The benchmarks are built too, so they keep compiling; they are not run here.
+cmake --build build-test --parallel "$(nproc)" --target all benchmarks
 cd build-test
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
