@@ -3,7 +3,6 @@
 #include "editor/flow_layout.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
-#include "recipe/recipe_png.h"
 #include "recipe/store.h"
 #include "render/portrait_view.h"
 
@@ -69,12 +68,9 @@ EditorWindow::~EditorWindow() = default;
 void EditorWindow::load_saved_look()
 {
     // Anything short of a valid recipe is ignored silently and left on disk.
-    const ReadResult read = read_file_limited(save_path, recipe_png::MAX_RECIPE);
-    if (!read.ok)
-        return;
-    const std::optional<QJsonValue> parsed = parse_json(read.bytes);
-    if (parsed && valid(*parsed))
-        look = parsed->toObject().value(QStringLiteral("avatar")).toObject();
+    const LookFileResult saved = read_look_file(save_path);
+    if (saved.ok)
+        look = saved.recipe.value(QStringLiteral("avatar")).toObject();
 }
 
 void EditorWindow::build_frame()

@@ -489,35 +489,10 @@ __attribute__((target("avx2"))) inline __m256i over16(__m256i t, __m256i q, bool
     return _mm256_add_epi16(q, m);
 }
 
-// tint_blend's loop, eight pixels at a time; returns where it stopped.
-__attribute__((target("avx2"))) int64_t tint_blend_avx2(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm,
-                                                        uint32_t am)
-{
-    const bool tinted = cm != 256 || am != 256;
-    const __m256i zero = _mm256_setzero_si256();
-    const short c = short(cm), a = short(am);
-    const __m256i mul = _mm256_setr_epi16(c, c, c, a, c, c, c, a, c, c, c, a, c, c, c, a);
-    int64_t i = 0;
-    for (; i + 7 < n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        if (_mm256_testz_si256(s, s))
-            continue;
-        __m256i* dst = reinterpret_cast<__m256i*>(d + i);
-        const __m256i dd = _mm256_loadu_si256(dst);
-        // A zero pixel among the eight blends to the target unchanged, as skipping it does.
-        _mm256_storeu_si256(dst, _mm256_packus_epi16(
-                                     over16(_mm256_unpacklo_epi8(dd, zero), _mm256_unpacklo_epi8(s, zero), tinted, mul),
-                                     over16(_mm256_unpackhi_epi8(dd, zero), _mm256_unpackhi_epi8(s, zero), tinted, mul)));
-    }
-    return i;
-}
-#endif
-
-#if defined(PINBLOOM_AVX2)
 // tint_blend_all's loop, eight pixels at a time; returns where it stopped.
 // The target stays in 16-bit channels from one source to the next; clamping
 // them at 255 there is what packing to bytes and unpacking again would do.
-__attribute__((target("avx2"))) int64_t tint_blend_all_avx2(uint32_t* d, uint32_t* const* p, size_t count, int64_t n,
+__attribute__((target("avx2"))) int64_t tint_blend_all_avx2(uint32_t* d, const uint32_t* const* p, size_t count, int64_t n,
                                                             const uint32_t* cm, const uint32_t* am)
 {
     const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
@@ -559,7 +534,7 @@ void tint_blend(uint32_t* d, const uint32_t* p, int64_t n, uint32_t cm, uint32_t
     int64_t i = 0;
 #if defined(PINBLOOM_AVX2)
     if (use_avx2())
-        i = tint_blend_avx2(d, p, n, cm, am);
+        i = tint_blend_all_avx2(d, &p, 1, n, &cm, &am);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();

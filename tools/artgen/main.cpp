@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QTextStream>
+#include <functional>
 
 namespace {
 
@@ -57,9 +58,12 @@ QString stem(const QString& path)
     return QFileInfo(path).completeBaseName();
 }
 
-bool layers(const QString& art, const QString& out, const QString& filter, int* count)
+// Calls `make` with the name and drawing of every source under `dir` whose
+// name contains `filter`; stops at the first that does not load or make.
+bool each_source(const QString& dir, const QString& filter,
+                 const std::function<bool(const QString&, const CelSvg&)>& make)
 {
-    for (const QString& path : sources(art + QStringLiteral("/layers"))) {
+    for (const QString& path : sources(dir)) {
         const QString name = stem(path);
         if (!name.contains(filter))
             continue;
@@ -68,6 +72,15 @@ bool layers(const QString& art, const QString& out, const QString& filter, int* 
             err() << svg.error << Qt::endl;
             return false;
         }
+        if (!make(name, svg))
+            return false;
+    }
+    return true;
+}
+
+bool layers(const QString& art, const QString& out, const QString& filter, int* count)
+{
+    return each_source(art + QStringLiteral("/layers"), filter, [&](const QString& name, const CelSvg& svg) {
         if (!write_png(svg.compose(ART_SIZE), out + QLatin1Char('/') + name + QStringLiteral(".png")))
             return false;
         ++*count;
@@ -77,8 +90,8 @@ bool layers(const QString& art, const QString& out, const QString& filter, int* 
                 return false;
             ++*count;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool hair(const QString& art, const QString& out, const QString& filter, int* count)
@@ -93,15 +106,7 @@ bool hair(const QString& art, const QString& out, const QString& filter, int* co
         {"-plain", {QStringLiteral("line")}},
         {"-flat-plain", {QStringLiteral("shade"), QStringLiteral("line")}},
     };
-    for (const QString& path : sources(art + QStringLiteral("/hair"))) {
-        const QString name = stem(path);
-        if (!name.contains(filter))
-            continue;
-        const CelSvg svg = CelSvg::load(path);
-        if (!svg.ok()) {
-            err() << svg.error << Qt::endl;
-            return false;
-        }
+    return each_source(art + QStringLiteral("/hair"), filter, [&](const QString& name, const CelSvg& svg) {
         for (const Form& form : forms) {
             const QString base = out + QLatin1Char('/') + name + QLatin1String(form.suffix);
             // One drawing per form; every colour file is a per-pixel recolour
@@ -116,8 +121,8 @@ bool hair(const QString& art, const QString& out, const QString& filter, int* co
                 return false;
             *count += 8;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool gifts(const QString& art, const QString& out, int* count)
