@@ -68,7 +68,7 @@ EditorWindow::~EditorWindow() = default;
 void EditorWindow::load_saved_look()
 {
     // Anything short of a valid recipe is ignored silently and left on disk.
-    const LookFileResult saved = read_look_file(save_path);
+    const LookFileResult saved = read_saved_look(save_path);
     if (saved.ok)
         look = saved.recipe.value(QStringLiteral("avatar")).toObject();
 }

@@ -6,19 +6,31 @@
 #include "recipe/store.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <unistd.h>
 
 bool is_png_name(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
 }
 
-LookFileResult read_look_file(const QString& path)
+qint64 saved_look_limit()
+{
+    // Above a quarter of the memory the text and the look parsed from it
+    // could not both be held; refusing it leaves the file for the user
+    // instead of the system ending the app at every start.
+    const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
+    return memory > 0 ? std::min(MAX_SAVED_LOOK, memory / 4) : MAX_SAVED_LOOK;
+}
+
+namespace {
+
+LookFileResult read_look(const QString& path, qint64 json_limit)
 {
     LookFileResult r;
     const bool png = is_png_name(path);
     // The size is checked before the whole file is read.
-    const ReadResult file =
-        read_file_limited(path, png ? recipe_png::MAX_FILE : recipe_png::MAX_RECIPE);
+    const ReadResult file = read_file_limited(path, png ? recipe_png::MAX_FILE : json_limit);
     if (!file.ok) {
         r.error = MSG_UNREADABLE;
         return r;
@@ -41,4 +53,16 @@ LookFileResult read_look_file(const QString& path)
     r.ok = true;
     r.recipe = data.toObject();
     return r;
+}
+
+} // namespace
+
+LookFileResult read_look_file(const QString& path)
+{
+    return read_look(path, recipe_png::MAX_RECIPE);
+}
+
+LookFileResult read_saved_look(const QString& path)
+{
+    return read_look(path, saved_look_limit());
 }

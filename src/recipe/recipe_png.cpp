@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QStringDecoder>
 
 #define S QStringLiteral
 
@@ -157,7 +158,13 @@ DecodeResult decode(const QByteArray& png)
         return r;
     }
     const QByteArray data = png.mid(info.found + 8, info.length);
-    if (QString::fromUtf8(data).toUtf8() != data) {
+    // A validity check, not a round trip: the round trip drops a leading
+    // byte-order mark, which a recipe file may start with too.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                    QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(data); // decodes only when converted
+    Q_UNUSED(decoded)
+    if (utf8.hasError()) {
         r.error = S("造型配方不是有效的 UTF-8 文本。");
         return r;
     }
@@ -166,9 +173,16 @@ DecodeResult decode(const QByteArray& png)
         r.error = S("造型配方损坏，或版本不兼容。");
         return r;
     }
-    // The pixels are decoded last, on a file whose size has been checked.
+    // The pixels are decoded last, on a file whose size has been checked,
+    // without the recipe chunk: the decoder has no use for it and warns on
+    // stderr about a large one.
+    QByteArray pixels;
+    pixels.reserve(png.size() - info.length - 12);
+    pixels.append(png.constData(), info.found);
+    pixels.append(png.constData() + info.found + 12 + info.length,
+                  png.size() - info.found - 12 - info.length);
     QBuffer buffer;
-    buffer.setData(png);
+    buffer.setData(pixels);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     reader.setAllocationLimit(int((MAX_PIXELS * 8) / (1024 * 1024)) + 1);

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool safe_store(const QString& path, const QByteArray& text)
@@ -32,6 +35,10 @@ bool safe_store(const QString& path, const QByteArray& text)
 WriteResult write_file_atomic(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
+    // In a folder where no new file may be made but the file itself may be
+    // written (a shared folder, a file handed over by its owner), the write
+    // goes straight into the file; elsewhere it stays atomic.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return WriteResult::OpenFailed;
     if (file.write(bytes) != bytes.size()) {
@@ -44,15 +51,36 @@ WriteResult write_file_atomic(const QString& path, const QByteArray& bytes)
 ReadResult read_file_limited(const QString& path, qint64 limit)
 {
     ReadResult r;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only regular files: opening a FIFO blocks until a writer comes, and a
+    // device never ends. Looked at before opening (opening a device may act)
+    // and again on the opened file, in case the name changed meanwhile.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return r;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return r;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return r;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return r;
+    }
     if (file.size() > limit) {
         r.too_large = true;
         return r;
     }
-    // Read at most one byte past the limit, in case the file grew meanwhile.
-    r.bytes = file.read(limit + 1);
+    // Sized from the file, not the limit, which may be far larger; one byte
+    // more shows a file that grew meanwhile, read on then up to one byte past
+    // the limit.
+    const qint64 first = std::min(limit, file.size()) + 1;
+    r.bytes = file.read(first);
+    if (r.bytes.size() == first && first <= limit)
+        r.bytes += file.read(limit + 1 - first);
     if (r.bytes.size() > limit) {
         r.too_large = true;
         r.bytes.clear();

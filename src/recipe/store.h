@@ -16,11 +16,13 @@ bool safe_store(const QString& path, const QByteArray& text);
 
 // The editor's direct writes (saved look, shared recipe, swatches, presets,
 // photos). Goes through QSaveFile so an interrupted write never leaves a
-// half-written file in place of the earlier one.
+// half-written file in place of the earlier one; where no temporary file can
+// be made beside it but the file itself is writable, it is written in place.
 WriteResult write_file_atomic(const QString& path, const QByteArray& bytes);
 
-// Reads a whole file of at most `limit` bytes; nullopt-like empty result with
-// ok false when it cannot be opened or is larger.
+// Reads a whole regular file of at most `limit` bytes; ok is false when it
+// cannot be opened, is larger, or is not a regular file (FIFO, device,
+// socket, directory), which is refused at once without waiting on it.
 struct ReadResult {
     bool ok = false;
     bool too_large = false;

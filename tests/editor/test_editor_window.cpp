@@ -36,6 +36,7 @@ private slots:
     void ignores_bad_saved_look_data();
     void ignores_bad_saved_look();
     void saved_look_comes_back_in_a_new_window();
+    void saved_look_over_import_limit_comes_back();
     void failed_save_reports_write_error_data();
     void failed_save_reports_write_error();
     void switching_views_keeps_frame_and_makes_each_panel_once();
@@ -110,6 +111,28 @@ void TestEditorWindow::saved_look_comes_back_in_a_new_window()
     QCOMPARE(again.controls.value(QStringLiteral("backWidth"))->value(), 126);
     QCOMPARE(tint_of(again.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
     QCOMPARE(tint_of(again.variants.value(QStringLiteral("twin"))), NO_TINT);
+}
+
+void TestEditorWindow::saved_look_over_import_limit_comes_back()
+{
+    DataDir data;
+    QByteArray written;
+    {
+        EditorWindow w;
+        // A valid look whose text is just over the import's 16 MiB.
+        w.look = look_from(R"({"style":"bob"})");
+        w.look.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n')));
+        QVERIFY(press(&w, QStringLiteral("保存造型")));
+        QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+        written = read_all(w.save_path);
+        QVERIFY(written.size() > 16 << 20);
+    }
+    EditorWindow again;
+    QCOMPARE(again.look.value(QStringLiteral("style")).toString(), QStringLiteral("bob"));
+    QCOMPARE(again.look.value(QStringLiteral("note")).toString().size(), (16 << 20) + 1);
+    // The next save writes it back unchanged instead of dropping it.
+    QVERIFY(press(&again, QStringLiteral("保存造型")));
+    QCOMPARE(read_all(again.save_path), written);
 }
 
 void TestEditorWindow::failed_save_reports_write_error_data()

@@ -35,6 +35,7 @@ class TestLookFile : public QObject {
 private slots:
     void read_data();
     void read();
+    void saved_look_past_import_limit();
 };
 
 void TestLookFile::read_data()
@@ -74,6 +75,26 @@ void TestLookFile::read()
     if (r.ok)
         QCOMPARE(r.recipe, sample());
     QCOMPARE(read_look_file(dir.filePath(S("missing.json"))).error, MSG_UNREADABLE);
+}
+
+void TestLookFile::saved_look_past_import_limit()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("oc-look.json"));
+    QJsonObject look{{S("style"), S("bob")}, {S("note"), QString(int(recipe_png::MAX_RECIPE), u'n')}};
+    const QByteArray text = json_text(recipe(look));
+    QVERIFY(text.size() > recipe_png::MAX_RECIPE);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    // Picked by the user it is too large; as the saved look it is read.
+    QCOMPARE(read_look_file(path).error, MSG_UNREADABLE);
+    const LookFileResult saved = read_saved_look(path);
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.recipe, recipe(look));
+    QVERIFY(saved_look_limit() > recipe_png::MAX_RECIPE);
+    QVERIFY(saved_look_limit() <= MAX_SAVED_LOOK);
 }
 
 QTEST_MAIN(TestLookFile)

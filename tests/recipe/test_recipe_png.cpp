@@ -1,6 +1,7 @@
 #include "recipe/crc32.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
+#include "recipe/look_file.h"
 #include "recipe/recipe_png.h"
 
 #include <QBuffer>
@@ -105,6 +106,18 @@ QByteArray header_only_png(quint32 w, quint32 h)
     return png;
 }
 
+// A picture whose recipe chunk holds exactly `text`, CRC right.
+QByteArray with_recipe_text(const QByteArray& text)
+{
+    QByteArray png = png_of(small_picture());
+    QByteArray chunk(4, 0);
+    _put_u32(chunk, 0, quint32(text.size()));
+    chunk += TYPE + text + QByteArray(4, 0);
+    _put_u32(chunk, chunk.size() - 4, _crc(chunk, 4, chunk.size() - 4));
+    png.insert(chunk_at(png, "IEND"), chunk);
+    return png;
+}
+
 } // namespace
 
 class TestRecipePng : public QObject {
@@ -121,6 +134,9 @@ private slots:
     void size_limits();
     void encode_refuses_non_recipe();
     void oversized_recipe_refused();
+    void chunk_text_reads_as_a_recipe_file_data();
+    void chunk_text_reads_as_a_recipe_file();
+    void large_recipe_decodes_quietly();
     void pngcheck_accepts_encoded_files();
 };
 
@@ -398,6 +414,58 @@ void TestRecipePng::oversized_recipe_refused()
     png.insert(iend, filler);
     QVERIFY(_inspect(png).ok);
     QCOMPARE(encode(png, sample_recipe()).error, S("可编辑 PNG 超过大小限制。"));
+}
+
+void TestRecipePng::chunk_text_reads_as_a_recipe_file_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray text = json_text(sample_recipe());
+    QTest::newRow("plain") << text << true;
+    QTest::newRow("byte-order mark first") << bom + text << true;
+    QTest::newRow("byte-order mark then a stray lead byte")
+        << bom + text.left(text.size() - 1) + "\xC3}" << false;
+    QTest::newRow("byte-order mark twice") << bom + bom + text << false;
+    QTest::newRow("byte-order mark inside") << text.left(1) + bom + text.mid(1) << false;
+}
+
+void TestRecipePng::chunk_text_reads_as_a_recipe_file()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(S("look.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const LookFileResult as_file = read_look_file(file.fileName());
+    const DecodeResult as_chunk = decode(with_recipe_text(text));
+    QCOMPARE(as_file.ok, accepted);
+    QCOMPARE(as_chunk.ok, accepted);
+    if (accepted)
+        QCOMPARE(as_chunk.recipe, as_file.recipe);
+    // Only bytes that are not UTF-8 are called so.
+    const bool utf8 = !text.contains("\xC3}");
+    QCOMPARE(as_chunk.error == S("造型配方不是有效的 UTF-8 文本。"), !utf8);
+}
+
+void TestRecipePng::large_recipe_decodes_quietly()
+{
+    // Past the pixel decoder's own limit for one chunk (8 MB).
+    const QJsonObject big = recipe(QJsonObject{{S("title"), QString(9 << 20, QLatin1Char('a'))}});
+    const EncodeResult e = encode(png_of(small_picture()), big);
+    QVERIFY(e.ok);
+    // The decoder's warnings come at the info level.
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+    const DecodeResult d = decode(e.data);
+    qInstallMessageHandler(before);
+    QCOMPARE(said, QStringList());
+    QVERIFY(d.ok);
+    QCOMPARE(d.recipe, big);
 }
 
 void TestRecipePng::pngcheck_accepts_encoded_files()

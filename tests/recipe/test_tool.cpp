@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 #define S QStringLiteral
 
@@ -39,6 +40,7 @@ private slots:
     void embed_check_extract();
     void refusals_data();
     void refusals();
+    void special_files_refused_at_once();
 };
 
 void TestTool::embed_check_extract()
@@ -108,6 +110,22 @@ void TestTool::refusals()
     QCOMPARE(r.out, message);
     if (!must_not_exist.isEmpty())
         QVERIFY(!QFile::exists(dir.filePath(must_not_exist)));
+}
+
+void TestTool::special_files_refused_at_once()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(S("look.json"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(QDir(dir.path()).mkdir(S("folder.png")));
+    // Without a writer a FIFO would hold the tool until the test times out.
+    for (const QString& path : {fifo, dir.filePath(S("folder.png")), S("/dev/zero")}) {
+        for (const char* command : {"check", "extract"}) {
+            const Run r = tool({QString::fromLatin1(command), path});
+            QCOMPARE(r.code, 1);
+            QCOMPARE(r.out, S("无法读取参数文件"));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTool)
