@@ -1,4 +1,5 @@
 #include "editor/editor_window.h"
+#include "gifts/gifts_panel.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pinbloom"));
     QCoreApplication::setOrganizationName(QString());
     EditorWindow window;
+    window.make_gifts_panel = [] { return new GiftsPanel; };
     window.show();
     return app.exec();
 }

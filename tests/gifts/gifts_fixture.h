@@ -1,0 +1,88 @@
+#pragma once
+
+#include "../editor/editor_fixture.h"
+#include "gifts/gifts_panel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <memory>
+
+// Stands in for the editor: the look the panel reads, and what its writer
+// was handed.
+struct FakeEditor {
+    Look look;
+    QList<Look> written;
+    LookReader reader()
+    {
+        return [this] { return look; };
+    }
+    LookWriter writer()
+    {
+        return [this](const Look& l) {
+            written << l;
+            look = l;
+        };
+    }
+};
+
+// A panel over the data folder of the test, on a clock the test sets.
+struct Panel {
+    FakeEditor editor;
+    qint64 now = 1000;
+    std::unique_ptr<GiftsPanel> panel = std::make_unique<GiftsPanel>();
+    explicit Panel(const Look& look = Look())
+    {
+        editor.look = look;
+        panel->clock = [this] { return now; };
+        panel->setup(editor.reader(), editor.writer());
+    }
+    GiftsPanel* operator->() const { return panel.get(); }
+    GiftsPanel* get() const { return panel.get(); }
+};
+
+inline const QString STORE = QStringLiteral("oc-gifts-profiles.json");
+inline const QString BOOK = QStringLiteral("activities.json");
+
+inline QJsonObject read_object(const QString& path)
+{
+    const auto parsed = parse_json(read_all(path));
+    return parsed ? parsed->toObject() : QJsonObject();
+}
+
+// Texts of the panel's labels, in the order they were made.
+inline QStringList label_texts(QWidget* root)
+{
+    QStringList texts;
+    for (const QLabel* l : root->findChildren<QLabel*>())
+        texts << l->text();
+    return texts;
+}
+
+inline QCheckBox* find_check(QWidget* root, const QString& text)
+{
+    for (QCheckBox* b : root->findChildren<QCheckBox*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// The "选为材料" button on the card whose name button starts with `name`.
+inline QAbstractButton* pick_button(QWidget* root, const QString& name)
+{
+    for (QWidget* card : root->findChildren<QWidget*>(QStringLiteral("giftCard"))) {
+        const QList<QPushButton*> buttons = card->findChildren<QPushButton*>();
+        if (buttons.size() == 2 && buttons[0]->text().startsWith(name))
+            return buttons[1];
+    }
+    return nullptr;
+}
+
+// Names on the cards, as their buttons read.
+inline QStringList card_names(QWidget* root)
+{
+    QStringList names;
+    for (QWidget* card : root->findChildren<QWidget*>(QStringLiteral("giftCard")))
+        names << card->findChildren<QPushButton*>().value(0)->text();
+    return names;
+}

@@ -1,0 +1,491 @@
+#include "gifts_fixture.h"
+
+#include "render/portrait_view.h"
+
+#include <QDir>
+
+namespace {
+
+void write_store(const DataDir& data, const char* json)
+{
+    write_all(data.path(STORE), QByteArray(json));
+}
+
+// Makes the store unwritable: the temporary file cannot be created.
+void block_store(const DataDir& data)
+{
+    QVERIFY(QDir(data.dir.path()).mkdir(STORE + QStringLiteral(".tmp")));
+}
+
+} // namespace
+
+class TestGiftsPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void claims_wait_for_the_cooldown();
+    void claim_button_counts_down();
+    void clock_set_back_leaves_claims_open_data();
+    void clock_set_back_leaves_claims_open();
+    void trying_on_in_the_editor_keeps_the_panel_open();
+    void worn_item_is_withheld_and_used_up_stays_at_zero();
+    void crafting_refuses_data();
+    void crafting_refuses();
+    void rarity_filter_chooses_cards();
+    void one_click_pick_data();
+    void one_click_pick();
+    void two_hearts_make_a_hat_that_is_no_material();
+    void material_buttons_follow_the_choice();
+    void switches_clear_the_materials();
+    void failed_save_restores_state_data();
+    void failed_save_restores_state();
+    void malformed_store_reads_empty_and_stays_data();
+    void malformed_store_reads_empty_and_stays();
+};
+
+void TestGiftsPanel::claims_wait_for_the_cooldown()
+{
+    DataDir data;
+    Panel p;
+    QVERIFY(p->claim(1000));
+    QCOMPARE(p->message, QStringLiteral("收到星星 ×1"));
+    QVERIFY(!p->claim(1001));
+    QVERIFY(!p->claim(1014));
+    QVERIFY(p->claim(1015));
+    QCOMPARE(p->message, QStringLiteral("收到蝴蝶结 ×1"));
+    QCOMPARE(p->stock.value(QStringLiteral("star")), 1);
+    QCOMPARE(p->stock.value(QStringLiteral("ribbon")), 1);
+    QCOMPARE(p->ready_at, 1030);
+
+    // The rest of the cycle, then it starts over; hats never drop.
+    QStringList got;
+    for (qint64 t = 1030; t < 1030 + 5 * COOLDOWN; t += COOLDOWN) {
+        QVERIFY(p->claim(t));
+        got << p->message;
+    }
+    QCOMPARE(got, QStringList({QStringLiteral("收到花朵 ×1"), QStringLiteral("收到星星 ×1"),
+                               QStringLiteral("收到蝴蝶结 ×1"), QStringLiteral("收到爱心 ×1"),
+                               QStringLiteral("收到星星 ×1")}));
+
+    const QJsonObject stored = read_object(data.path(STORE));
+    QCOMPARE(stored.keys(), QStringList({QStringLiteral("profiles"), QStringLiteral("ready"),
+                                         QStringLiteral("stock"), QStringLiteral("ties"),
+                                         QStringLiteral("total")}));
+    QCOMPARE(stored.value(QStringLiteral("total")).toInt(), 7);
+    QCOMPARE(stored.value(QStringLiteral("ready")).toInt(), 1030 + 5 * COOLDOWN);
+    QCOMPARE(read_all(data.path(STORE)),
+             QByteArray(R"({"profiles":{},"ready":1105,"stock":{"flower":1,"heart":1,)"
+                        R"("ribbon":2,"star":3},"ties":{},"total":7})"));
+
+    // The cooldown is kept on disk, so a new panel waits as well.
+    Panel again;
+    QVERIFY(!again->claim(1100));
+    QVERIFY(again->claim(1105));
+    QCOMPARE(again->message, QStringLiteral("收到蝴蝶结 ×1"));
+}
+
+void TestGiftsPanel::claim_button_counts_down()
+{
+    DataDir data;
+    Panel p;
+    QVERIFY(p->claim_button);
+    QCOMPARE(p->claim_button->text(), QStringLiteral("领取礼物"));
+    QVERIFY(press(p.get(), QStringLiteral("领取礼物")));
+    QCOMPARE(p->stock.value(QStringLiteral("star")), 1);
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("收到星星 ×1")));
+    QCOMPARE(p->claim_button->text(), QStringLiteral("下份礼物 · 15 秒"));
+    QVERIFY(!p->claim_button->isEnabled());
+
+    // Only shown panels tick; a hidden one is brought up to date when shown.
+    p->show();
+    p.now = 1009;
+    QTRY_COMPARE(p->claim_button->text(), QStringLiteral("下份礼物 · 6 秒"));
+    p->hide();
+    p.now = 1015;
+    QTest::qWait(300);
+    QCOMPARE(p->claim_button->text(), QStringLiteral("下份礼物 · 6 秒"));
+    p->show();
+    QCOMPARE(p->claim_button->text(), QStringLiteral("领取礼物"));
+    QVERIFY(p->claim_button->isEnabled());
+}
+
+void TestGiftsPanel::clock_set_back_leaves_claims_open_data()
+{
+    QTest::addColumn<qint64>("ready");
+    QTest::addColumn<qint64>("now");
+    QTest::addColumn<qint64>("left");
+
+    QTest::newRow("one cooldown ahead waits") << qint64(1015) << qint64(1000) << qint64(15);
+    QTest::newRow("further ahead than a cooldown is ready") << qint64(1016) << qint64(1000)
+                                                             << qint64(0);
+    QTest::newRow("clock set back an hour") << qint64(4600) << qint64(1000) << qint64(0);
+    QTest::newRow("exactly at the time") << qint64(1000) << qint64(1000) << qint64(0);
+    QTest::newRow("long past") << qint64(10) << qint64(1000) << qint64(0);
+}
+
+void TestGiftsPanel::clock_set_back_leaves_claims_open()
+{
+    QFETCH(qint64, ready);
+    QFETCH(qint64, now);
+    QFETCH(qint64, left);
+    DataDir data;
+    write_all(data.path(STORE), QStringLiteral(R"({"ready":%1,"total":0})").arg(ready).toUtf8());
+    Panel p;
+    p.now = now;
+    p->show_page();
+    QCOMPARE(p->seconds_left(now), left);
+    QCOMPARE(p->claim_button->isEnabled(), left == 0);
+    QCOMPARE(p->claim(now), left == 0);
+    if (left == 0)
+        QCOMPARE(p->ready_at, now + COOLDOWN);
+}
+
+void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"ribbon":1},"total":2})");
+    EditorWindow w;
+    GiftsPanel* gifts = nullptr;
+    w.make_gifts_panel = [&] { return gifts = new GiftsPanel; };
+    w.show();
+    QVERIFY(press(&w, QStringLiteral("短发")));
+    const Look before = w.look;
+    QVERIFY(press(&w, QStringLiteral("礼物与档案")));
+    QVERIFY(gifts && gifts->isVisible());
+
+    QVERIFY(press(gifts, QStringLiteral("蝴蝶结 · N ×1")));
+    QCOMPARE(w.look.value(QStringLiteral("accessory")).toString(), QStringLiteral("ribbon"));
+    QCOMPARE(w.look.value(QStringLiteral("style")), before.value(QStringLiteral("style")));
+    QVERIFY(gifts->isVisible());
+    QVERIFY(!w.editor_layout->isVisible());
+    QCOMPARE(gifts->message, QStringLiteral("已试戴蝴蝶结"));
+    // The rebuilt page shows the new look; nothing was used up or saved.
+    QCOMPARE(gifts->findChild<PortraitView*>()->look, w.look);
+    QCOMPARE(gifts->stock.value(QStringLiteral("ribbon")), 1);
+    QCOMPARE(read_all(data.path(STORE)), QByteArray(R"({"stock":{"ribbon":1},"total":2})"));
+    QCOMPARE(find_button(gifts, QStringLiteral("蝴蝶结 · N ×1"))->toolTip(),
+             QStringLiteral("点击试戴蝴蝶结"));
+
+    w.undo();
+    QCOMPARE(w.look, before);
+    // An item not owned is not worn.
+    QVERIFY(!gifts->equip(QStringLiteral("hat")));
+    QVERIFY(!gifts->equip(QStringLiteral("glasses")));
+    QCOMPARE(w.look, before);
+}
+
+void TestGiftsPanel::worn_item_is_withheld_and_used_up_stays_at_zero()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"ribbon":1,"star":1}})");
+    const QStringList pair = {QStringLiteral("star"), QStringLiteral("ribbon")};
+    Panel p(look_from(R"({"accessory":"ribbon"})"));
+    QCOMPARE(p->available(QStringLiteral("ribbon"), false, true), 0);
+    QCOMPARE(p->available(QStringLiteral("ribbon"), true, true), 1);
+    QVERIFY(!p->craft(pair, false, true));
+    QCOMPARE(p->stock.value(QStringLiteral("star")), 1);
+    QVERIFY(p->craft(pair, true, true));
+    QCOMPARE(p->message, QStringLiteral("合成成功：花朵 ×1"));
+    QCOMPARE(p->stock.value(QStringLiteral("flower")), 1);
+    QVERIFY(p->stock.contains(QStringLiteral("star")));
+    QCOMPARE(p->stock.value(QStringLiteral("star")), 0);
+    const QJsonObject stock = read_object(data.path(STORE)).value(QStringLiteral("stock")).toObject();
+    QCOMPARE(stock.value(QStringLiteral("star")).toInt(-1), 0);
+    QCOMPARE(stock.value(QStringLiteral("ribbon")).toInt(-1), 0);
+
+    Panel again;
+    QCOMPARE(again->stock, p->stock);
+    // Used-up items show no card.
+    QCOMPARE(card_names(again.get()), QStringList({QStringLiteral("花朵 · R ×1")}));
+}
+
+void TestGiftsPanel::crafting_refuses_data()
+{
+    QTest::addColumn<QByteArray>("stock");
+    QTest::addColumn<QStringList>("pair");
+    QTest::addColumn<bool>("singles");
+
+    const QByteArray plenty = R"({"flower":3,"hat":3,"heart":3,"ribbon":3,"star":3})";
+    QTest::newRow("one material") << plenty << QStringList{QStringLiteral("star")} << true;
+    QTest::newRow("three materials")
+        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("star"), QStringLiteral("star")}
+        << true;
+    QTest::newRow("rarities differ")
+        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("flower")} << true;
+    QTest::newRow("hats have no next rarity")
+        << plenty << QStringList{QStringLiteral("hat"), QStringLiteral("hat")} << true;
+    QTest::newRow("not an item")
+        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("glasses")} << true;
+    QTest::newRow("a pair of one item owned once")
+        << QByteArray(R"({"star":1})") << QStringList{QStringLiteral("star"), QStringLiteral("star")}
+        << true;
+    QTest::newRow("a pair needs three when singles are held back")
+        << QByteArray(R"({"star":2})") << QStringList{QStringLiteral("star"), QStringLiteral("star")}
+        << false;
+    QTest::newRow("single items held back")
+        << QByteArray(R"({"ribbon":1,"star":1})")
+        << QStringList{QStringLiteral("star"), QStringLiteral("ribbon")} << false;
+}
+
+void TestGiftsPanel::crafting_refuses()
+{
+    QFETCH(QByteArray, stock);
+    QFETCH(QStringList, pair);
+    QFETCH(bool, singles);
+    DataDir data;
+    const QByteArray text = R"({"stock":)" + stock + "}";
+    write_all(data.path(STORE), text);
+    Panel p;
+    const auto before = p->stock;
+    QVERIFY(!p->craft(pair, true, singles));
+    QCOMPARE(p->stock, before);
+    QCOMPARE(p->message, QString());
+    QCOMPARE(read_all(data.path(STORE)), text);
+}
+
+void TestGiftsPanel::rarity_filter_chooses_cards()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"flower":1,"star":2}})");
+    Panel p;
+    QCOMPARE(card_names(p.get()), QStringList({QStringLiteral("星星 · N ×2"),
+                                               QStringLiteral("花朵 · R ×1")}));
+    QVERIFY(!find_button(p.get(), QStringLiteral("全部"))->isEnabled());
+
+    QVERIFY(press(p.get(), QStringLiteral("N")));
+    QCOMPARE(p->rarity, QStringLiteral("N"));
+    QCOMPARE(card_names(p.get()), QStringList({QStringLiteral("星星 · N ×2")}));
+    QVERIFY(!find_button(p.get(), QStringLiteral("N"))->isEnabled());
+    QVERIFY(find_button(p.get(), QStringLiteral("全部"))->isEnabled());
+
+    QVERIFY(press(p.get(), QStringLiteral("R")));
+    QCOMPARE(card_names(p.get()), QStringList({QStringLiteral("花朵 · R ×1")}));
+    QVERIFY(press(p.get(), QStringLiteral("花朵 · R ×1")));
+    QCOMPARE(p.editor.look.value(QStringLiteral("accessory")).toString(), QStringLiteral("flower"));
+    QCOMPARE(p.editor.written.size(), 1);
+
+    QVERIFY(press(p.get(), QStringLiteral("SS")));
+    QVERIFY(card_names(p.get()).isEmpty());
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前筛选下还没有礼物。")));
+    // The filter outlives a trip to the other tab.
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QVERIFY(press(p.get(), QStringLiteral("礼物")));
+    QCOMPARE(p->rarity, QStringLiteral("SS"));
+}
+
+void TestGiftsPanel::one_click_pick_data()
+{
+    QTest::addColumn<QByteArray>("stock");
+    QTest::addColumn<QString>("worn");
+    QTest::addColumn<bool>("singles");
+    QTest::addColumn<QStringList>("picked");
+
+    QTest::newRow("three stars") << QByteArray(R"({"star":3})") << QString() << true
+                                 << QStringList{QStringLiteral("star"), QStringLiteral("star")};
+    QTest::newRow("one of each N item") << QByteArray(R"({"ribbon":1,"star":1})") << QString()
+                                        << true
+                                        << QStringList{QStringLiteral("star"), QStringLiteral("ribbon")};
+    QTest::newRow("singles held back skips to flowers")
+        << QByteArray(R"({"flower":3,"ribbon":1,"star":1})") << QString() << false
+        << QStringList{QStringLiteral("flower"), QStringLiteral("flower")};
+    QTest::newRow("two stars with singles held back leave one")
+        << QByteArray(R"({"heart":2,"star":2})") << QString() << false << QStringList();
+    QTest::newRow("the worn item is withheld")
+        << QByteArray(R"({"ribbon":1,"star":1})") << QStringLiteral("ribbon") << true
+        << QStringList();
+    QTest::newRow("hats are never picked") << QByteArray(R"({"hat":5})") << QString() << true
+                                           << QStringList();
+}
+
+void TestGiftsPanel::one_click_pick()
+{
+    QFETCH(QByteArray, stock);
+    QFETCH(QString, worn);
+    QFETCH(bool, singles);
+    QFETCH(QStringList, picked);
+    DataDir data;
+    write_all(data.path(STORE), R"({"stock":)" + stock + "}");
+    Look look;
+    if (!worn.isEmpty())
+        look.insert(QStringLiteral("accessory"), worn);
+    Panel p(look);
+    p->materials = {QStringLiteral("heart")};
+    p->singles = singles;
+    p->show_page();
+    QVERIFY(press(p.get(), QStringLiteral("一键选择")));
+    QCOMPARE(p->materials, picked);
+    const QString message = picked.isEmpty() ? QStringLiteral("缺少两件可用的同级材料。") : QString();
+    QCOMPARE(p->message, message);
+    QCOMPARE(find_button(p.get(), QStringLiteral("合成"))->isEnabled(), !picked.isEmpty());
+}
+
+void TestGiftsPanel::two_hearts_make_a_hat_that_is_no_material()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"heart":2}})");
+    Panel p;
+    QVERIFY(!find_button(p.get(), QStringLiteral("合成"))->isEnabled());
+    QVERIFY(press(p.get(), QStringLiteral("一键选择")));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("材料：爱心 ＋ 爱心")));
+    QVERIFY(press(p.get(), QStringLiteral("合成")));
+    QCOMPARE(p->message, QStringLiteral("合成成功：礼帽 ×1"));
+    QVERIFY(p->materials.isEmpty());
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("材料：待选择")));
+    QCOMPARE(card_names(p.get()), QStringList({QStringLiteral("礼帽 · SS ×1")}));
+    QAbstractButton* pick = pick_button(p.get(), QStringLiteral("礼帽"));
+    QVERIFY(pick);
+    QVERIFY(!pick->isEnabled());
+    QCOMPARE(p->stock.value(QStringLiteral("heart")), 0);
+
+    // A crafting attempt that fails clears the choice and says so.
+    p->materials = {QStringLiteral("hat"), QStringLiteral("hat")};
+    p->show_page();
+    QVERIFY(press(p.get(), QStringLiteral("合成")));
+    QCOMPARE(p->message, QStringLiteral("合成失败，请确认材料数量。"));
+    QVERIFY(p->materials.isEmpty());
+    QCOMPARE(p->stock.value(QStringLiteral("hat")), 1);
+}
+
+void TestGiftsPanel::material_buttons_follow_the_choice()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"flower":2,"ribbon":1,"star":2}})");
+    Panel p;
+    QVERIFY(pick_button(p.get(), QStringLiteral("花朵"))->isEnabled());
+    pick_button(p.get(), QStringLiteral("星星"))->click();
+    QCOMPARE(p->materials, QStringList{QStringLiteral("star")});
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("材料：星星")));
+    // With one chosen only the same rarity can follow, and no more of an
+    // item than can be used.
+    QVERIFY(!pick_button(p.get(), QStringLiteral("花朵"))->isEnabled());
+    QVERIFY(pick_button(p.get(), QStringLiteral("星星"))->isEnabled());
+    QVERIFY(pick_button(p.get(), QStringLiteral("蝴蝶结"))->isEnabled());
+    pick_button(p.get(), QStringLiteral("星星"))->click();
+    QCOMPARE(p->materials, (QStringList{QStringLiteral("star"), QStringLiteral("star")}));
+    QVERIFY(!pick_button(p.get(), QStringLiteral("星星"))->isEnabled());
+    // A third choice starts a new pair.
+    pick_button(p.get(), QStringLiteral("花朵"))->click();
+    QCOMPARE(p->materials, QStringList{QStringLiteral("flower")});
+
+    // Held-back singles cannot be chosen.
+    find_check(p.get(), QStringLiteral("包含仅有一个"))->click();
+    QVERIFY(!p->singles);
+    QVERIFY(!pick_button(p.get(), QStringLiteral("蝴蝶结"))->isEnabled());
+    QVERIFY(pick_button(p.get(), QStringLiteral("星星"))->isEnabled());
+
+    // The choice survives the filter and the other tab.
+    pick_button(p.get(), QStringLiteral("星星"))->click();
+    QVERIFY(press(p.get(), QStringLiteral("N")));
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QVERIFY(press(p.get(), QStringLiteral("礼物")));
+    QCOMPARE(p->materials, QStringList{QStringLiteral("star")});
+    // Trying on clears it.
+    QVERIFY(press(p.get(), QStringLiteral("星星 · N ×2")));
+    QVERIFY(p->materials.isEmpty());
+}
+
+void TestGiftsPanel::switches_clear_the_materials()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"star":3}})");
+    Panel p;
+    QCheckBox* worn = find_check(p.get(), QStringLiteral("包含已穿戴"));
+    QCheckBox* singles = find_check(p.get(), QStringLiteral("包含仅有一个"));
+    QVERIFY(worn && singles);
+    QVERIFY(!worn->isChecked());
+    QVERIFY(singles->isChecked());
+    p->materials = {QStringLiteral("star")};
+    worn->click();
+    QVERIFY(p->worn);
+    QVERIFY(p->materials.isEmpty());
+    QVERIFY(find_check(p.get(), QStringLiteral("包含已穿戴"))->isChecked());
+    p->materials = {QStringLiteral("star")};
+    find_check(p.get(), QStringLiteral("包含仅有一个"))->click();
+    QVERIFY(!p->singles);
+    QVERIFY(p->materials.isEmpty());
+    // Only the stock and the claims are kept; the switches start afresh.
+    Panel again;
+    QVERIFY(!again->worn);
+    QVERIFY(again->singles);
+}
+
+void TestGiftsPanel::failed_save_restores_state_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("claim") << QStringLiteral("领取礼物") << QStringLiteral("礼物暂不可领取。");
+    QTest::newRow("craft") << QStringLiteral("合成") << QStringLiteral("合成失败，请确认材料数量。");
+}
+
+void TestGiftsPanel::failed_save_restores_state()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    DataDir data;
+    const QByteArray text = R"({"ready":5,"stock":{"ribbon":1,"star":3},"total":4})";
+    write_all(data.path(STORE), text);
+    Panel p;
+    p->materials = {QStringLiteral("star"), QStringLiteral("star")};
+    p->show_page();
+    block_store(data);
+    const auto stock = p->stock;
+    QVERIFY(press(p.get(), action));
+    QCOMPARE(p->message, message);
+    QCOMPARE(p->stock, stock);
+    QCOMPARE(p->total, 4);
+    QCOMPARE(p->ready_at, 5);
+    QVERIFY(p->materials.isEmpty() || action == QStringLiteral("领取礼物"));
+    QCOMPARE(read_all(data.path(STORE)), text);
+    QVERIFY(p->claim_button->isEnabled());
+}
+
+void TestGiftsPanel::malformed_store_reads_empty_and_stays_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("stock");
+    QTest::addColumn<qint64>("ready");
+    QTest::addColumn<qint64>("total");
+
+    QTest::newRow("not json") << QByteArray(R"({"stock":{"star":)") << QByteArray("{}")
+                              << qint64(0) << qint64(0);
+    QTest::newRow("a list") << QByteArray(R"([{"stock":{"star":1}}])") << QByteArray("{}")
+                            << qint64(0) << qint64(0);
+    QTest::newRow("empty file") << QByteArray() << QByteArray("{}") << qint64(0) << qint64(0);
+    QTest::newRow("members of the wrong kind")
+        << QByteArray(R"({"profiles":[1],"ready":"soon","stock":["star"],"ties":3,"total":null})")
+        << QByteArray("{}") << qint64(0) << qint64(0);
+    QTest::newRow("fractions cut, bad counts dropped")
+        << QByteArray(R"({"ready":1007.9,"stock":{"flower":-2,"hat":"1","star":2.5},"total":3.7})")
+        << QByteArray(R"({"flower":0,"star":2})") << qint64(1007) << qint64(3);
+    QTest::newRow("members missing") << QByteArray("{}") << QByteArray("{}") << qint64(0)
+                                     << qint64(0);
+}
+
+void TestGiftsPanel::malformed_store_reads_empty_and_stays()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, stock);
+    QFETCH(qint64, ready);
+    QFETCH(qint64, total);
+    DataDir data;
+    write_all(data.path(STORE), text);
+    Panel p;
+    QMap<QString, qint64> expected;
+    const QJsonObject counts = parse_json(stock)->toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        expected.insert(it.key(), it.value().toInteger());
+    QCOMPARE(p->stock, expected);
+    QCOMPARE(p->ready_at, ready);
+    QCOMPARE(p->total, total);
+    QVERIFY(p->profiles.isEmpty());
+    QVERIFY(p->ties.isEmpty());
+    QCOMPARE(p->message, QString());
+    p->show_page(QStringLiteral("角色档案"));
+    p->show_page(QStringLiteral("礼物"));
+    QCOMPARE(read_all(data.path(STORE)), text);
+    // The next claim writes a whole store in place of it.
+    QVERIFY(p->claim(2000));
+    QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("total")).toInt(), total + 1);
+}
+
+QTEST_MAIN(TestGiftsPanel)
+#include "test_gifts_panel.moc"

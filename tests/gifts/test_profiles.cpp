@@ -1,0 +1,368 @@
+#include "gifts_fixture.h"
+
+#include "render/portrait_view.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+
+namespace {
+
+// A gallery of two saved characters, as the activities panel writes it.
+const QByteArray GALLERY =
+    R"({"best":0,"book":[{"id":"41","look":{"accessory":"hat"},"name":"小雪"},)"
+    R"({"id":"7","look":{"style":"short"},"name":"阿岚"}],"meetings":{},"relations":{}})";
+
+QLineEdit* field(QWidget* root, const QString& name)
+{
+    return root->findChild<QLineEdit*>(name);
+}
+
+QComboBox* character_list(QWidget* root)
+{
+    return root->findChild<QComboBox*>(QStringLiteral("characterList"));
+}
+
+QStringList items(const QComboBox* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
+void choose(QWidget* root, const QString& id)
+{
+    QComboBox* list = character_list(root);
+    QVERIFY(list);
+    const int index = list->findData(id);
+    QVERIFY(index >= 0);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QJsonObject tie_record(const QString& nick, const QString& role)
+{
+    return {{QStringLiteral("nick"), nick}, {QStringLiteral("role"), role}};
+}
+
+QStringList ids(const People& people)
+{
+    QStringList out;
+    for (const Person& p : people)
+        out << p.id;
+    return out;
+}
+
+} // namespace
+
+class TestProfiles : public QObject {
+    Q_OBJECT
+private slots:
+    void profile_survives_a_new_panel();
+    void first_sheet_shows_nine_fields();
+    void saving_one_sheet_keeps_the_other();
+    void empty_name_makes_an_empty_display_name();
+    void ties_are_directed();
+    void friends_list_and_detail_view();
+    void refused_ties_change_nothing_data();
+    void refused_ties_change_nothing();
+    void failed_saves_restore_data_and_say_so();
+    void people_come_from_the_gallery_data();
+    void people_come_from_the_gallery();
+    void removed_character_falls_back_to_current();
+};
+
+void TestProfiles::profile_survives_a_new_panel()
+{
+    DataDir data;
+    {
+        Panel p;
+        QVERIFY(p->save_profile(QStringLiteral("current"),
+                                {{QStringLiteral("名字"), QStringLiteral("露露")},
+                                 {QStringLiteral("生日"), QStringLiteral("三月三日")}}));
+    }
+    Panel again;
+    QCOMPARE(again->profiles.value(QStringLiteral("current"))
+                 .toObject()
+                 .value(QStringLiteral("生日"))
+                 .toString(),
+             QStringLiteral("三月三日"));
+    QVERIFY(press(again.get(), QStringLiteral("角色档案")));
+    QCOMPARE(field(again.get(), QStringLiteral("生日"))->text(), QStringLiteral("三月三日"));
+    QCOMPARE(items(character_list(again.get())), QStringList{QStringLiteral("露露")});
+}
+
+void TestProfiles::first_sheet_shows_nine_fields()
+{
+    DataDir data;
+    Panel p;
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QStringList names;
+    for (const QLineEdit* e : p->findChildren<QLineEdit*>()) {
+        names << e->objectName();
+        QCOMPARE(e->maxLength(), 80);
+        QCOMPARE(e->text(), QString());
+    }
+    QCOMPARE(names, QStringList{QStringLiteral("名字")} + FIELDS[0].fields);
+    QVERIFY(!find_button(p.get(), QStringLiteral("基础设定"))->isEnabled());
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色")));
+
+    QVERIFY(press(p.get(), QStringLiteral("喜好与习惯")));
+    names.clear();
+    for (const QLineEdit* e : p->findChildren<QLineEdit*>())
+        names << e->objectName();
+    QCOMPARE(names, QStringList{QStringLiteral("名字")} + FIELDS[1].fields);
+}
+
+void TestProfiles::saving_one_sheet_keeps_the_other()
+{
+    DataDir data;
+    Panel p;
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("  露露 "));
+    field(p.get(), QStringLiteral("性格"))->setText(QStringLiteral("安静"));
+    QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+    QCOMPARE(p->message, QStringLiteral("档案已保存。"));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("档案已保存。")));
+
+    QVERIFY(press(p.get(), QStringLiteral("喜好与习惯")));
+    QCOMPARE(field(p.get(), QStringLiteral("名字"))->text(), QStringLiteral("露露"));
+    field(p.get(), QStringLiteral("喜欢的食物"))->setText(QStringLiteral("桃子"));
+    QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+
+    const QJsonObject profile = read_object(data.path(STORE))
+                                    .value(QStringLiteral("profiles"))
+                                    .toObject()
+                                    .value(QStringLiteral("current"))
+                                    .toObject();
+    QCOMPARE(profile.value(QStringLiteral("名字")).toString(), QStringLiteral("露露"));
+    QCOMPARE(profile.value(QStringLiteral("性格")).toString(), QStringLiteral("安静"));
+    QCOMPARE(profile.value(QStringLiteral("喜欢的食物")).toString(), QStringLiteral("桃子"));
+    // Every field of both sheets was written, empty where left empty.
+    QCOMPARE(profile.size(), 17);
+    QCOMPARE(profile.value(QStringLiteral("生日")).toString(QStringLiteral("missing")), QString());
+}
+
+void TestProfiles::empty_name_makes_an_empty_display_name()
+{
+    DataDir data;
+    write_all(data.path(BOOK), GALLERY);
+    Panel p;
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    choose(p.get(), QStringLiteral("41"));
+    QCOMPARE(items(character_list(p.get())),
+             (QStringList{QStringLiteral("当前角色"), QStringLiteral("小雪"), QStringLiteral("阿岚")}));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("小雪")));
+    field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("   "));
+    QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+    QCOMPARE(items(character_list(p.get())),
+             (QStringList{QStringLiteral("当前角色"), QString(), QStringLiteral("阿岚")}));
+    QVERIFY(!label_texts(p.get()).contains(QStringLiteral("小雪")));
+
+    // The detail heading uses display names; the list buttons the gallery's.
+    choose(p.get(), QStringLiteral("current"));
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    QVERIFY(press(p.get(), QStringLiteral("未设关系 · 小雪")));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色 对 ")));
+}
+
+void TestProfiles::ties_are_directed()
+{
+    DataDir data;
+    write_all(data.path(BOOK), GALLERY);
+    {
+        Panel p;
+        QVERIFY(p->save_tie(QStringLiteral("current"), QStringLiteral("41"), QStringLiteral("挚友"),
+                            QStringLiteral("小雪团子")));
+    }
+    Panel again;
+    const QJsonObject tie = again->ties.value(QStringLiteral("current"))
+                                .toObject()
+                                .value(QStringLiteral("41"))
+                                .toObject();
+    QCOMPARE(tie, tie_record(QStringLiteral("小雪团子"), QStringLiteral("挚友")));
+    QVERIFY(!again->ties.contains(QStringLiteral("41")));
+    QCOMPARE(again->ties.size(), 1);
+}
+
+void TestProfiles::friends_list_and_detail_view()
+{
+    DataDir data;
+    write_all(data.path(BOOK), GALLERY);
+    Panel p;
+    QVERIFY(p->save_tie(QStringLiteral("current"), QStringLiteral("41"), QStringLiteral("挚友"),
+                        QStringLiteral("团子")));
+    QVERIFY(p->save_profile(QStringLiteral("41"), {{QStringLiteral("名字"), QStringLiteral("雪")}}));
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    QCOMPARE(p->sheet, 2);
+    // The gallery name, not the profile's, and nothing for itself.
+    QVERIFY(find_button(p.get(), QStringLiteral("挚友 · 小雪")));
+    QVERIFY(find_button(p.get(), QStringLiteral("未设关系 · 阿岚")));
+    QVERIFY(!find_button(p.get(), QStringLiteral("未设关系 · 当前角色")));
+    QVERIFY(p->findChildren<QLineEdit*>().isEmpty());
+
+    QVERIFY(press(p.get(), QStringLiteral("挚友 · 小雪")));
+    QCOMPARE(p->detail, QStringLiteral("41"));
+    QLineEdit* nick = field(p.get(), QStringLiteral("RelationshipNickname"));
+    QVERIFY(nick);
+    QCOMPARE(nick->text(), QStringLiteral("团子"));
+    QCOMPARE(nick->placeholderText(), QStringLiteral("专属昵称"));
+    QCOMPARE(nick->maxLength(), 32);
+    QCOMPARE(p->findChildren<PortraitView*>().size(), 2);
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色 对 雪")));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("对方记录的身份：尚未记录")));
+    auto* roles = p->findChild<QComboBox*>(QStringLiteral("RelationshipRole"));
+    QCOMPARE(items(roles), ROLES);
+    QCOMPARE(roles->currentText(), QStringLiteral("挚友"));
+
+    // The other side records its own tie; this side's stays as it was.
+    choose(p.get(), QStringLiteral("41"));
+    QCOMPARE(p->detail, QString());
+    QVERIFY(press(p.get(), QStringLiteral("未设关系 · 当前角色")));
+    QCOMPARE(p->findChild<QComboBox*>(QStringLiteral("RelationshipRole"))->currentText(),
+             QStringLiteral("朋友"));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("对方记录的身份：挚友")));
+    p->findChild<QComboBox*>(QStringLiteral("RelationshipRole"))->setCurrentIndex(4);
+    field(p.get(), QStringLiteral("RelationshipNickname"))->setText(QStringLiteral(" 小笨蛋 "));
+    QVERIFY(press(p.get(), QStringLiteral("保存关系身份")));
+    QCOMPARE(p->message, QStringLiteral("关系已保存。"));
+    QCOMPARE(p->detail, QStringLiteral("current"));
+    QCOMPARE(field(p.get(), QStringLiteral("RelationshipNickname"))->text(), QStringLiteral("小笨蛋"));
+    QCOMPARE(p->ties.value(QStringLiteral("41")).toObject(),
+             (QJsonObject{{QStringLiteral("current"),
+                           tie_record(QStringLiteral("小笨蛋"), QStringLiteral("对手"))}}));
+    QCOMPARE(p->ties.value(QStringLiteral("current")).toObject().value(QStringLiteral("41")),
+             QJsonValue(tie_record(QStringLiteral("团子"), QStringLiteral("挚友"))));
+
+    QVERIFY(press(p.get(), QStringLiteral("返回认识的人")));
+    QCOMPARE(p->detail, QString());
+    QVERIFY(find_button(p.get(), QStringLiteral("对手 · 当前角色")));
+    // Navigation outlives the other tab.
+    QVERIFY(press(p.get(), QStringLiteral("礼物")));
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QCOMPARE(p->person, QStringLiteral("41"));
+    QVERIFY(find_button(p.get(), QStringLiteral("对手 · 当前角色")));
+}
+
+void TestProfiles::refused_ties_change_nothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("a tie to itself") << QStringLiteral("41") << QStringLiteral("41")
+                                     << QStringLiteral("朋友");
+    QTest::newRow("current to itself") << QStringLiteral("current") << QStringLiteral("current")
+                                       << QStringLiteral("挚友");
+    QTest::newRow("a role outside the list") << QStringLiteral("current") << QStringLiteral("41")
+                                             << QStringLiteral("恋人");
+    QTest::newRow("no role") << QStringLiteral("current") << QStringLiteral("41") << QString();
+}
+
+void TestProfiles::refused_ties_change_nothing()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, role);
+    DataDir data;
+    const QByteArray text = R"({"ties":{"41":{"current":{"nick":"","role":"邻居"}}}})";
+    write_all(data.path(STORE), text);
+    Panel p;
+    const QJsonObject before = p->ties;
+    QVERIFY(!p->save_tie(source, target, role, QStringLiteral("昵称")));
+    QCOMPARE(p->ties, before);
+    QCOMPARE(read_all(data.path(STORE)), text);
+}
+
+void TestProfiles::failed_saves_restore_data_and_say_so()
+{
+    DataDir data;
+    write_all(data.path(BOOK), GALLERY);
+    const QByteArray text =
+        R"({"profiles":{"current":{"名字":"露露"}},"ties":{"current":{"7":{"nick":"","role":"邻居"}}}})";
+    write_all(data.path(STORE), text);
+    Panel p;
+    const QJsonObject profiles = p->profiles;
+    const QJsonObject ties = p->ties;
+    QVERIFY(QDir(data.dir.path()).mkdir(STORE + QStringLiteral(".tmp")));
+
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("新名字"));
+    QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+    QCOMPARE(p->message, QStringLiteral("档案保存失败。"));
+    QCOMPARE(p->profiles, profiles);
+    QCOMPARE(field(p.get(), QStringLiteral("名字"))->text(), QStringLiteral("露露"));
+
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    QVERIFY(press(p.get(), QStringLiteral("邻居 · 阿岚")));
+    field(p.get(), QStringLiteral("RelationshipNickname"))->setText(QStringLiteral("岚岚"));
+    QVERIFY(press(p.get(), QStringLiteral("保存关系身份")));
+    QCOMPARE(p->message, QStringLiteral("保存失败。"));
+    QCOMPARE(p->ties, ties);
+    QCOMPARE(read_all(data.path(STORE)), text);
+    // A tab button clears the message.
+    QVERIFY(press(p.get(), QStringLiteral("礼物")));
+    QCOMPARE(p->message, QString());
+}
+
+void TestProfiles::people_come_from_the_gallery_data()
+{
+    QTest::addColumn<QByteArray>("book");
+    QTest::addColumn<QStringList>("people");
+    const QStringList alone{QStringLiteral("current")};
+    QTest::newRow("no gallery") << QByteArray() << alone;
+    QTest::newRow("gallery not json") << QByteArray(R"({"book":[)") << alone;
+    QTest::newRow("gallery a list") << QByteArray(R"([{"id":"1","look":{}}])") << alone;
+    QTest::newRow("book not a list") << QByteArray(R"({"book":{"id":"1","look":{}}})") << alone;
+    QTest::newRow("entries kept in order, broken ones skipped")
+        << QByteArray(R"({"book":[{"id":"9","look":{},"name":"甲"},3,{"id":"5","look":[]},)"
+                      R"({"look":{},"name":"无号"},{"id":"5","look":{},"name":"乙"},)"
+                      R"({"id":12,"look":{},"name":"丙"}]})")
+        << QStringList{QStringLiteral("current"), QStringLiteral("9"), QStringLiteral("5"),
+                       QStringLiteral("12")};
+}
+
+void TestProfiles::people_come_from_the_gallery()
+{
+    QFETCH(QByteArray, book);
+    QFETCH(QStringList, people);
+    DataDir data;
+    if (!book.isNull())
+        write_all(data.path(BOOK), book);
+    const Look look = look_from(R"({"accessory":"star"})");
+    Panel p(look);
+    const People found = p->_people();
+    QCOMPARE(ids(found), people);
+    QCOMPARE(found[0].name, QStringLiteral("当前角色"));
+    QCOMPARE(found[0].look, look);
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    QCOMPARE(label_texts(p.get()).contains(QStringLiteral("先在作品册保存一位同伴，即可记录彼此的关系。")),
+             people.size() < 2);
+    // Read, never written.
+    if (book.isNull())
+        QVERIFY(!QFile::exists(data.path(BOOK)));
+    else
+        QCOMPARE(read_all(data.path(BOOK)), book);
+}
+
+void TestProfiles::removed_character_falls_back_to_current()
+{
+    DataDir data;
+    write_all(data.path(BOOK), GALLERY);
+    Panel p;
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    choose(p.get(), QStringLiteral("7"));
+    QCOMPARE(p->person, QStringLiteral("7"));
+    // The gallery is read afresh each time the tab is built.
+    write_all(data.path(BOOK), R"({"book":[{"id":"41","look":{},"name":"小雪"}]})");
+    p->show_page();
+    QCOMPARE(p->person, QStringLiteral("current"));
+    QCOMPARE(items(character_list(p.get())),
+             (QStringList{QStringLiteral("当前角色"), QStringLiteral("小雪")}));
+}
+
+QTEST_MAIN(TestProfiles)
+#include "test_profiles.moc"
