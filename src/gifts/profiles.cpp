@@ -3,7 +3,9 @@
 #include "editor/flow_layout.h"
 #include "editor/widgets.h"
 #include "recipe/json.h"
+#include "render/portrait_renderer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -84,6 +86,23 @@ protected:
         p.drawPolyline(QList<QPointF>{c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)});
     }
 };
+
+// A character's face for its button in the list: the head and shoulders,
+// cut from a rendering without the background.
+QIcon face_icon(const Look& look)
+{
+    constexpr QSize ICON(44, 36);
+    // The part of the 400 x 330 canvas that holds the head, hat included.
+    const QRectF head(82, 44, 236, 193);
+    const qreal scale = ICON.width() / head.width() * qApp->devicePixelRatio();
+    PortraitRenderer renderer;
+    renderer.look = look;
+    renderer.background = false;
+    const QImage whole = renderer.render_image((QSizeF(400, 330) * scale).toSize());
+    QImage face = whole.copy(QRectF(head.topLeft() * scale, head.size() * scale).toRect());
+    face.setDevicePixelRatio(qApp->devicePixelRatio());
+    return QIcon(QPixmap::fromImage(face));
+}
 
 } // namespace
 
@@ -268,10 +287,12 @@ void GiftsPanel::_friends(QBoxLayout* body, const People& people)
         const QJsonValue tie = mine.value(other.id);
         const QString role =
             tie.isObject() ? tie.toObject().value(u"role"_s).toString() : u"未设关系"_s;
-        _button(list, role + u" · "_s + other.name, [this, id = other.id] {
+        QPushButton* b = _button(list, role + u" · "_s + other.name, [this, id = other.id] {
             detail = id;
             show_page(page);
         });
+        b->setIcon(face_icon(other.look));
+        b->setIconSize(QSize(44, 36));
     }
 }
 
