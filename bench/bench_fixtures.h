@@ -1,8 +1,12 @@
 #pragma once
 
+#include "recipe/look.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <functional>
@@ -34,4 +38,31 @@ inline QByteArray noise_png_near_limit()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG", 100);
     return bytes;
+}
+
+// A look that draws every kind of layer: both hair layers warped and
+// coloured apart, ornaments, legs, a lower garment, glasses and thick arms.
+inline Look heavy_look()
+{
+    Look look;
+    look.insert(QStringLiteral("rear"), QStringLiteral("pair"));
+    look.insert(QStringLiteral("legs"), QStringLiteral("long"));
+    look.insert(QStringLiteral("bottom"), QStringLiteral("trousers"));
+    look.insert(QStringLiteral("accessory"), QStringLiteral("glasses"));
+    look.insert(QStringLiteral("lashes"), QStringLiteral("fan"));
+    look.insert(QStringLiteral("expr"), QStringLiteral("open"));
+    look.insert(QStringLiteral("cloth"), QStringLiteral("coat"));
+    look.insert(QStringLiteral("handThickness"), 130);
+    look.insert(QStringLiteral("hairLinked"), false);
+    look.insert(QStringLiteral("hue"), 52);
+    look.insert(QStringLiteral("hairSat"), 70);
+    look.insert(QStringLiteral("hairValue"), 90);
+    look.insert(QStringLiteral("fringeHue"), 200);
+    look.insert(QStringLiteral("fringeSat"), 80);
+    look.insert(QStringLiteral("fringeValue"), 95);
+    QJsonObject warp;
+    warp.insert(QStringLiteral("style"), QJsonObject{{QStringLiteral("3"), QJsonArray{15, 5}}, {QStringLiteral("7"), QJsonArray{-15, 5}}});
+    warp.insert(QStringLiteral("fringe"), QJsonObject{{QStringLiteral("5"), QJsonArray{0, 8}}, {QStringLiteral("1"), QJsonArray{0, -4}}});
+    look.insert(QStringLiteral("warp"), warp);
+    return look;
 }

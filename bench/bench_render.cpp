@@ -2,6 +2,7 @@
 // one full-frame smooth-scaled image blit of the same size measured in the
 // same run. Uses the shipped artwork (PINBLOOM_ASSET_DIR or beside the binary).
 // Arguments, all optional: RUNS, a part of the repaint names, a look name.
+#include "bench_fixtures.h"
 #include "recipe/paths.h"
 #include "render/portrait_renderer.h"
 
@@ -33,31 +34,6 @@ double median_ms(int runs, const std::function<void(int)>& body)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-Look heavy_look()
-{
-    Look look;
-    look.insert(S("rear"), S("pair"));
-    look.insert(S("legs"), S("long"));
-    look.insert(S("bottom"), S("trousers"));
-    look.insert(S("accessory"), S("glasses"));
-    look.insert(S("lashes"), S("fan"));
-    look.insert(S("expr"), S("open"));
-    look.insert(S("cloth"), S("coat"));
-    look.insert(S("handThickness"), 130);
-    look.insert(S("hairLinked"), false);
-    look.insert(S("hue"), 52);
-    look.insert(S("hairSat"), 70);
-    look.insert(S("hairValue"), 90);
-    look.insert(S("fringeHue"), 200);
-    look.insert(S("fringeSat"), 80);
-    look.insert(S("fringeValue"), 95);
-    QJsonObject warp;
-    warp.insert(S("style"), QJsonObject{{S("3"), QJsonArray{15, 5}}, {S("7"), QJsonArray{-15, 5}}});
-    warp.insert(S("fringe"), QJsonObject{{S("5"), QJsonArray{0, 8}}, {S("1"), QJsonArray{0, -4}}});
-    look.insert(S("warp"), warp);
-    return look;
 }
 
 struct Scenario {
