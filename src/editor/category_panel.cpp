@@ -5,6 +5,7 @@
 #include "recipe/paths.h"
 #include "render/portrait_view.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
@@ -100,15 +101,68 @@ QPixmap variant_icon(const QString& category, const QString& variant)
     return icon;
 }
 
-QString slider_style()
+// Where the keyboard was in the panel, so a rebuild can put it back: the
+// control's name, how many controls before it bear that name, and its place
+// among the panel's controls (-1 when the focus was elsewhere).
+struct FocusSpot {
+    QString name;
+    qsizetype same_before = 0;
+    qsizetype place = -1;
+};
+
+QList<QWidget*> focus_stops(const QWidget* holder)
 {
-    return QStringLiteral(
-        "QSlider::groove:horizontal { height: 6px; border-radius: 3px; background: #d8ded6; }"
-        " QSlider::sub-page:horizontal { height: 6px; border-radius: 3px; background: #8fcab5; }"
-        " QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0;"
-        " border-radius: 8px; background: #ffffff; border: 1px solid #4f9e83; }"
-        " QSlider::handle:horizontal:hover { background: #d9eee4; }");
+    QList<QWidget*> stops;
+    for (QWidget* w : holder->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            stops << w;
+    return stops;
 }
+
+QString focus_name(const QWidget* w)
+{
+    QString name = QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        name += u'/' + b->text();
+    return name;
+}
+
+FocusSpot focus_spot(const QWidget* holder)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !holder->isAncestorOf(focused))
+        return {};
+    FocusSpot spot{focus_name(focused)};
+    const QList<QWidget*> stops = focus_stops(holder);
+    spot.place = std::max<qsizetype>(0, stops.indexOf(focused));
+    for (qsizetype i = 0; i < spot.place; ++i)
+        if (focus_name(stops[i]) == spot.name)
+            ++spot.same_before;
+    return spot;
+}
+
+// The same control in the rebuilt panel, else the one now at its place.
+void restore_focus(const QWidget* holder, const FocusSpot& spot)
+{
+    if (spot.place < 0)
+        return;
+    const QList<QWidget*> stops = focus_stops(holder);
+    if (stops.isEmpty())
+        return;
+    QWidget* target = stops[std::min(spot.place, stops.size() - 1)];
+    qsizetype seen = 0;
+    for (QWidget* w : stops) {
+        if (focus_name(w) == spot.name && seen++ == spot.same_before) {
+            target = w;
+            break;
+        }
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+const QString PLAIN_RAIL = QStringLiteral(
+    "QSlider::groove:horizontal { height: 6px; border-radius: 3px; background: #d8ded6; }"
+    " QSlider::sub-page:horizontal { height: 6px; border-radius: 3px; background: #8fcab5; }");
 
 } // namespace
 
@@ -149,6 +203,11 @@ void EditorWindow::build_panel()
     const int column_offset =
         category == panel_category ? param_scroll->verticalScrollBar()->value() : 0;
     panel_category = category;
+    const FocusSpot focus = focus_spot(param_scroll->widget());
+    // Parked on the column while the panel is taken down, so it does not
+    // wander off to the next control of the window.
+    if (focus.place >= 0)
+        param_scroll->setFocus(Qt::OtherFocusReason);
     clear_panel();
     build_tab_strip(strip_offset);
 
@@ -237,6 +296,8 @@ void EditorWindow::build_panel()
             if (max >= column_offset)
                 QObject::disconnect(column_restore);
         });
+    order_focus();
+    restore_focus(param_scroll->widget(), focus);
     refresh();
 }
 
@@ -270,6 +331,7 @@ void EditorWindow::build_tab_strip(int offset)
     strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     thin_scrollbar(strip->horizontalScrollBar());
     strip->setFrameShape(QFrame::NoFrame);
+    strip->setFocusPolicy(Qt::NoFocus);
     strip->setWidgetResizable(true);
     strip->viewport()->setAutoFillBackground(false);
     auto* tabs = new QWidget;
@@ -427,7 +489,7 @@ void EditorWindow::build_tool_rows()
 Slider* EditorWindow::make_slider(int min, int max, int value, std::function<void(int)> on_value)
 {
     auto* slider = new Slider;
-    slider->setStyleSheet(slider_style());
+    slider->setStyleSheet(slider_style(PLAIN_RAIL));
     slider->setRange(min, max);
     slider->setValue(value);
     // One entry per gesture: the press that starts a drag, or a change that

@@ -6,6 +6,7 @@
 #include "recipe/store.h"
 #include "render/portrait_view.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,7 +42,12 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Pinbloom"));
     setMinimumSize(900, 600);
-    setFont(interface_font());
+    // Widgets with a style sheet of their own (buttons, the hex field) and
+    // the dialogs take the application's font, not the window's, so both
+    // get the interface font.
+    const QFont font = interface_font();
+    QApplication::setFont(font);
+    setFont(font);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0xeef2ec));
     setPalette(p);
@@ -106,6 +112,9 @@ void EditorWindow::build_frame()
     thin_scrollbar(param_scroll->verticalScrollBar());
     param_scroll->setWidgetResizable(true);
     param_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes through the controls inside; the area itself shows nothing
+    // to focus on.
+    param_scroll->setFocusPolicy(Qt::NoFocus);
     auto* param_host = new QWidget;
     param_host->setObjectName(QStringLiteral("params"));
     params = new QVBoxLayout(param_host);
@@ -155,6 +164,22 @@ void EditorWindow::build_frame()
     column->addWidget(feedback);
 
     resize(1280, 800);
+}
+
+void EditorWindow::order_focus()
+{
+    // As the eye reads: top bar, parameter column, preview, bottom row.
+    // Panels rebuilt later would otherwise join the chain at its end.
+    QList<QWidget*> chain;
+    for (QWidget* part : {top_bar, param_scroll->widget(), static_cast<QWidget*>(view), edit_actions}) {
+        if (part->focusPolicy() & Qt::TabFocus)
+            chain << part;
+        for (QWidget* w : part->findChildren<QWidget*>())
+            if (w->focusPolicy() & Qt::TabFocus)
+                chain << w;
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event)

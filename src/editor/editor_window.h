@@ -192,6 +192,8 @@ private:
 
     void load_saved_look();
     void build_frame();
+    // Puts the focus chain in reading order; called after every panel build.
+    void order_focus();
     void clear_panel();
     void build_tab_strip(int offset);
     void build_tray();

@@ -170,10 +170,7 @@ const QString HUE_RAIL = QStringLiteral(
     "QSlider::groove:horizontal { height: 6px; margin: 3px 0; border-radius: 3px;"
     " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #ff0000, stop:0.1667 #ffff00,"
     " stop:0.3333 #00ff00, stop:0.5 #00ffff, stop:0.6667 #0000ff, stop:0.8333 #ff00ff,"
-    " stop:1 #ff0000); }"
-    " QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0;"
-    " border-radius: 8px; background: #ffffff; border: 1px solid #4f9e83; }"
-    " QSlider::handle:horizontal:hover { background: #d9eee4; }");
+    " stop:1 #ff0000); }");
 
 // A widget of the panel being shown; one of a panel already taken down
 // (it lingers, parentless, until its deferred deletion) counts as gone.
@@ -358,7 +355,7 @@ void EditorWindow::build_hair_palette()
             caption->setText(channel_caption(CHANNELS[i], v));
         });
         if (i == 0)
-            slider->setStyleSheet(HUE_RAIL);
+            slider->setStyleSheet(slider_style(HUE_RAIL));
         slider->setMinimumHeight(24);
         slider->setObjectName(QStringLiteral("slider_") + keys[i]);
         slider->setProperty(CAPTION_PROPERTY, QVariant::fromValue<QObject*>(caption));

@@ -2,10 +2,13 @@
 
 #include "editor/flow_layout.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -16,6 +19,30 @@ const char* const TINT_PROPERTY = "pinbloomTint";
 QString hex(const QColor& c)
 {
     return c.name(QColor::HexRgb);
+}
+
+// A press on a slider's rail puts the handle where it was pressed, and the
+// drag goes on from there.
+class RailJumpStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* rail_jump_style()
+{
+    // One for every slider; the application frees it at exit.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new RailJumpStyle;
+        style->setParent(qApp);
+    }
+    return style;
 }
 
 } // namespace
@@ -33,10 +60,14 @@ QString button_style(const QColor& t)
     const QString hover = hex(multiply(QColor(0xd9eee4), t));
     const QString text = hex(multiply(QColor(0x243b32), t));
     const QString hover_text = hex(multiply(QColor(0x20382d), t));
+    const QString focus = hex(multiply(FOCUS_COLOR, t));
+    // The focus ring takes one pixel from the padding, so the button keeps
+    // its size when the keyboard reaches it.
     return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 7px;"
                           " padding: 5px 9px; color: %4; }"
-                          " QToolButton:hover, QToolButton:pressed { background: %3; color: %5; }")
-        .arg(background, border, hover, text, hover_text);
+                          " QToolButton:hover, QToolButton:pressed { background: %3; color: %5; }"
+                          " QToolButton:focus { border: 2px solid %6; padding: 4px 8px; }")
+        .arg(background, border, hover, text, hover_text, focus);
 }
 
 void tint(QAbstractButton* button, const QColor& color)
@@ -113,6 +144,8 @@ Switch::Switch(const QString& text, QWidget* parent) : QAbstractButton(parent)
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab like the buttons; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -120,6 +153,18 @@ QSize Switch::sizeHint() const
 {
     const QFontMetrics fm(font());
     return QSize(40 + 8 + fm.horizontalAdvance(text()), std::max(28, fm.height() + 6));
+}
+
+void Switch::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void Switch::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 bool Switch::hitButton(const QPoint& pos) const
@@ -138,6 +183,12 @@ void Switch::paintEvent(QPaintEvent*)
     if (underMouse())
         p.setBrush(on ? QColor(0x468f76) : QColor(0xc9d1c7));
     p.drawRoundedRect(track, 10, 10);
+    if (hasFocus()) {
+        p.setPen(QPen(FOCUS_COLOR, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), 11, 11);
+        p.setPen(Qt::NoPen);
+    }
     const qreal knob_x = on ? track.right() - 18 : track.left() + 2;
     p.setBrush(QColor(0xffffff));
     p.drawEllipse(QRectF(knob_x, track.top() + 2, 16, 16));
@@ -155,8 +206,22 @@ Switch* toggle(const QString& text, bool value, std::function<void(bool)> action
     return s;
 }
 
+QString slider_style(const QString& rail)
+{
+    // The focused handle trades one pixel of its face for a darker, wider
+    // ring, so it keeps its size and the rail keeps its scale.
+    return QStringLiteral(
+               "%1 QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0;"
+               " border-radius: 9px; background: #ffffff; border: 1px solid #4f9e83; }"
+               " QSlider::handle:horizontal:hover { background: #d9eee4; }"
+               " QSlider::handle:horizontal:focus { width: 14px; height: 14px;"
+               " border: 2px solid %2; background: #d9eee4; }")
+        .arg(rail, hex(FOCUS_COLOR));
+}
+
 Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
+    setStyle(rail_jump_style());
     setMinimumHeight(24);
     setSingleStep(1);
     setPageStep(1);

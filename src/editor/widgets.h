@@ -24,6 +24,8 @@ inline const QColor CUSTOM_TINT = QColor(0xffc597);
 
 inline const QColor LABEL_COLOR = QColor(0x273b34);
 inline const QColor FEEDBACK_COLOR = QColor(0x385f51);
+// The ring that marks the control the keyboard is on.
+inline const QColor FOCUS_COLOR = QColor(0x2f7a60);
 
 // Sets the pixel size of the widget's font and nothing else.
 void use_interface_size(QWidget* widget, int px = 16);
@@ -58,6 +60,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 };
 
@@ -65,8 +69,13 @@ protected:
 // new state.
 Switch* toggle(const QString& text, bool value, std::function<void(bool)> action);
 
+// The slider style sheet: `rail` holds the rules of the groove (and of its
+// filled part); the handle is the same on every rail.
+QString slider_style(const QString& rail);
+
 // A slider that leaves the mouse wheel to the scrolling column around it, so
-// scrolling the parameters never changes a value by accident.
+// scrolling the parameters never changes a value by accident. A press on the
+// rail jumps to the value pressed.
 class Slider : public QSlider {
     Q_OBJECT
 public:

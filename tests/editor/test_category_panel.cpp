@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -58,6 +59,8 @@ private slots:
     void plain_pattern_after_dots_looks_as_before();
     void zoom_slider_stores_a_fraction_and_shows_percent();
     void slider_stores_whole_numbers_once_per_drag();
+    void rail_click_jumps_to_the_value_data();
+    void rail_click_jumps_to_the_value();
     void brush_settings_leave_the_look_alone();
     void unlinking_hair_copies_the_shared_colour();
     void ornament_colour_recolours_painted_marks();
@@ -276,6 +279,51 @@ void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
     // The rebuilt panel shows the value it was given back.
     QCOMPARE(w.controls.value(QStringLiteral("backWidth"))->value(), 130);
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   130"));
+}
+
+void TestCategoryPanel::rail_click_jumps_to_the_value_data()
+{
+    QTest::addColumn<double>("along");
+    QTest::addColumn<int>("drag_to");
+    QTest::newRow("near the start") << 0.1 << 0;
+    QTest::newRow("three quarters") << 0.75 << 0;
+    QTest::newRow("the end, then a drag back") << 1.0 << -60;
+}
+
+void TestCategoryPanel::rail_click_jumps_to_the_value()
+{
+    QFETCH(double, along);
+    QFETCH(int, drag_to);
+    DataDir data;
+    EditorWindow w;
+    w.resize(1280, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSlider* size = w.controls.value(u"backSize"_s); // 60 to 150
+    QVERIFY(size);
+    QStyleOptionSlider opt;
+    opt.initFrom(size);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = size->minimum();
+    opt.maximum = size->maximum();
+    opt.sliderPosition = size->value();
+    const QRect groove = size->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, size);
+    QVERIFY(groove.width() > 100);
+    const QPoint at(groove.left() + int(along * (groove.width() - 1)), groove.center().y());
+    QTest::mousePress(size, Qt::LeftButton, {}, at);
+    const int expected = 60 + int(std::lround(along * 90));
+    QVERIFY2(std::abs(size->value() - expected) <= 3, qPrintable(QString::number(size->value())));
+    if (drag_to) {
+        QTest::mouseMove(size, at + QPoint(drag_to, 0));
+        QVERIFY(size->value() < expected - 5);
+    }
+    QTest::mouseRelease(size, Qt::LeftButton, {}, at + QPoint(drag_to, 0));
+    QCoreApplication::processEvents();
+    // One entry for the click and any drag that follows it.
+    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.look.value(u"backSize"_s).toInt(), size->value());
+    w.undo();
+    QCOMPARE(w.look, Look());
 }
 
 void TestCategoryPanel::brush_settings_leave_the_look_alone()

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -43,6 +44,7 @@ private slots:
     void set_look_returns_to_editing_and_can_be_undone();
     void wear_gift_leaves_gifts_panel_open();
     void preview_reads_back_the_view();
+    void every_widget_uses_the_interface_font();
 };
 
 void TestEditorWindow::first_start_without_saved_look()
@@ -277,6 +279,35 @@ void TestEditorWindow::preview_reads_back_the_view()
     // A corner of the canvas, clear of the figure, shows the chosen colour.
     const QPoint corner = w.view->base_transform(w.view->size()).map(QPointF(8, 8)).toPoint();
     QCOMPARE(image.pixelColor(corner).name(), QStringLiteral("#3a4354"));
+}
+
+void TestEditorWindow::every_widget_uses_the_interface_font()
+{
+    DataDir data;
+    EditorWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString family = QFontInfo(w.font()).family();
+    // The hex field, the colour pickers, switches, icon and text buttons.
+    auto check = [&](const QString& where) {
+        for (QWidget* c : w.findChildren<QWidget*>()) {
+            const QFontInfo used(c->font());
+            const QString what = where + u' ' + QString::fromLatin1(c->metaObject()->className()) + u' ' +
+                                 c->objectName();
+            QVERIFY2(used.family() == family, qPrintable(what + u' ' + used.family()));
+            if (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c))
+                QVERIFY2(used.pixelSize() == 16, qPrintable(what + u' ' + QString::number(used.pixelSize())));
+        }
+    };
+    w.color_mode = QStringLiteral("色号");
+    w.build_panel();
+    QVERIFY(w.hex_input);
+    check(QStringLiteral("style"));
+    w.choose_group(QStringLiteral("bg"));
+    check(QStringLiteral("bg"));
+    w.choose_group(QStringLiteral("accessory"));
+    check(QStringLiteral("accessory"));
+    QCOMPARE(QFontInfo(w.feedback->font()).pixelSize(), 16);
 }
 
 QTEST_MAIN(TestEditorWindow)

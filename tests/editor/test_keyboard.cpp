@@ -1,0 +1,225 @@
+#include "editor_fixture.h"
+
+#include "render/portrait_view.h"
+
+#include <QApplication>
+#include <QSlider>
+
+namespace {
+
+// A shown, active window, so that focus and key presses reach its controls.
+struct ActiveWindow {
+    DataDir data;
+    EditorWindow w;
+    ActiveWindow()
+    {
+        w.resize(1280, 800);
+        w.show();
+        w.activateWindow();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(&w); }
+};
+
+QWidget* control(EditorWindow& w, const QString& name)
+{
+    if (QWidget* named = w.findChild<QWidget*>(name))
+        return named;
+    return find_button(&w, name);
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// What the focus passes through from the first top bar button on, once
+// round the window.
+QList<QWidget*> tab_walk(EditorWindow& w)
+{
+    QList<QWidget*> seen;
+    QWidget* first = find_button(w.top_bar, u"捏脸"_s);
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 400 && QApplication::focusWidget(); ++i) {
+        QWidget* now = QApplication::focusWidget();
+        if (!seen.isEmpty() && now == first)
+            break;
+        seen << now;
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    return seen;
+}
+
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+private slots:
+    void focused_controls_are_marked_data();
+    void focused_controls_are_marked();
+    void focus_reads_like_the_window_data();
+    void focus_reads_like_the_window();
+    void rebuild_keeps_the_focus_data();
+    void rebuild_keeps_the_focus();
+    void focus_moves_on_when_its_control_goes();
+};
+
+void TestKeyboard::focused_controls_are_marked_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("top bar button") << u"style"_s << u"导入"_s;
+    QTest::newRow("selected tab") << u"style"_s << u"tab_style"_s;
+    QTest::newRow("variant") << u"style"_s << u"短发"_s;
+    QTest::newRow("slider") << u"style"_s << u"slider_backWidth"_s;
+    QTest::newRow("hue rail") << u"style"_s << u"slider_hue"_s;
+    QTest::newRow("switch") << u"style"_s << u"前后发同色"_s;
+    QTest::newRow("colour picker") << u"bg"_s << u"调色"_s;
+}
+
+void TestKeyboard::focused_controls_are_marked()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    ActiveWindow a;
+    QVERIFY(a.ready());
+    a.w.choose_group(category);
+    settle();
+    QWidget* c = control(a.w, name);
+    QVERIFY(c);
+    c->clearFocus();
+    const QSize size = c->size();
+    const QImage plain = c->grab().toImage();
+    c->setFocus(Qt::TabFocusReason);
+    QVERIFY(c->hasFocus());
+    const QImage marked = c->grab().toImage();
+    QCOMPARE(c->size(), size);
+    QVERIFY(marked != plain);
+}
+
+void TestKeyboard::focus_reads_like_the_window_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("first panel") << u"style"_s << false;
+    QTest::newRow("after a category switch") << u"face"_s << false;
+    QTest::newRow("after an undo") << u"bg"_s << true;
+}
+
+void TestKeyboard::focus_reads_like_the_window()
+{
+    QFETCH(QString, category);
+    QFETCH(bool, undo);
+    ActiveWindow a;
+    QVERIFY(a.ready());
+    EditorWindow& w = a.w;
+    w.choose_group(category);
+    if (undo) {
+        w.controls.value(u"zoomPercent"_s)->setValue(120);
+        w.undo();
+    }
+    settle();
+    const QList<QWidget*> walk = tab_walk(w);
+    // The column has settled into its final layout by now.
+    QTest::qWait(50);
+    QWidget* column = panel(w);
+    // Top bar, then the parameter column, then the bottom row.
+    QStringList parts;
+    for (QWidget* f : walk) {
+        const QString part = w.top_bar->isAncestorOf(f)        ? u"top"_s
+                             : column->isAncestorOf(f)         ? u"column"_s
+                             : f == w.view                     ? u"preview"_s
+                             : w.edit_actions->isAncestorOf(f) ? u"bottom"_s
+                                                               : u"elsewhere"_s;
+        if (parts.isEmpty() || parts.last() != part)
+            parts << part;
+    }
+    QCOMPARE(parts, (QStringList{u"top"_s, u"column"_s, u"bottom"_s}));
+    QCOMPARE(button_texts(w.edit_actions).size(), 6);
+    // Within the column, each stop lies below the one before or to its
+    // right on the same line.
+    QPoint before;
+    int stops = 0;
+    for (QWidget* f : walk) {
+        if (!column->isAncestorOf(f))
+            continue;
+        const QPoint at = f->mapTo(column, QPoint(0, 0));
+        if (stops++ == 0) {
+            before = at;
+            continue;
+        }
+        const bool same_line = std::abs(at.y() - before.y()) < f->height() / 2;
+        QVERIFY2(same_line ? at.x() > before.x() : at.y() > before.y(), qPrintable(f->objectName()));
+        before = at;
+    }
+    QVERIFY(stops > 16);
+}
+
+void TestKeyboard::rebuild_keeps_the_focus_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected_category");
+    QTest::addColumn<QString>("expected_mode");
+    QTest::newRow("space on a tab") << u"style"_s << u"tab_legs"_s << u"legs"_s << u"参数"_s;
+    QTest::newRow("space on a palette mode") << u"fringe"_s << u"色板"_s << u"fringe"_s << u"色板"_s;
+    QTest::newRow("space on the link switch") << u"style"_s << u"前后发同色"_s << u"style"_s << u"参数"_s;
+    QTest::newRow("space on undo") << u"face"_s << u"撤销"_s << u"face"_s << u"参数"_s;
+}
+
+void TestKeyboard::rebuild_keeps_the_focus()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(QString, expected_category);
+    QFETCH(QString, expected_mode);
+    ActiveWindow a;
+    QVERIFY(a.ready());
+    EditorWindow& w = a.w;
+    w.choose_group(category);
+    // Something to undo.
+    QSlider* width = w.controls.value(category == u"face"_s     ? u"faceWidth"_s
+                                      : category == u"fringe"_s ? u"frontWidth"_s
+                                                                : u"backWidth"_s);
+    QVERIFY(width);
+    width->setValue(120);
+    settle();
+    QWidget* c = control(w, name);
+    QVERIFY(c);
+    c->setFocus(Qt::TabFocusReason);
+    const QString text = qobject_cast<QAbstractButton*>(c)->text();
+    QTest::keyClick(c, Qt::Key_Space);
+    settle();
+    QCOMPARE(w.category, expected_category);
+    QCOMPARE(w.color_mode, expected_mode);
+    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->text(), text);
+    if (name.startsWith(u"tab_"_s))
+        QCOMPARE(focused->objectName(), name);
+    // A control of the new panel, not one taken down with the old.
+    QCOMPARE(focused->window(), &w);
+    QVERIFY(focused->isVisible());
+}
+
+void TestKeyboard::focus_moves_on_when_its_control_goes()
+{
+    ActiveWindow a;
+    QVERIFY(a.ready());
+    EditorWindow& w = a.w;
+    settle();
+    // The saturation slider is in the parameter mode only.
+    QSlider* sat = w.controls.value(u"hairSat"_s);
+    QVERIFY(sat);
+    sat->setFocus(Qt::TabFocusReason);
+    QVERIFY(press(&w, u"色板"_s));
+    settle();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QVERIFY(panel(w)->isAncestorOf(focused));
+    QVERIFY(focused->isVisible());
+    QVERIFY(!w.controls.value(u"hairSat"_s));
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "test_keyboard.moc"
