@@ -167,10 +167,17 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
 
     w.undo();
     QCOMPARE(w.look, before);
+    // Shown again, the page is rebuilt from the editor's look of the moment.
+    QVERIFY(press(&w, QStringLiteral("捏脸")));
+    QVERIFY(press(&w, QStringLiteral("卷双尾")));
+    QVERIFY(press(&w, QStringLiteral("礼物与档案")));
+    QCOMPARE(gifts->findChild<PortraitView*>()->look, w.look);
+    QCOMPARE(w.look.value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     // An item not owned is not worn.
+    const Look shown = w.look;
     QVERIFY(!gifts->equip(QStringLiteral("hat")));
     QVERIFY(!gifts->equip(QStringLiteral("glasses")));
-    QCOMPARE(w.look, before);
+    QCOMPARE(w.look, shown);
 }
 
 void TestGiftsPanel::worn_item_is_withheld_and_used_up_stays_at_zero()
