@@ -439,6 +439,7 @@ void GiftsPanel::_gifts(QBoxLayout* body)
 
     _cards(body);
 
+    body->addSpacing(6);
     _label(body, u"礼物合成"_s, true);
     _label(body, u"两件同级礼物可合成一件高一级礼物。点击藏品名称试戴。"_s);
 
@@ -513,8 +514,10 @@ void GiftsPanel::_cards(QBoxLayout* body)
         cards->addWidget(card);
         ++made;
     }
-    if (made == 0)
+    if (made == 0) {
+        cards->parentWidget()->hide();
         _label(body, u"当前筛选下还没有礼物。"_s);
+    }
 }
 
 void GiftsPanel::_choose(const QString& key)
