@@ -3,6 +3,7 @@
 #include "recipe/catalogue.h"
 #include "recipe/paths.h"
 #include "render/canvas.h"
+#include "render/outline_pass.h"
 #include "render/render_util.h"
 
 #include <QJsonArray>
@@ -76,7 +77,7 @@ QTransform pose(QPointF pivot, QPointF offset, double angle, double sx, double s
 
 } // namespace
 
-PortraitRenderer::PortraitRenderer() = default;
+PortraitRenderer::PortraitRenderer() : outline_pass(std::make_unique<OutlinePass>()) {}
 PortraitRenderer::~PortraitRenderer() = default;
 
 QTransform PortraitRenderer::base_transform(QSize size) const
@@ -182,6 +183,8 @@ QString PortraitRenderer::variant(const QString& key) const
 
 const Texture* PortraitRenderer::texture(const QString& name)
 {
+    if (mask_owner)
+        return mask_owner->texture(name);
     if (const auto it = texture_cache.constFind(name); it != texture_cache.constEnd())
         return it->get();
     const QString path = name.contains(QLatin1Char('/')) ? name : asset_path(S("assets/") + name + S(".png"));
@@ -266,11 +269,13 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
     const QSize device(int(std::ceil(std::max(0, size.width()) * dpr)), int(std::ceil(std::max(0, size.height()) * dpr)));
     if (device.isEmpty()) {
         frame = QImage();
+        frame_origin = QPoint();
         frame_steps.clear();
+        ++frame_serial;
         return frame;
     }
     if (mask_key.isEmpty())
-        sync_outline_pass(layer_order(), size);
+        sync_outline_pass(layer_order(), size, dpr);
 
     std::vector<Step> steps = steps_for(size);
     const bool fill = background && mask_key.isEmpty();
@@ -282,6 +287,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             h.add(int(fill));
             h.add(bg);
             h.add(dpr);
+            h.add(look_text(look, S("bgTexture"), S("plain")));
+            h.add(size.width());
+            h.add(size.height());
             step.hash = h.value() ^ measure.key();
             continue;
         }
@@ -290,8 +298,18 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         step.bounds = measure.bounds();
     }
 
-    if (frame.size() != device) {
-        frame = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    // An outline source keeps only the pixels its layers cover.
+    QRect area(QPoint(), device);
+    if (!mask_key.isEmpty()) {
+        area = QRect();
+        for (const Step& step : steps)
+            area |= step.bounds;
+        if (area.isEmpty())
+            area = QRect(0, 0, 1, 1);
+    }
+    if (frame.size() != area.size() || frame_origin != area.topLeft()) {
+        frame = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        frame_origin = area.topLeft();
         frame_steps.clear();
         snapshot = QImage();
         snapshot_steps.clear();
@@ -311,6 +329,7 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         ++changed;
     if (changed == steps.size() && changed == frame_steps.size())
         return frame;
+    ++frame_serial;
 
     size_t start = 0;
     if (snapshot_count > 0 && same_prefix(steps, snapshot_steps, snapshot_count)) {
@@ -358,12 +377,14 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             surface.image.fill(Qt::transparent);
             surface.origin = step.bounds.topLeft();
             surface.hash = step.hash;
-            Canvas paint_canvas(surface.image, surface.origin, device);
-            run_step(paint_canvas, step, size, dpr);
+            if (!borrow_surface(step, surface)) {
+                Canvas paint_canvas(surface.image, surface.origin, device);
+                run_step(paint_canvas, step, size, dpr);
+            }
         }
         if (!painter)
             painter.emplace(&frame);
-        painter->drawImage(surface.origin, surface.image);
+        painter->drawImage(surface.origin - frame_origin, surface.image);
     }
     frame_steps = std::move(steps);
     return frame;
@@ -379,9 +400,9 @@ void PortraitRenderer::paint(QPainter& painter, QSize size)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!composed.isNull()) {
         if (dpr == 1)
-            painter.drawImage(QPoint(0, 0), composed);
+            painter.drawImage(frame_origin, composed);
         else
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(composed.size()) / dpr), composed);
+            painter.drawImage(QRectF(QPointF(frame_origin) / dpr, QSizeF(composed.size()) / dpr), composed);
     }
     painter.restore();
     if (mask_key.isEmpty()) {
@@ -394,10 +415,15 @@ void PortraitRenderer::paint(QPainter& painter, QSize size)
 QImage PortraitRenderer::render_image(QSize size)
 {
     QImage out = compose(size, 1.0);
-    if (out.isNull()) {
-        out = QImage(size.expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::transparent);
-        return out;
+    if (out.isNull() || out.size() != size) {
+        QImage whole(size.expandedTo(QSize(0, 0)), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        if (!out.isNull()) {
+            QPainter p(&whole);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(frame_origin, out);
+        }
+        out = whole;
     }
     if (mask_key.isEmpty()) {
         QPainter p(&out);
@@ -417,15 +443,6 @@ bool PortraitRenderer::draw_custom_layer(Canvas&, const QString&)
 
 // Rasterised ink marks of a layer, under the layer's transform: not drawn yet.
 void PortraitRenderer::draw_ink(Canvas&, const QString&) {}
-
-// Outline bands around a layer or the whole figure, in widget pixels: not drawn yet.
-void PortraitRenderer::draw_mask(Canvas&, const QString&) {}
-
-// Background pattern over the colour, in widget pixels: not drawn yet.
-void PortraitRenderer::draw_pattern(QPainter&, QSize) {}
-
-// Brings the off-screen outline sources up to date: there are none yet.
-void PortraitRenderer::sync_outline_pass(const QStringList&, QSize) {}
 
 // Handles, vertices and guides of the editing tools: not drawn yet.
 void PortraitRenderer::draw_overlays(QPainter&, QSize) {}

@@ -14,11 +14,13 @@
 #include <QString>
 #include <QTransform>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 class QPainter;
 class Canvas;
+class OutlinePass;
 
 // The layers, drawn first to last. "visual" is not among them: it is painted
 // after all of them.
@@ -51,6 +53,10 @@ public:
     void paint(QPainter& painter, QSize size);
     // The same pipeline into a new transparent premultiplied image.
     QImage render_image(QSize size);
+    // render_image once the outline pass has caught up: what a host that
+    // repaints on request would show after its follow-up repaint. Every
+    // picture handed to the user (photo, thumbnail, file) comes from here.
+    QImage settled_image(QSize size);
 
     QTransform base_transform(QSize size) const;
     QPointF model_point(QPointF widget_point, QSize size) const;
@@ -66,8 +72,16 @@ public:
     QHash<QString, QList<QPointF>> base_handle_positions;
 
     // Called when the renderer needs one more repaint after the next frame
-    // (the outline pass rendered new masks). May be empty.
+    // (the outline pass has new masks to render). May be empty.
     std::function<void()> request_repaint;
+    // True while the outline pass holds a look it has not rendered yet: the
+    // next repaint paints different outlines.
+    bool outline_settling() const;
+
+    // Set on the outline sources only: the view whose outline this one
+    // paints. Its artwork and its already painted layers are borrowed, so a
+    // source loads nothing twice and repaints what the owner has not.
+    PortraitRenderer* mask_owner = nullptr;
 
     // The artwork `assets/<name>.png` (or a sticker by its full path), loaded
     // once: the same name always yields the same texture object. Null while
@@ -75,6 +89,8 @@ public:
     const Texture* texture(const QString& name);
 
 private:
+    friend class OutlinePass;
+
     struct Step {
         enum Kind { BACKGROUND, MASK, LAYER, BG, VISUAL } kind;
         QString key;
@@ -104,7 +120,10 @@ private:
     void draw_ink(Canvas& canvas, const QString& key);
     void draw_mask(Canvas& canvas, const QString& key);
     void draw_pattern(QPainter& painter, QSize size);
-    void sync_outline_pass(const QStringList& order, QSize size);
+    void sync_outline_pass(const QStringList& order, QSize size, qreal dpr);
+    // A surface of `mask_owner` built from exactly what `step` measured,
+    // copied into `surface`; false when the owner has none.
+    bool borrow_surface(const Step& step, Surface& surface) const;
     void draw_overlays(QPainter& painter, QSize size);
 
     void draw_extra(Canvas& canvas, const QString& key, const QString& v);
@@ -129,9 +148,14 @@ private:
     QHash<QString, FanSamples> hair_samples;
     // Keyed by step id; see Surface.
     QHash<QString, Surface> surfaces;
-    // The composed frame and the steps it was composed from.
+    // The composed frame and the steps it was composed from. A normal view's
+    // frame covers the whole target; in mask mode it is cropped to the pixels
+    // the steps touch and sits at `frame_origin` (device pixels).
     QImage frame;
+    QPoint frame_origin;
     std::vector<Step> frame_steps;
+    // Counts the compositions that changed `frame`.
+    quint64 frame_serial = 0;
     // The frame as it stood after the first `snapshot_count` steps of
     // `snapshot_steps`, kept just below the step that changed last, so that
     // while one layer changes repaint after repaint the layers beneath it are
@@ -139,4 +163,6 @@ private:
     QImage snapshot;
     std::vector<Step> snapshot_steps;
     size_t snapshot_count = 0;
+    // The off-screen outline sources; see OutlinePass.
+    std::unique_ptr<OutlinePass> outline_pass;
 };

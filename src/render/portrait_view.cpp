@@ -1,10 +1,12 @@
 #include "render/portrait_view.h"
 
 #include <QPainter>
+#include <QTimer>
 
 PortraitView::PortraitView(QWidget* parent) : QWidget(parent)
 {
-    request_repaint = [this] { update(); };
+    // Asked for while painting; the follow-up comes once this frame is out.
+    request_repaint = [this] { QTimer::singleShot(0, this, qOverload<>(&QWidget::update)); };
 }
 
 QPointF PortraitView::model_point(QPointF widget_point) const
@@ -14,7 +16,7 @@ QPointF PortraitView::model_point(QPointF widget_point) const
 
 QImage PortraitView::preview_image()
 {
-    return render_image(size());
+    return settled_image(size());
 }
 
 void PortraitView::paintEvent(QPaintEvent*)

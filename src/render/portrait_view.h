@@ -15,7 +15,8 @@ public:
     using PortraitRenderer::model_point;
     // A widget point to model space, for this widget's current size.
     QPointF model_point(QPointF widget_point) const;
-    // What the view shows right now, as a transparent premultiplied image.
+    // What the view shows once its outlines have caught up, as a transparent
+    // premultiplied image.
     QImage preview_image();
 
 protected:

@@ -35,11 +35,16 @@ QRect alpha_bounds(const QImage& image)
 
 } // namespace
 
+quint64 next_texture_serial()
+{
+    return next_serial++;
+}
+
 TexturePtr make_texture(const QImage& artwork, const QString& path)
 {
     auto t = std::make_shared<Texture>();
     t->path = path;
-    t->serial = next_serial++;
+    t->serial = next_texture_serial();
     const QImage full = artwork.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     t->size = full.size();
     t->used = alpha_bounds(full);

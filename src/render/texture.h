@@ -33,6 +33,8 @@ struct Texture {
 
 using TexturePtr = std::shared_ptr<const Texture>;
 
+// A serial no texture has had yet, for textures built by hand.
+quint64 next_texture_serial();
 // Builds a texture from decoded pixels (any format).
 TexturePtr make_texture(const QImage& artwork, const QString& path);
 // A PNG file, or an SVG file rendered at `svg_pixels` on its longer side.

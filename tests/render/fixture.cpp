@@ -204,6 +204,15 @@ QString image_difference(const QImage& actual, const QImage& expected, const QSt
     return where + S("; images in ") + folder + S("/") + safe + S("-*.png");
 }
 
+bool region_equal(const QImage& a, const QImage& b, const QRect& region)
+{
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
 QPoint model_pixel(QPointF model, QSize size, double zoom)
 {
     const double f = std::min(size.width() / 400.0, size.height() / 330.0) * zoom;

@@ -55,5 +55,8 @@ QString image_difference(const QImage& actual, const QImage& expected, const QSt
         QVERIFY2(difference_.isEmpty(), qPrintable(difference_));                                      \
     } while (false)
 
+// The pixels of `region` are the same in both.
+bool region_equal(const QImage& a, const QImage& b, const QRect& region);
+
 // Widget pixel of a model point for a renderer look at `size`.
 QPoint model_pixel(QPointF model, QSize size, double zoom = 1.0);

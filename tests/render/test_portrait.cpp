@@ -39,15 +39,6 @@ QJsonObject object(std::initializer_list<QPair<QString, QJsonValue>> entries)
     return o;
 }
 
-bool region_equal(const QImage& a, const QImage& b, const QRect& region)
-{
-    for (int y = region.top(); y <= region.bottom(); ++y)
-        for (int x = region.left(); x <= region.right(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-    return true;
-}
-
 } // namespace
 
 class TestPortrait : public QObject {

@@ -45,12 +45,21 @@ const Look LOOK = [] {
     return look;
 }();
 
+// Ringed and patterned: the tool has no second frame for the outline to catch up in.
+const Look OUTLINED = [] {
+    Look look = LOOK;
+    look.insert(S("outlineScope"), S("layer"));
+    look.insert(S("bgTexture"), S("dots"));
+    return look;
+}();
+
 } // namespace
 
 void TestRenderTool::initTestCase()
 {
     fixture = std::make_unique<Fixture>();
     write(S("look.json"), json_text(recipe(LOOK)));
+    write(S("outlined.json"), json_text(recipe(OUTLINED)));
     QImage picture(40, 33, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     QByteArray png;
@@ -93,6 +102,7 @@ void TestRenderTool::renders_as_the_view_paints_data()
     QTest::newRow("editable png") << S("look.png") << QStringList() << QSize(800, 660) << true;
     QTest::newRow("size, no background") << S("look.json") << QStringList{S("--no-background"), S("--size"), S("333x221")}
                                          << QSize(333, 221) << false;
+    QTest::newRow("outline and pattern") << S("outlined.json") << QStringList() << QSize(800, 660) << true;
 }
 
 void TestRenderTool::renders_as_the_view_paints()
@@ -109,9 +119,9 @@ void TestRenderTool::renders_as_the_view_paints()
     const QImage written(out);
     QCOMPARE(written.size(), size);
     PortraitRenderer view;
-    view.look = LOOK;
+    view.look = look == QLatin1String("outlined.json") ? OUTLINED : LOOK;
     view.background = background;
-    COMPARE_IMAGES(written, view.render_image(size), S("tool-") + QString::fromLatin1(QTest::currentDataTag()));
+    COMPARE_IMAGES(written, view.settled_image(size), S("tool-") + QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(written.pixelColor(0, 0).alpha(), background ? 255 : 0);
 }
 

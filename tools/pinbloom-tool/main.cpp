@@ -74,7 +74,7 @@ int render(const QStringList& args)
     PortraitRenderer renderer;
     renderer.look = r.recipe.value(QStringLiteral("avatar")).toObject();
     renderer.background = background;
-    const QImage image = renderer.render_image(size).convertToFormat(QImage::Format_ARGB32);
+    const QImage image = renderer.settled_image(size).convertToFormat(QImage::Format_ARGB32);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

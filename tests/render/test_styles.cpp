@@ -1,0 +1,307 @@
+#include "fixture.h"
+#include "render/outline_pass.h"
+#include "render/portrait_renderer.h"
+
+#include <QtTest>
+
+#define S QStringLiteral
+
+namespace {
+
+const QSize SIZE(800, 660); // two pixels per model unit
+const QStringList PATTERN_KEYS = {S("dots"), S("paper"), S("grid")};
+
+Look with(Look look, const QString& key, const QJsonValue& value)
+{
+    look.insert(key, value);
+    return look;
+}
+
+QImage settled(const Look& look, QSize size = SIZE)
+{
+    PortraitRenderer r;
+    r.look = look;
+    return r.settled_image(size);
+}
+
+int luma(QRgb c)
+{
+    return qRed(c) * 2126 + qGreen(c) * 7152 + qBlue(c) * 722;
+}
+
+QPoint pixel(QPointF model, QSize size = SIZE)
+{
+    return model_pixel(model, size);
+}
+
+} // namespace
+
+class TestStyles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { fixture = std::make_unique<Fixture>(); }
+    void patterns_differ_and_plain_restores();
+    void pattern_ink_data();
+    void pattern_ink();
+    void pattern_keeps_widget_spacing_data();
+    void pattern_keeps_widget_spacing();
+    void whole_rings_only_the_silhouette();
+    void layer_rings_inner_edges();
+    void off_restores_the_picture();
+    void hidden_layer_has_no_outline_data();
+    void hidden_layer_has_no_outline();
+    void band_width_data();
+    void band_width();
+    void settles_after_one_follow_up();
+    void caught_up_outline_matches_a_fresh_view_data();
+    void caught_up_outline_matches_a_fresh_view();
+
+private:
+    std::unique_ptr<Fixture> fixture;
+};
+
+void TestStyles::patterns_differ_and_plain_restores()
+{
+    PortraitRenderer r;
+    const QImage plain = r.render_image(SIZE);
+    QList<QImage> patterned;
+    for (const QString& key : PATTERN_KEYS) {
+        r.look = with({}, S("bgTexture"), key);
+        patterned << r.render_image(SIZE);
+        QVERIFY2(patterned.last() != plain, qPrintable(key));
+    }
+    QVERIFY(patterned[0] != patterned[1] && patterned[1] != patterned[2] && patterned[0] != patterned[2]);
+    r.look = with({}, S("bgTexture"), S("plain"));
+    COMPARE_IMAGES(r.render_image(SIZE), plain, S("plain-again"));
+}
+
+void TestStyles::pattern_ink_data()
+{
+    QTest::addColumn<QString>("bg");
+    QTest::addColumn<bool>("lighter");
+    QTest::addColumn<QColor>("ink"); // a grid line pixel: the ink itself
+    // Night: each channel c + (255 - c) 0.24; light ones: 0.86 c.
+    QTest::newRow("night") << S("#3a4354") << true << QColor(105, 112, 125);
+    QTest::newRow("paper white") << S("#f5f5ed") << false << QColor(211, 211, 204);
+    QTest::newRow("peach") << S("#efb09e") << false << QColor(206, 151, 136);
+    QTest::newRow("sky") << S("#c9dfed") << false << QColor(173, 192, 204);
+}
+
+void TestStyles::pattern_ink()
+{
+    QFETCH(QString, bg);
+    QFETCH(bool, lighter);
+    QFETCH(QColor, ink);
+    const QRgb base = QColor(bg).rgb();
+    for (const QString& key : PATTERN_KEYS) {
+        const QImage image = settled(only({}, with(with({}, S("bg"), bg), S("bgTexture"), key)));
+        int marked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (c == base)
+                    continue;
+                ++marked;
+                QVERIFY2(lighter ? luma(c) > luma(base) : luma(c) < luma(base),
+                         qPrintable(S("%1 at %2,%3").arg(key).arg(x).arg(y)));
+            }
+        QVERIFY2(marked > 100, qPrintable(key));
+        if (key == QLatin1String("grid"))
+            QCOMPARE(image.pixelColor(0, 11), ink);
+    }
+}
+
+void TestStyles::pattern_keeps_widget_spacing_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("dots") << S("dots") << 18;
+    QTest::newRow("paper") << S("paper") << 26;
+    QTest::newRow("grid") << S("grid") << 26;
+}
+
+void TestStyles::pattern_keeps_widget_spacing()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, spacing);
+    const Look look = with({}, S("bgTexture"), pattern);
+    const QImage big = settled(look);
+    // Other size, other zoom, the figure shown: the background between the
+    // figure and the edges is the same pixels.
+    const QSize small(500, 400);
+    const QImage other = settled(with(look, S("zoom"), 1.3), small);
+    const QImage bare = settled(only({}, look));
+    QVERIFY(region_equal(other, bare, QRect(0, 0, 60, 400)));
+    QVERIFY(region_equal(big, bare, QRect(0, 0, 200, 100)));
+    QVERIFY(region_equal(other, big, QRect(0, 0, 60, 60)));
+    // One period apart, the same picture.
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (bare.pixel(x, y) != bare.pixel(x + spacing, y + spacing))
+                QFAIL(qPrintable(S("differs at %1,%2").arg(x).arg(y)));
+    // And not at any shorter one.
+    for (int d = 1; d < spacing; ++d)
+        QVERIFY(!region_equal(bare, bare.copy(d, 0, 400, 400), QRect(0, 0, 400, 400)));
+}
+
+void TestStyles::whole_rings_only_the_silhouette()
+{
+    const QImage off = settled({});
+    const QImage whole = settled(with({}, S("outlineScope"), S("whole")));
+    // Inside the face: the same pixels.
+    QVERIFY(region_equal(whole, off, QRect(pixel({155, 145}), pixel({245, 170}))));
+    // Below the body: was background, is dark.
+    const QPoint below = pixel({200, 258.5});
+    QCOMPARE(off.pixel(below), QColor(0xf5, 0xf5, 0xed).rgb());
+    QVERIFY(qGray(whole.pixel(below)) < 60);
+    // The face's edge over the back hair is not a silhouette edge.
+    const QPoint beside_face = pixel({149, 150});
+    QCOMPARE(whole.pixel(beside_face), off.pixel(beside_face));
+    // Far from the figure nothing changes.
+    QVERIFY(region_equal(whole, off, QRect(0, 0, 150, 150)));
+}
+
+void TestStyles::layer_rings_inner_edges()
+{
+    const QImage off = settled({});
+    const QImage layer = settled(with({}, S("outlineScope"), S("layer")));
+    const QPoint beside_face = pixel({149, 150});
+    QVERIFY(qGray(layer.pixel(beside_face)) < 60);
+    QVERIFY(qGray(off.pixel(beside_face)) > 60);
+    QVERIFY(qGray(layer.pixel(pixel({200, 258.5}))) < 60);
+    QVERIFY(region_equal(layer, off, QRect(0, 0, 150, 150)));
+    QVERIFY(region_equal(layer, off, QRect(650, 0, 150, 660)));
+}
+
+void TestStyles::off_restores_the_picture()
+{
+    PortraitRenderer r;
+    r.look = with({}, S("bgTexture"), S("dots"));
+    const QImage before = r.settled_image(SIZE);
+    for (const QString& scope : {S("layer"), S("whole"), S("off")}) {
+        r.look = with(r.look, S("outlineScope"), scope);
+        const QImage image = r.settled_image(SIZE);
+        if (scope != QLatin1String("off"))
+            QVERIFY(image != before);
+        else
+            COMPARE_IMAGES(image, before, S("off-again"));
+    }
+}
+
+void TestStyles::hidden_layer_has_no_outline_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::newRow("layer") << S("layer");
+    QTest::newRow("whole") << S("whole");
+}
+
+void TestStyles::hidden_layer_has_no_outline()
+{
+    QFETCH(QString, scope);
+    const Look look = with({}, S("outlineScope"), scope);
+    const QPoint beside_hand = pixel({127, 260}); // left of the left hand, clear of the body
+    QVERIFY(qGray(settled(look).pixel(beside_hand)) < 60);
+    const Look hidden = with(look, S("hidden"), QJsonObject{{S("hands"), true}});
+    const QImage image = settled(hidden);
+    QCOMPARE(image.pixel(beside_hand), QColor(0xf5, 0xf5, 0xed).rgb());
+    // Hiding it in a view that had its outline takes the outline away too.
+    PortraitRenderer r;
+    r.look = look;
+    r.settled_image(SIZE);
+    r.look = hidden;
+    COMPARE_IMAGES(r.settled_image(SIZE), image, S("hidden-after-shown"));
+}
+
+void TestStyles::band_width_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("least");
+    QTest::addColumn<int>("most");
+    QTest::newRow("thumbnail") << QSize(110, 90) << 1 << 1;
+    QTest::newRow("preview") << SIZE << 3 << 4;
+    QTest::newRow("large preview") << QSize(1600, 1320) << 4 << 4;
+    QTest::newRow("huge") << QSize(3200, 2640) << 4 << 4;
+}
+
+void TestStyles::band_width()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, least);
+    QFETCH(int, most);
+    for (const QString& scope : {S("whole"), S("layer")}) {
+        const QImage off = settled({}, size);
+        const QImage ringed = settled(with({}, S("outlineScope"), scope), size);
+        // Straight down from the middle of the body, past its lower edge.
+        const int x = pixel({200, 240}, size).x();
+        const QRgb bg = QColor(0xf5, 0xf5, 0xed).rgb();
+        int y = pixel({200, 240}, size).y();
+        while (y < size.height() && off.pixel(x, y) != bg)
+            ++y;
+        int band = 0;
+        while (y + band < size.height() && ringed.pixel(x, y + band) != bg)
+            ++band;
+        QVERIFY2(band >= least && band <= most, qPrintable(S("%1: %2 pixels").arg(scope).arg(band)));
+    }
+}
+
+void TestStyles::settles_after_one_follow_up()
+{
+    PortraitRenderer r;
+    int requests = 0;
+    r.request_repaint = [&] { ++requests; };
+    r.look = with({}, S("outlineScope"), S("layer"));
+    r.render_image(SIZE);
+    QCOMPARE(requests, 1);
+    QVERIFY(r.outline_settling());
+    const QImage follow_up = r.render_image(SIZE);
+    QCOMPARE(requests, 1);
+    QVERIFY(!r.outline_settling());
+    COMPARE_IMAGES(follow_up, settled(r.look), S("follow-up"));
+    // Nothing changed: nothing rendered, nothing requested.
+    COMPARE_IMAGES(r.render_image(SIZE), follow_up, S("again"));
+    QCOMPARE(requests, 1);
+    // One change, one request; a new size is a change.
+    r.look = with(r.look, S("faceWidth"), 80);
+    r.render_image(SIZE);
+    r.render_image(SIZE);
+    QCOMPARE(requests, 2);
+    r.render_image(QSize(400, 330));
+    r.render_image(QSize(400, 330));
+    QCOMPARE(requests, 3);
+    QVERIFY(!r.outline_settling());
+}
+
+void TestStyles::caught_up_outline_matches_a_fresh_view_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::newRow("layer") << S("layer");
+    QTest::newRow("whole") << S("whole");
+}
+
+void TestStyles::caught_up_outline_matches_a_fresh_view()
+{
+    QFETCH(QString, scope);
+    // Every kind of change a source must follow, one after another in one
+    // view, each against a view that never saw the ones before.
+    const QList<QPair<QString, QJsonValue>> changes = {
+        {S("faceWidth"), 120},
+        {S("hue"), 40}, // the silhouette stays; the colour shows through nowhere
+        {S("bodyX"), 12},
+        {S("hidden"), QJsonObject{{S("face"), true}}},
+        {S("hidden"), QJsonObject{}},
+        {S("zoom"), 0.8},
+        {S("lashFront"), false},
+        {S("legs"), S("long")},
+    };
+    PortraitRenderer r;
+    r.look = with({}, S("outlineScope"), scope);
+    r.settled_image(SIZE);
+    for (const auto& [key, value] : changes) {
+        r.look = with(r.look, key, value);
+        COMPARE_IMAGES(r.settled_image(SIZE), settled(r.look), scope + S("-") + key);
+    }
+    COMPARE_IMAGES(r.settled_image(QSize(300, 250)), settled(r.look, QSize(300, 250)), scope + S("-resized"));
+}
+
+QTEST_MAIN(TestStyles)
+#include "test_styles.moc"
