@@ -303,9 +303,23 @@ void GiftsPanel::show_page(const QString& title)
 
     // The pressed control may be among the old children: they leave the
     // panel now and are freed once its signal has returned. Focus moves to
-    // the panel first, so it does not land on (and highlight) a new button.
-    if (isAncestorOf(QApplication::focusWidget()))
+    // the panel first, so it does not land on (and highlight) a new button;
+    // a button that had it from the keyboard gets it back below.
+    // It is found again by its text and by which of the buttons so named it
+    // was ("选为材料" is on every card).
+    QString focused_button;
+    int focused_rank = 0;
+    if (isAncestorOf(QApplication::focusWidget())) {
+        if (auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+            focused_button = focused->text();
+            for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+                if (b == focused)
+                    break;
+                focused_rank += b->text() == focused_button;
+            }
+        }
         setFocus(Qt::OtherFocusReason);
+    }
     while (QLayoutItem* item = frame_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -328,6 +342,8 @@ void GiftsPanel::show_page(const QString& title)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the controls inside; the area shows nothing to focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     thin_scrollbar(scroll->verticalScrollBar());
     auto* holder = new QWidget;
     holder->setObjectName(u"giftsBody"_s);
@@ -349,6 +365,19 @@ void GiftsPanel::show_page(const QString& title)
     scroll_ = scroll;
 
     update_countdown();
+
+    if (!focused_button.isEmpty()) {
+        int rank = 0;
+        for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+            if (b->text() != focused_button)
+                continue;
+            if (rank++ == focused_rank) {
+                if (b->isEnabled())
+                    b->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
 
     if (offset > 0) {
         frame_->activate();

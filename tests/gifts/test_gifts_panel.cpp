@@ -2,6 +2,7 @@
 
 #include "render/portrait_view.h"
 
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -36,6 +37,8 @@ private slots:
     void two_hearts_make_a_hat_that_is_no_material();
     void material_buttons_follow_the_choice();
     void switches_clear_the_materials();
+    void keyboard_press_keeps_the_focus_data();
+    void keyboard_press_keeps_the_focus();
     void failed_save_restores_state_data();
     void failed_save_restores_state();
     void malformed_store_reads_empty_and_stays_data();
@@ -413,6 +416,44 @@ void TestGiftsPanel::switches_clear_the_materials()
     Panel again;
     QVERIFY(!again->worn);
     QVERIFY(again->singles);
+}
+
+void TestGiftsPanel::keyboard_press_keeps_the_focus_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("materials");
+    QTest::newRow("one-click pick") << QString() << QStringLiteral("一键选择")
+                                    << QStringList{QStringLiteral("star"), QStringLiteral("star")};
+    QTest::newRow("material of the second card")
+        << QStringLiteral("蝴蝶结") << QStringLiteral("选为材料")
+        << QStringList{QStringLiteral("ribbon")};
+    QTest::newRow("trying on") << QStringLiteral("星星") << QStringLiteral("星星 · N ×3")
+                               << QStringList();
+}
+
+void TestGiftsPanel::keyboard_press_keeps_the_focus()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, button);
+    QFETCH(QStringList, materials);
+    DataDir data;
+    write_store(data, R"({"stock":{"ribbon":2,"star":3}})");
+    Panel p;
+    p->show();
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.get()));
+    const auto target = [&]() -> QAbstractButton* {
+        return button == QStringLiteral("选为材料") ? pick_button(p.get(), card)
+                                                    : find_button(p.get(), button);
+    };
+    QVERIFY(target());
+    target()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target(), Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(p->materials, materials);
+    // The same control of the rebuilt page, not one taken down with the old.
+    QCOMPARE(QApplication::focusWidget(), target());
 }
 
 void TestGiftsPanel::failed_save_restores_state_data()
