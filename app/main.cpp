@@ -1,3 +1,4 @@
+#include "activities/activities.h"
 #include "editor/editor_window.h"
 #include "gifts/gifts_panel.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pinbloom"));
     QCoreApplication::setOrganizationName(QString());
     EditorWindow window;
+    window.make_activities_panel = [] { return new ActivitiesPanel; };
     window.make_gifts_panel = [] { return new GiftsPanel; };
     window.show();
     return app.exec();

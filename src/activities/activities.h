@@ -1,0 +1,150 @@
+#pragma once
+
+#include "activities/activities_store.h"
+#include "editor/look_panel.h"
+#include "recipe/look.h"
+
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class FigureSurface;
+class FlowLayout;
+class PortraitRenderer;
+class QBoxLayout;
+class QEvent;
+class QLabel;
+class QLayout;
+class QPainter;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// A figure or a sticker on the photo stage. A sticker has a key; a figure
+// has a look.
+struct CastItem {
+    Look look;
+    QString sticker;
+    QPointF pos;
+    double scale = 0.54;
+    bool is_sticker() const { return !sticker.isEmpty(); }
+};
+
+// A directed relation record {"kind", "line"}.
+struct RelationRecord {
+    QString kind;
+    QString line;
+};
+
+// The activities panel: the gallery of saved looks, the meeting room, the
+// photo stage and the merge board, over its own store "activities.json".
+// The state is public under the names the pages share, for the pages and the
+// tests alike.
+class ActivitiesPanel : public LookPanel {
+    Q_OBJECT
+public:
+    explicit ActivitiesPanel(QWidget* parent = nullptr);
+    ~ActivitiesPanel() override;
+
+    void setup(LookReader reader, LookWriter writer) override;
+
+    static const QStringList TABS;
+    static const std::array<QPointF, 2> ROOM_START;
+
+    QString storage_path;
+    LookReader get_look;
+    LookWriter set_look;
+    QList<GalleryEntry> book;
+    QJsonObject meetings;
+    QJsonObject relations;
+    qint64 best = 0;
+    QList<int> board;
+    qint64 score = 0;
+    int active = 0;
+    QString partner;
+    QString direction = QStringLiteral("out");
+    std::array<QPointF, 2> room_points = ROOM_START;
+    bool touching = false;
+    QList<CastItem> cast;
+    int selected = -1;
+    QString backdrop = QStringLiteral("画纸");
+    QString message;
+    int dragging = -1;
+    QPointF drag_offset;
+    QPointer<FigureSurface> area;
+    QPointer<QLabel> status;
+
+    // The store.
+    void _load_data();
+    bool _save_data();
+
+    // The page frame and the small builders every page uses.
+    void _page(int index);
+    void _say(const QString& text);
+    QWidget* _portrait(const Look& look);
+    QImage _icon(const QString& key);
+    QPushButton* _button(QLayout* parent, const QString& title, std::function<void()> action);
+    FlowLayout* _row();
+    QLabel* _label(QLayout* parent, const QString& text);
+    // Gives a text field or an option list the panel's look.
+    static void style_field(QWidget* field);
+
+    // The gallery.
+    void _gallery();
+    void _save_look(const QString& typed);
+    void _remove_look(const QString& id);
+    // The thumbnail of an entry, rendered the first time it is asked for
+    // and kept: an entry's look never changes under its id.
+    QPixmap thumbnail(const GalleryEntry& entry);
+    // Entries of the gallery page whose thumbnails are still to be drawn.
+    int thumbnails_pending() const { return int(thumbnail_queue_.size()); }
+
+    // The meeting room and the figure surface it shares with the stage.
+    void _room();
+    RelationRecord _tie() const;
+    void _save_relation(const QString& kind, const QString& line);
+    void _meet();
+    void _room_draw(QPainter& painter, QSize size);
+    FigureSurface* _surface(int min_height);
+    void _arrange();
+    bool _stage_input(QEvent* event);
+    // The greeting spoken for a record: its line, else its kind's default.
+    static QString greeting(const RelationRecord& record);
+    static QString symbol(const QString& kind);
+
+    // The photo stage.
+    void _add_cast(const Look& look);
+
+    // Where the speech bubble goes on a surface `size` pixels large, for a
+    // speaker centred at `c` and a text `text_width` pixels wide.
+    static QRectF bubble_rect(QPointF c, QSize size, qreal text_width);
+
+    // New ids for gallery entries.
+    std::function<quint64()> new_id;
+
+private:
+    QVBoxLayout* body_ = nullptr; // the page's children, top to bottom
+    QScrollArea* scroll_ = nullptr;
+    // Kept so that a first save after an unreadable store keeps a copy of it.
+    bool unreadable_store_ = false;
+    bool keep_unreadable_store();
+    // Renders the thumbnails; its artwork caches serve every entry.
+    std::unique_ptr<PortraitRenderer> thumbnails_renderer_;
+    QHash<QString, QPixmap> thumbnails_;
+    // A page opens at once and its missing thumbnails follow, a few per
+    // turn of the event loop, into the labels of the page shown.
+    QStringList thumbnail_queue_;
+    QHash<QString, QPointer<QLabel>> thumbnail_labels_;
+    bool thumbnails_scheduled_ = false;
+    void draw_thumbnails();
+    QHash<QString, QImage> icons_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "recipe/look.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One saved look of the gallery. The id is the character's key in the
+// meeting counts, the relations and the gifts panel's profiles; it never
+// changes.
+struct GalleryEntry {
+    QString id;
+    QString name;
+    Look look;
+    bool operator==(const GalleryEntry&) const = default;
+};
+
+// What "activities.json" keeps. Meetings and relations are held as read, so
+// members of removed entries stay in the file.
+struct ActivitiesData {
+    QList<GalleryEntry> book; // newest first
+    QJsonObject meetings;     // entry id -> number of meetings
+    QJsonObject relations;    // entry id -> {"out"/"in": {"kind", "line"}}
+    qint64 best = 0;
+    bool operator==(const ActivitiesData&) const = default;
+};
+
+// Reads the store's text tolerantly: members of the wrong kind read as empty
+// and malformed entries are dropped. Nothing when the text is not a JSON
+// object at all.
+std::optional<ActivitiesData> read_activities(const QByteArray& text);
+
+// The store's text: one compact object with sorted keys and exactly the
+// members "best", "book", "meetings" and "relations".
+QByteArray activities_json(const ActivitiesData& data);
+
+// A look as a stored JSON value and back; the only two places that know how
+// a look is held in the store.
+QJsonValue look_value(const Look& look);
+std::optional<Look> look_of(const QJsonValue& value);
+
+// A whole number from a stored count or score: cut toward zero, never below
+// zero, anything that is not a number reads as zero.
+qint64 whole_count(const QJsonValue& value);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFrame>
+#include <QPushButton>
+
+// The panel's buttons and cards paint themselves: a gallery of a hundred
+// rows holds hundreds of them, and style sheets would re-polish each one on
+// every rebuild.
+class PanelButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit PanelButton(const QString& text, QWidget* parent = nullptr);
+    // A tab of the tab row: its disabled state marks the page shown.
+    bool tab = false;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A rounded card holding one gallery entry.
+class Card : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

@@ -1,0 +1,272 @@
+#include "activities_fixture.h"
+
+#include "editor/editor_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TestGallery : public QObject {
+    Q_OBJECT
+private slots:
+    void two_saves_keep_the_first_look();
+    void edit_hands_the_stored_look_to_the_editor();
+    void a_new_panel_shows_what_was_stored();
+    void removal_is_stored();
+    void malformed_entries_are_dropped_data();
+    void malformed_entries_are_dropped();
+    void unreadable_store_is_left_alone_data();
+    void unreadable_store_is_left_alone();
+    void unnamed_entry_is_numbered_after_the_others_data();
+    void unnamed_entry_is_numbered_after_the_others();
+    void failed_saves_change_nothing();
+    void tab_row_shows_every_page();
+    void ids_come_from_the_random_source();
+};
+
+void TestGallery::two_saves_keep_the_first_look()
+{
+    PanelFixture f;
+    f.open();
+    QVERIFY(f.panel->findChildren<QLabel*>().size() > 0);
+    QCOMPARE(f.status(), QString());
+    const Look first = look_with("style", "bob");
+    const Look second = look_with("style", "curl");
+    f.save_as(first, u"  小葵 "_s);
+    QCOMPARE(f.status(), u"已保存 小葵"_s);
+    f.save_as(second, u"紫苑"_s);
+    QCOMPARE(f.panel->book.size(), 2);
+    QCOMPARE(f.panel->book[0].name, u"紫苑"_s);
+    QCOMPARE(f.panel->book[0].look, second);
+    QCOMPARE(f.panel->book[1].name, u"小葵"_s);
+    QCOMPARE(f.panel->book[1].look, first);
+    QVERIFY(f.panel->book[0].id != f.panel->book[1].id);
+    // The page came back with an empty field and one row per entry.
+    QCOMPARE(f.panel->findChild<QLineEdit*>()->text(), QString());
+    QCOMPARE(f.panel->findChildren<QLabel*>(u"thumbnail"_s).size(), 2);
+    const auto stored = read_activities(read_all(f.store()));
+    QVERIFY(stored);
+    QCOMPARE(stored->book, f.panel->book);
+}
+
+void TestGallery::edit_hands_the_stored_look_to_the_editor()
+{
+    DataDir data;
+    EditorWindow w;
+    ActivitiesPanel* panel = nullptr;
+    w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
+    w.show();
+    QVERIFY(press(&w, u"卷双尾"_s));
+    QVERIFY(press(&w, u"作品与活动"_s));
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(press(panel, u"保存当前造型"_s));
+    const Look stored = panel->book.first().look;
+    QCOMPARE(stored.value(u"style"_s).toString(), u"curl"_s);
+    QVERIFY(press(&w, u"捏脸"_s));
+    QVERIFY(press(&w, u"短发"_s));
+    QVERIFY(w.look != stored);
+    QVERIFY(press(&w, u"作品与活动"_s));
+    QVERIFY(press(panel, u"编辑"_s));
+    QCOMPARE(w.look, stored);
+    QVERIFY(!panel->isVisible());
+    QVERIFY(w.editor_layout->isVisible());
+    QCOMPARE(panel->message, u"已载入 造型 1"_s);
+    QCOMPARE(panel->status->text(), u"已载入 造型 1"_s);
+}
+
+void TestGallery::a_new_panel_shows_what_was_stored()
+{
+    PanelFixture f;
+    write_all(f.store(), R"({"best":12.7,"book":[],"meetings":{"77":2,"old":1},)"
+                         R"("relations":{"77":{"in":{"kind":"尴尬","line":"嗨"}}}})");
+    f.open();
+    f.save_as(look_with("face", "round"), u"甲"_s);
+    f.save_as(look_with("face", "heart"), u"乙"_s);
+    const ActivitiesPanel& first = *f.panel;
+    const QList<GalleryEntry> book = first.book;
+    const QJsonObject meetings = first.meetings, relations = first.relations;
+    QCOMPARE(first.best, 12);
+
+    ActivitiesPanel again;
+    again.setup([] { return Look(); }, [](const Look&) {});
+    QCOMPARE(again.book, book);
+    QCOMPARE(again.best, 12);
+    QCOMPARE(again.meetings, meetings);
+    QCOMPARE(again.relations, relations);
+    QCOMPARE(again.meetings.value(u"old"_s).toDouble(), 1.0);
+    QStringList names;
+    for (QLabel* l : again.findChildren<QLabel*>(u"entry_name"_s))
+        names << l->text();
+    QCOMPARE(names, (QStringList{u"乙"_s, u"甲"_s}));
+}
+
+void TestGallery::removal_is_stored()
+{
+    PanelFixture f;
+    f.open();
+    f.save_as(look_with("style", "bob"), u"甲"_s);
+    f.save_as(look_with("style", "curl"), u"乙"_s);
+    const QString kept = f.panel->book[1].id;
+    QVERIFY(nth_button(f.panel.get(), u"移除"_s, 0));
+    nth_button(f.panel.get(), u"移除"_s, 0)->click();
+    f.settle();
+    QCOMPARE(f.panel->book.size(), 1);
+    QCOMPARE(f.panel->book[0].id, kept);
+    QCOMPARE(f.status(), u"已移除作品。"_s);
+    QCOMPARE(f.panel->findChildren<QLabel*>(u"thumbnail"_s).size(), 1);
+    ActivitiesPanel again;
+    again.setup([] { return Look(); }, [](const Look&) {});
+    QCOMPARE(again.book.size(), 1);
+    QCOMPARE(again.book[0].id, kept);
+}
+
+void TestGallery::malformed_entries_are_dropped_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray good = R"({"id":"1","look":{"style":"bob"},"name":"好"})";
+    QTest::newRow("a number in book") << QByteArray(R"({"book":[5,)" + good + "]}") << QStringList{u"好"_s};
+    QTest::newRow("an entry without name")
+        << QByteArray(R"({"book":[{"id":"2","look":{}},)" + good + "]}") << QStringList{u"好"_s};
+    QTest::newRow("a look that is an array")
+        << QByteArray(R"({"book":[)" + good + R"(,{"id":"2","look":[],"name":"坏"}]})")
+        << QStringList{u"好"_s};
+    QTest::newRow("book not a list") << QByteArray(R"({"book":"好"})") << QStringList{};
+}
+
+void TestGallery::malformed_entries_are_dropped()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, names);
+    PanelFixture f;
+    write_all(f.store(), text);
+    f.open();
+    QStringList got;
+    for (const GalleryEntry& e : f.panel->book)
+        got << e.name;
+    QCOMPARE(got, names);
+    QCOMPARE(f.status(), QString());
+    // Opening writes nothing; the next save leaves the bad elements out.
+    QCOMPARE(read_all(f.store()), text);
+    f.save_as(Look(), u"新"_s);
+    const auto stored = read_activities(read_all(f.store()));
+    QVERIFY(stored);
+    QCOMPARE(stored->book.size(), names.size() + 1);
+}
+
+void TestGallery::unreadable_store_is_left_alone_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a JSON array") << QByteArray(R"([{"id":"1","look":{},"name":"甲"}])");
+    QTest::newRow("text that is not JSON") << QByteArray("{\"book\":[{\"id\":\"1\",");
+}
+
+void TestGallery::unreadable_store_is_left_alone()
+{
+    QFETCH(QByteArray, text);
+    PanelFixture f;
+    write_all(f.store(), text);
+    f.open();
+    QCOMPARE(f.status(), u"作品册文件无法读取。"_s);
+    QVERIFY(f.panel->book.isEmpty());
+    QVERIFY(find_button(f.panel.get(), u"保存当前造型"_s));
+    // Moving between pages keeps the file as it was.
+    QVERIFY(press(f.panel.get(), u"伙伴碰面"_s));
+    QVERIFY(press(f.panel.get(), u"作品册"_s));
+    QCOMPARE(read_all(f.store()), text);
+    QStringList copies = QDir(f.data.dir.path()).entryList({u"*.unreadable"_s});
+    QVERIFY(copies.isEmpty());
+
+    // The first save replaces the store and keeps the unreadable text beside it.
+    f.save_as(Look(), u"甲"_s);
+    QCOMPARE(read_activities(read_all(f.store()))->book.size(), 1);
+    copies = QDir(f.data.dir.path()).entryList({u"*.unreadable"_s});
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(read_all(f.data.path(copies[0])), text);
+    f.save_as(Look(), u"乙"_s);
+    QCOMPARE(QDir(f.data.dir.path()).entryList({u"*.unreadable"_s}).size(), 1);
+}
+
+void TestGallery::unnamed_entry_is_numbered_after_the_others_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("spaces only") << u"   "_s;
+}
+
+void TestGallery::unnamed_entry_is_numbered_after_the_others()
+{
+    QFETCH(QString, typed);
+    PanelFixture f;
+    f.open();
+    f.save_as(Look(), u"甲"_s);
+    f.save_as(Look(), QString());
+    f.save_as(Look(), u"丙"_s);
+    QCOMPARE(f.panel->book[1].name, u"造型 2"_s);
+    f.save_as(Look(), typed);
+    QCOMPARE(f.panel->book.size(), 4);
+    QCOMPARE(f.panel->book[0].name, u"造型 4"_s);
+    QCOMPARE(f.status(), u"已保存 造型 4"_s);
+}
+
+void TestGallery::failed_saves_change_nothing()
+{
+    PanelFixture f;
+    f.open();
+    f.save_as(look_with("style", "bob"), u"甲"_s);
+    const QList<GalleryEntry> before = f.panel->book;
+    const QByteArray file = read_all(f.store());
+    f.block_saves();
+
+    f.save_as(look_with("style", "curl"), u"乙"_s);
+    QCOMPARE(f.panel->book, before);
+    QCOMPARE(f.status(), u"作品册保存失败。"_s);
+    // The page stays, with what was typed.
+    QCOMPARE(f.panel->findChild<QLineEdit*>()->text(), u"乙"_s);
+    QCOMPARE(read_all(f.store()), file);
+
+    nth_button(f.panel.get(), u"移除"_s, 0)->click();
+    f.settle();
+    QCOMPARE(f.panel->book, before);
+    QCOMPARE(f.status(), u"未能移除作品。"_s);
+    QCOMPARE(read_all(f.store()), file);
+
+    f.allow_saves();
+    nth_button(f.panel.get(), u"移除"_s, 0)->click();
+    f.settle();
+    QVERIFY(f.panel->book.isEmpty());
+}
+
+void TestGallery::tab_row_shows_every_page()
+{
+    PanelFixture f;
+    f.open();
+    for (int page = 0; page < 4; ++page) {
+        f.panel->message = u"留言"_s;
+        QVERIFY(press(f.panel.get(), ActivitiesPanel::TABS[page]));
+        QCOMPARE(f.panel->active, page);
+        for (int i = 0; i < 4; ++i) {
+            QAbstractButton* tab = find_button(f.panel.get(), ActivitiesPanel::TABS[i]);
+            QVERIFY(tab);
+            QCOMPARE(tab->isEnabled(), i != page);
+        }
+        // A tab press clears the message of the page before.
+        QCOMPARE(f.status(), QString());
+    }
+}
+
+void TestGallery::ids_come_from_the_random_source()
+{
+    PanelFixture f;
+    f.open();
+    QList<quint64> ids = {42, 42, std::numeric_limits<quint64>::max()};
+    f.panel->new_id = [&] { return ids.takeFirst(); };
+    f.save_as(Look(), u"甲"_s);
+    f.save_as(Look(), u"乙"_s);
+    // A repeated id is drawn again rather than shared by two entries.
+    QCOMPARE(f.panel->book[0].id, u"18446744073709551615"_s);
+    QCOMPARE(f.panel->book[1].id, u"42"_s);
+}
+
+QTEST_MAIN(TestGallery)
+#include "test_gallery.moc"
