@@ -131,6 +131,28 @@ bool dark(QRgb px)
     return opaque(px) && QColor::fromRgb(px).valueF() < 0.4f;
 }
 
+// Pixels that are the same opaque colour in every colour file of a hair form:
+// its ornaments (and any white or grey detail).
+QImage ornament_mask(const QString& form)
+{
+    QList<QImage> files;
+    for (const QString& colour : COLOURS)
+        if (colour != QStringLiteral("-gray"))
+            files << art(form + colour);
+    QImage mask(ART, QImage::Format_Grayscale8);
+    mask.fill(0);
+    for (int y = 0; y < ART.height(); ++y)
+        for (int x = 0; x < ART.width(); ++x) {
+            const QRgb px = files.first().pixel(x, y);
+            bool same = qAlpha(px) > 128;
+            for (const QImage& f : files)
+                same = same && f.pixel(x, y) == px;
+            if (same)
+                mask.setPixel(x, y, 255);
+        }
+    return mask;
+}
+
 } // namespace
 
 class TestAssets : public QObject {
@@ -149,6 +171,8 @@ private slots:
     void gray_files_have_no_colour();
     void hair_forms_drop_what_they_name_data();
     void hair_forms_drop_what_they_name();
+    void ornaments_keep_their_colour_data();
+    void ornaments_keep_their_colour();
     void plain_face_drops_only_the_blush_data();
     void plain_face_drops_only_the_blush();
     void split_pictures_have_both_halves_data();
@@ -269,12 +293,26 @@ void TestAssets::gray_files_have_no_colour()
 {
     QFETCH(QString, form);
     const QImage gray = art(form + QStringLiteral("-gray"));
-    QCOMPARE(count_pixels(gray, [](QRgb px) {
-                 const int hi = std::max({qRed(px), qGreen(px), qBlue(px)});
-                 const int lo = std::min({qRed(px), qGreen(px), qBlue(px)});
-                 return qAlpha(px) > 0 && hi - lo > 2;
-             }),
-             0);
+    // Colour is left only on ornaments, which every colour file shows alike
+    // (and on their anti-aliased rims, hence the margin).
+    const QImage kept = ornament_mask(form).scaled(ART / 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage near(ART / 4, QImage::Format_Grayscale8);
+    near.fill(0);
+    for (int y = 0; y < ART.height(); ++y)
+        for (int x = 0; x < ART.width(); ++x)
+            if (qAlpha(gray.pixel(x, y)) > 0) {
+                const QRgb px = gray.pixel(x, y);
+                const int hi = std::max({qRed(px), qGreen(px), qBlue(px)});
+                const int lo = std::min({qRed(px), qGreen(px), qBlue(px)});
+                if (hi - lo <= 2)
+                    continue;
+                bool by_ornament = false;
+                for (int dy = -1; dy <= 1 && !by_ornament; ++dy)
+                    for (int dx = -1; dx <= 1 && !by_ornament; ++dx)
+                        by_ornament = QRect(QPoint(), ART / 4).contains(x / 4 + dx, y / 4 + dy)
+                                      && qGray(kept.pixel(x / 4 + dx, y / 4 + dy)) > 0;
+                QVERIFY2(by_ornament, qPrintable(QStringLiteral("coloured at %1,%2").arg(x).arg(y)));
+            }
     // Grey at about the lightness of the colour it stands for.
     QVERIFY(std::abs(mean_lightness(gray) - mean_lightness(art(form))) < 0.12);
 }
@@ -305,6 +343,37 @@ void TestAssets::hair_forms_drop_what_they_name()
         return opaque(px) && px != b;
     });
     QVERIFY(changed > count_pixels(base, opaque) / 50);
+}
+
+void TestAssets::ornaments_keep_their_colour_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QPoint>("ornament"); // artwork pixel inside a tie
+    QTest::addColumn<QPoint>("hair");     // and one on the hair beside it
+    for (const QString& form : FORMS) {
+        QTest::newRow(qPrintable(QStringLiteral("twin") + form))
+            << QStringLiteral("twin") + form << QPoint(270, 220) << QPoint(400, 240);
+        QTest::newRow(qPrintable(QStringLiteral("curl") + form))
+            << QStringLiteral("curl") + form << QPoint(266, 232) << QPoint(400, 240);
+    }
+}
+
+void TestAssets::ornaments_keep_their_colour()
+{
+    QFETCH(QString, form);
+    QFETCH(QPoint, ornament);
+    QFETCH(QPoint, hair);
+    const QImage base = art(form);
+    const QRgb tie = base.pixel(ornament);
+    // A clearly coloured, opaque tie, not a white one that no recolouring touches.
+    QCOMPARE(qAlpha(tie), 255);
+    QVERIFY(QColor::fromRgb(tie).hsvSaturationF() > 0.25f);
+    for (const QString& colour : COLOURS) {
+        const QImage other = art(form + colour);
+        QVERIFY2(other.pixel(ornament) == tie, qPrintable(form + colour));
+        if (!colour.isEmpty())
+            QVERIFY2(other.pixel(hair) != base.pixel(hair), qPrintable(form + colour));
+    }
 }
 
 void TestAssets::plain_face_drops_only_the_blush_data()
@@ -398,14 +467,14 @@ void TestAssets::artwork_is_centred_on_its_place_data()
                                                   QStringLiteral("ears-point"), QStringLiteral("expr-rest"),
                                                   QStringLiteral("mouth-small"), QStringLiteral("mouth-smile")})
         QTest::newRow(qPrintable(name)) << name << QPointF(400, 0) << QPointF(8, 0) + anywhere_down;
-    // The face about its pivot (200, 175), the eyes on the line of the
-    // glasses and lashes (y 183), the neck and body below the chin.
+    // The face about its pivot (200, 175), the eyes just under the lash line
+    // (y 183) inside the glasses, the hands low beside the body.
     for (const char* face : {"face-soft", "face-round", "face-heart"})
         QTest::newRow(face) << QString::fromLatin1(face) << QPointF(400, 350) << QPointF(4, 14);
-    QTest::newRow("expr-open") << QStringLiteral("expr-open") << QPointF(400, 368) << QPointF(4, 8);
+    QTest::newRow("expr-open") << QStringLiteral("expr-open") << QPointF(400, 380) << QPointF(4, 8);
     QTest::newRow("expr-rest") << QStringLiteral("expr-rest") << QPointF(400, 366) << QPointF(4, 8);
     QTest::newRow("mouth") << QStringLiteral("mouth-small") << QPointF(400, 418) << QPointF(4, 12);
-    QTest::newRow("hands") << QStringLiteral("hands-on") << QPointF(400, 505) << QPointF(4, 16);
+    QTest::newRow("hands") << QStringLiteral("hands-on") << QPointF(400, 538) << QPointF(4, 16);
 }
 
 void TestAssets::artwork_is_centred_on_its_place()

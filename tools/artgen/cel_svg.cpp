@@ -109,9 +109,30 @@ QImage CelSvg::render_group(const QString& id, QSize size) const
     return image;
 }
 
+QList<QImage> CelSvg::render_groups(QSize size) const
+{
+    QList<QImage> out;
+    for (const QString& id : groups)
+        out << render_group(id, size);
+    return out;
+}
+
 QImage CelSvg::compose(QSize size, const QSet<QString>& skip) const
 {
-    QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+    return compose_cels(groups, render_groups(size), skip);
+}
+
+bool is_ornament(const QString& id)
+{
+    return id.section(QLatin1Char('-'), 1, 1) == u"ornament";
+}
+
+QImage compose_cels(const QStringList& groups, const QList<QImage>& pictures,
+                    const QSet<QString>& skip, const Recolour& recolour)
+{
+    if (pictures.isEmpty())
+        return {};
+    QImage canvas(pictures.first().size(), QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QImage cel;
     auto flush = [&] {
@@ -121,14 +142,15 @@ QImage CelSvg::compose(QSize size, const QSet<QString>& skip) const
         p.drawImage(0, 0, cel);
         cel = QImage();
     };
-    for (const QString& id : groups) {
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString& id = groups[i];
         const QString kind = group_kind(id);
         if (skip.contains(kind))
             continue;
-        QImage layer = render_group(id, size);
+        const QImage layer = recolour && !is_ornament(id) ? recolour(pictures[i]) : pictures[i];
         if (kind == u"fill") {
             flush();
-            cel = layer;
+            cel = layer.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         } else if (kind == u"line") {
             flush();
             QPainter p(&canvas);

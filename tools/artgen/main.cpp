@@ -107,16 +107,19 @@ bool hair(const QString& art, const QString& out, const QString& filter, int* co
         {"-flat-plain", {QStringLiteral("shade"), QStringLiteral("line")}},
     };
     return each_source(art + QStringLiteral("/hair"), filter, [&](const QString& name, const CelSvg& svg) {
+        const QList<QImage> pictures = svg.render_groups(ART_SIZE);
         for (const Form& form : forms) {
             const QString base = out + QLatin1Char('/') + name + QLatin1String(form.suffix);
-            // One drawing per form; every colour file is a per-pixel recolour
-            // of it, so all of them keep exactly the same alpha.
-            const QImage image = svg.compose(ART_SIZE, form.skip);
-            bool ok = write_png(image, base + QStringLiteral(".png"));
+            // Every colour file lays down the same cels, each recoloured per
+            // pixel (ornaments as drawn), so all of them keep the same alpha.
+            const auto colouring = [&](const Recolour& recolour) {
+                return compose_cels(svg.groups, pictures, form.skip, recolour);
+            };
+            bool ok = write_png(colouring({}), base + QStringLiteral(".png"));
             for (int hue : HUE_STOPS)
-                ok = ok && write_png(rotate_hue(image, hue), base + QStringLiteral("-h") + QString::number(hue)
-                                                                 + QStringLiteral(".png"));
-            ok = ok && write_png(desaturate(image), base + QStringLiteral("-gray.png"));
+                ok = ok && write_png(colouring([hue](const QImage& i) { return rotate_hue(i, hue); }),
+                                     base + QStringLiteral("-h") + QString::number(hue) + QStringLiteral(".png"));
+            ok = ok && write_png(colouring(desaturate), base + QStringLiteral("-gray.png"));
             if (!ok)
                 return false;
             *count += 8;

@@ -342,6 +342,31 @@ int main(int argc, char** argv)
                {QStringLiteral("bottom"), QStringLiteral("skirt")}}})
         sheet.tile(portrait(look, QSize(800, 660), true).copy(torso), QString());
 
+    // The arm stretch at both ends of its range, with and without sleeves:
+    // the arms must stay on their sleeves and grow or thin outward.
+    sheet.heading(QStringLiteral("手臂粗细 55 / 100 / 160"));
+    for (const char* cloth : {"shirt", "coat", "dress", "none"})
+        for (int thickness : {55, 100, 160})
+            sheet.tile(portrait(Look{{QStringLiteral("cloth"), QString::fromLatin1(cloth)},
+                                     {QStringLiteral("handThickness"), thickness}},
+                                QSize(800, 660), true)
+                           .copy(QRect(230, 420, 340, 170)),
+                       QStringLiteral("%1 %2").arg(QString::fromLatin1(cloth)).arg(thickness));
+
+    // Every eye with every lash set and the glasses, where the lashes must
+    // sit on the upper lid.
+    sheet.heading(QStringLiteral("眼睛 · 睫毛 · 眼镜"));
+    for (const char* expr : {"rest", "open"})
+        for (const char* extra : {"none", "single", "fan", "glasses"}) {
+            Look look{{QStringLiteral("expr"), QString::fromLatin1(expr)}};
+            if (QByteArray(extra) == "glasses")
+                look.insert(QStringLiteral("accessory"), QStringLiteral("glasses"));
+            else
+                look.insert(QStringLiteral("lashes"), QString::fromLatin1(extra));
+            sheet.tile(portrait(look, QSize(800, 660), true).copy(QRect(230, 300, 340, 140)),
+                       QStringLiteral("%1 %2").arg(QString::fromLatin1(expr), QString::fromLatin1(extra)));
+        }
+
     sheet.heading(QStringLiteral("组合示例"));
     const QList<Look> samples = {
         Look{{QStringLiteral("style"), QStringLiteral("bob")}, {QStringLiteral("fringe"), QStringLiteral("side")},
