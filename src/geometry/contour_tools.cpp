@@ -86,7 +86,7 @@ std::vector<QPointF> edit(std::span<const QPointF> points, std::span<const QPoin
     std::vector<QPointF> result(points.begin(), points.end());
     if (points.size() < 3 || selection.size() < 3 || std::abs(_area(selection)) < FLAT)
         return result;
-    const bool closed = points.front() == points.back();
+    const bool closed = geometry::same_point(points.front(), points.back());
     const size_t count = points.size() - (closed ? 1 : 0);
     if (count < 3)
         return result;

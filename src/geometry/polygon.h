@@ -6,6 +6,12 @@
 // Plane geometry shared by the contour tools and the ink fill.
 namespace geometry {
 
+// Exactly equal coordinates (QPointF's own == is fuzzy).
+inline bool same_point(QPointF a, QPointF b)
+{
+    return a.x() == b.x() && a.y() == b.y();
+}
+
 // True when `p` lies on the segment from `a` to `b`, ends included. Exact for
 // whole-number coordinates.
 bool on_segment(QPointF p, QPointF a, QPointF b);

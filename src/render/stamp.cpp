@@ -4,11 +4,29 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+// Sets `n` pixels to `word`: the inner loop of every opaque dab row and
+// polygon span, written out because the compiler leaves it one store a pixel.
+inline void fill_words(quint32* p, int n, quint32 word)
+{
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i v = _mm_set1_epi32(int(word));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+#endif
+    for (; i < n; ++i)
+        p[i] = word;
+}
 
 constexpr int MAX_RADIUS = 18;
 
@@ -99,7 +117,9 @@ struct Brush {
             px[i] = uchar(int(px[i] + (colour.c[size_t(i)] - px[i]) * cov + 0.5));
     }
 
-    void dab(QImage& image, int qx, int qy) const
+    // `bits` and `stride` of the ink image, fetched once: QImage::scanLine
+    // checks for sharing on every call.
+    void dab(uchar* bits, qsizetype stride, int qx, int qy) const
     {
         const int x0 = std::max(0, qx - r), x1 = std::min(INK_WIDTH, qx + r + 1);
         const int y0 = std::max(0, qy - r), y1 = std::min(INK_HEIGHT, qy + r + 1);
@@ -108,7 +128,7 @@ struct Brush {
         const int limit = 4 * r * r;
         const quint32 word = colour.word();
         for (int y = y0; y < y1; ++y) {
-            uchar* row = image.scanLine(y);
+            uchar* row = bits + y * stride;
             if (g == 1) {
                 const int s = ROWS.s[size_t(r)][size_t(y - qy + r)];
                 if (s < 0)
@@ -118,8 +138,7 @@ struct Brush {
                 if (lo > hi)
                     continue;
                 if (sigma == 0) {
-                    auto* words = reinterpret_cast<quint32*>(row);
-                    std::fill(words + lo, words + hi + 1, word);
+                    fill_words(reinterpret_cast<quint32*>(row) + lo, hi - lo + 1, word);
                     continue;
                 }
                 const int dy = 2 * (y - qy) + 1;
@@ -173,6 +192,13 @@ void walk(QImage& image, const StampMark& mark, bool mirrored, size_t first)
 {
     const Brush b = brush_of(mark);
     const double spacing = std::max(1.0, 0.6 * b.r);
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // A full-coverage dab only sets pixels to the colour, so one at the very
+    // place of the dab before it changes nothing: the end of one segment and
+    // the start of the next are dabbed once.
+    const bool idempotent = b.sigma == 0;
+    int last_x = INT_MIN, last_y = INT_MIN;
     for (size_t i = first; i < mark.points.size(); ++i) {
         const QPointF a = point(mark, i == 0 ? 0 : i - 1, mirrored), e = point(mark, i, mirrored);
         const double dx = e.x() - a.x(), dy = e.y() - a.y();
@@ -187,7 +213,11 @@ void walk(QImage& image, const StampMark& mark, bool mirrored, size_t first)
             const double x = std::trunc(a.x() + dx * k / n), y = std::trunc(a.y() + dy * k / n);
             if (x < -b.r || x >= INK_WIDTH + b.r || y < -b.r || y >= INK_HEIGHT + b.r)
                 continue;
-            b.dab(image, int(x), int(y));
+            if (idempotent && int(x) == last_x && int(y) == last_y)
+                continue;
+            last_x = int(x);
+            last_y = int(y);
+            b.dab(bits, stride, last_x, last_y);
         }
     }
 }
@@ -245,7 +275,7 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
                 const double from = std::max<double>(x0, std::ceil(std::min(a.x(), b.x())));
                 const double to = std::min<double>(x1 - 1, std::floor(std::max(a.x(), b.x())));
                 if (from <= to)
-                    std::fill(row + int(from), row + int(to) + 1, word);
+                    fill_words(row + int(from), int(to) - int(from) + 1, word);
                 continue;
             }
             const double at = std::floor(geometry::crossing_x(a, b, yy));
@@ -256,7 +286,7 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
         std::sort(xs.begin(), xs.end());
         for (size_t t = 0; t + 1 < xs.size(); t += 2) {
             const int from = clamp_int(std::ceil(xs[t]), x0, x1), to = clamp_int(std::ceil(xs[t + 1]), x0, x1);
-            std::fill(row + from, row + std::max(from, to), word);
+            fill_words(row + from, to - from, word);
         }
     }
 }
