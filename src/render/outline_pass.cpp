@@ -4,6 +4,7 @@
 #include "render/portrait_renderer.h"
 
 #include <QJsonObject>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,23 +33,6 @@ quint64 look_hash(const Look& look)
     return quint64(qHash(look));
 }
 
-// The painting's alpha with black colour: premultiplied, that is the alpha
-// byte alone. False when nothing is left.
-bool blacken(const QImage& painting, QImage& black)
-{
-    black = QImage(painting.size(), QImage::Format_ARGB32_Premultiplied);
-    quint32 any = 0;
-    for (int y = 0; y < painting.height(); ++y) {
-        const auto* in = reinterpret_cast<const quint32*>(painting.constScanLine(y));
-        auto* out = reinterpret_cast<quint32*>(black.scanLine(y));
-        for (int x = 0; x < painting.width(); ++x) {
-            out[x] = in[x] & 0xff000000u;
-            any |= out[x];
-        }
-    }
-    return any != 0;
-}
-
 } // namespace
 
 void OutlinePass::sync(PortraitRenderer& owner, const QStringList& order, QSize size, qreal dpr)
@@ -59,7 +43,6 @@ void OutlinePass::sync(PortraitRenderer& owner, const QStringList& order, QSize 
         mode = next;
         signature = 0;
     }
-    widget = size;
     const bool whole = mode == QLatin1String("whole");
     if ((!whole && mode != QLatin1String("layer")) || size.width() < 1 || size.height() < 1)
         return;
@@ -110,34 +93,44 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     if (source.rendered == view.frame_serial)
         return;
     source.rendered = view.frame_serial;
-    QImage black;
-    if (painting.isNull() || !blacken(painting, black)) {
-        source.picture.reset();
+    source.band.reset();
+    source.dpr = dpr;
+    if (painting.isNull())
         return;
+    const double shift = outline_radius(source.size) * dpr;
+    const int reach = int(std::ceil(shift)) + 1;
+    const QRect area = QRect(view.frame_origin, painting.size()).adjusted(-reach, -reach, reach, reach);
+    QImage band(area.size(), QImage::Format_ARGB32_Premultiplied);
+    band.fill(Qt::transparent);
+    {
+        QPainter p(&band);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF at(view.frame_origin - area.topLeft());
+        for (const QPointF& u : OFFSETS)
+            p.drawImage(QRectF(at + u * shift, QSizeF(painting.size())), painting);
+        // Painted over one another the copies' alpha is the same whatever
+        // their colour: black now is black copies then.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(band.rect(), Qt::black);
     }
-    // A change that leaves the alpha as it was (a colour) keeps the picture,
-    // so the band painted from it is not painted again.
-    if (source.picture && source.picture->origin == view.frame_origin && source.picture->image == black)
-        return;
-    auto picture = std::make_shared<Texture>();
-    picture->path = S("outline:") + key;
-    picture->serial = next_texture_serial();
-    picture->size = QSize(int(std::ceil(source.size.width() * dpr)), int(std::ceil(source.size.height() * dpr)));
-    picture->used = QRect(view.frame_origin, black.size());
-    picture->image = black;
-    picture->origin = view.frame_origin;
-    source.picture = std::move(picture);
+    auto texture = std::make_shared<Texture>();
+    texture->path = S("outline:") + key;
+    texture->serial = next_texture_serial();
+    texture->size = QSize(int(std::ceil(source.size.width() * dpr)), int(std::ceil(source.size.height() * dpr)));
+    texture->used = area;
+    texture->image = band;
+    texture->origin = area.topLeft();
+    source.band = std::move(texture);
 }
 
 void OutlinePass::draw_mask(Canvas& canvas, const QString& key) const
 {
     const auto it = sources.find(key);
-    if (it == sources.end() || !it->second.picture)
+    if (it == sources.end() || !it->second.band)
         return;
-    const Source& source = it->second;
-    const double radius = outline_radius(widget);
-    for (const QPointF& u : OFFSETS)
-        canvas.draw_texture(*source.picture, QRectF(u * radius, QSizeF(source.size)));
+    // Unscaled: the band lands on the device pixels it was made for.
+    const Texture& band = *it->second.band;
+    canvas.draw_texture(band, QRectF(QPointF(0, 0), QSizeF(band.size) / it->second.dpr));
 }
 
 bool OutlinePass::settling() const

@@ -23,9 +23,11 @@ double outline_radius(QSize size);
 
 // Rings every layer ("layer") or the whole figure ("whole") with a dark band.
 // Each ringed key has an outline source: a second renderer in mask mode that
-// paints just that key as its owner does, kept as a black picture with the
-// painting's alpha. The band is that picture painted eight times, shifted by
-// the radius in each direction of OFFSETS, just beneath what it rings.
+// paints just that key as its owner does. The band is that painting in black
+// with its own alpha, painted eight times, shifted by the radius in each
+// direction of OFFSETS, just beneath what it rings. The eight copies are
+// laid over one another once, when the source is rendered, and repaints
+// paint that one image.
 //
 // A look handed to the sources is rendered on the repaint after the one that
 // handed it, and that one follow-up repaint is requested from the owner;
@@ -37,8 +39,9 @@ public:
         std::unique_ptr<PortraitRenderer> view;
         QSize size;           // widget size handed with the look
         bool pending = false; // handed a look it has not rendered yet
-        TexturePtr picture;   // black with the view's alpha, cropped to its pixels; null when empty
-        quint64 rendered = 0; // the view's frame serial `picture` was made from
+        TexturePtr band;      // the eight copies in black, cropped to their pixels; null when empty
+        quint64 rendered = 0; // the view's frame serial `band` was made from
+        qreal dpr = 1;        // device pixels per widget pixel of `band`
     };
 
     // Layer key or "whole" → its source.
@@ -58,6 +61,4 @@ public:
 
 private:
     void render(const QString& key, Source& source, qreal dpr);
-
-    QSize widget; // the owner's size at the last sync
 };
