@@ -303,10 +303,9 @@ void GiftsPanel::show_page(const QString& title)
 
     // The pressed control may be among the old children: they leave the
     // panel now and are freed once its signal has returned. Focus moves to
-    // the panel first, so it does not land on (and highlight) a new button;
-    // a button that had it from the keyboard gets it back below.
-    // It is found again by its text and by which of the buttons so named it
-    // was ("选为材料" is on every card).
+    // the panel first, so it does not land on (and highlight) a new button.
+    // A focused button gets it back on the new page, found by its text and
+    // by its rank among buttons of that text ("选为材料" is on every card).
     QString focused_button;
     int focused_rank = 0;
     if (isAncestorOf(QApplication::focusWidget())) {
