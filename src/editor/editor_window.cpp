@@ -66,6 +66,7 @@ EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent)
     load_saved_look();
     build_frame();
     view->installEventFilter(this);
+    accept_look_drops(view, this);
     build_panel();
 }
 

@@ -124,6 +124,10 @@ public:
     QString file_action;
     void pick_file(const QString& action);
     void on_file(const QString& path);
+    // Imports a look file as "导入" does (one reader, its messages, one history
+    // entry): the dialog's choice, the file the app was started with and a
+    // file dropped on the preview.
+    void import_look(const QString& path);
     // Looks being read by the import; the last one started is the one that counts.
     int import_generation = 0;
     bool importing() const { return import_running_ > 0; }
@@ -186,7 +190,6 @@ protected:
 private:
     void export_photo(const QString& path);
     void share_look(const QString& path);
-    void import_look(const QString& path);
     void finish_import(int generation, const LookFileResult& result);
     int import_running_ = 0;
 
@@ -207,3 +210,12 @@ private:
     // for every value.
     Slider* make_slider(int min, int max, int value, std::function<void(int)> on_value);
 };
+
+// The look file named on the command line ("pinbloom FILE"), as an absolute
+// path; empty when there is none. Later arguments are ignored.
+QString start_file(const QStringList& arguments);
+
+// Lets a look file be dropped on `target` and imported into `window` as
+// "导入" imports it. Anything else dropped (several files, text, a link)
+// changes nothing and shows the import's "无法读取参数文件".
+void accept_look_drops(QWidget* target, EditorWindow* window);

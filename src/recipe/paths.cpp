@@ -53,6 +53,11 @@ QString asset_dir()
             const QString beside = QCoreApplication::applicationDirPath();
             if (holds_assets(beside))
                 return beside;
+            // Installed under any prefix: PREFIX/bin/pinbloom beside
+            // PREFIX/share/Pinbloom/assets.
+            const QString prefix = QDir::cleanPath(beside + QStringLiteral("/../share/Pinbloom"));
+            if (holds_assets(prefix))
+                return prefix;
         }
         const QString installed = QStandardPaths::locate(
             QStandardPaths::AppDataLocation, QStringLiteral("assets"), QStandardPaths::LocateDirectory);

@@ -11,8 +11,9 @@ QString data_path(const QString& file_name);
 void set_data_dir(const QString& dir);
 
 // The asset directory is the folder that holds "assets/". Looked up in this
-// order: PINBLOOM_ASSET_DIR, beside the executable, then the installed data
-// directories (for example /usr/share/Pinbloom).
+// order: PINBLOOM_ASSET_DIR, beside the executable, share/Pinbloom of the
+// prefix the executable is installed in, then the installed data directories
+// (for example /usr/share/Pinbloom).
 QString asset_dir();
 // `relative` such as "assets/face-soft.png" or "assets/gifts/star.svg".
 QString asset_path(const QString& relative);
