@@ -101,6 +101,25 @@ QPixmap variant_icon(const QString& category, const QString& variant)
     return icon;
 }
 
+// A tray picture of its own for a variant that no layer file draws (a
+// "none", the small body): drawn at the icon box's aspect, so shown whole.
+QPixmap tray_picture(const QString& name)
+{
+    static QHash<QString, QPixmap> cache; // artwork path; assets never change while running
+    const QString path = asset_path(QStringLiteral("assets/tray/") + name + QStringLiteral(".png"));
+    if (auto it = cache.constFind(path); it != cache.constEnd())
+        return *it;
+    QPixmap icon;
+    if (QFile::exists(path)) {
+        const QImage image(path);
+        if (!image.isNull())
+            icon = QPixmap::fromImage(
+                image.scaled(ICON_BOX, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    cache.insert(path, icon);
+    return icon;
+}
+
 // Where the keyboard was in the panel, so a rebuild can put it back: the
 // control's name, how many controls before it bear that name, and its place
 // among the panel's controls (-1 when the focus was elsewhere).
@@ -393,9 +412,21 @@ void EditorWindow::build_tray()
     }
 
     if (const Group* g = find_group(category)) {
+        QList<QPixmap> icons;
+        bool pictured = false;
         for (const Variant& v : g->variants) {
+            icons << variant_icon(category, v.key);
+            pictured = pictured || !icons.back().isNull();
+        }
+        for (qsizetype i = 0; i < g->variants.size(); ++i) {
+            const Variant& v = g->variants[i];
             Button* b = btn(v.label, [this, key = v.key] { change(category, key); });
-            const QPixmap icon = variant_icon(category, v.key);
+            // In a tray of pictures every variant shows one, "none" an empty slot.
+            QPixmap icon = icons[i];
+            if (icon.isNull() && pictured)
+                icon = tray_picture(v.key == QStringLiteral("none")
+                                        ? v.key
+                                        : category + QLatin1Char('-') + v.key);
             if (!icon.isNull()) {
                 b->setIcon(QIcon(icon));
                 b->setIconSize(icon.size());

@@ -68,6 +68,8 @@ private slots:
     void choosing_a_category_leaves_custom_mode();
     void tint_multiplies_button_colours();
     void variant_icons_follow_artwork_names();
+    void trays_are_all_pictures_or_all_text_data();
+    void trays_are_all_pictures_or_all_text();
 };
 
 void TestCategoryPanel::tab_strip_lists_sixteen_categories()
@@ -492,6 +494,45 @@ void TestCategoryPanel::variant_icons_follow_artwork_names()
     QVERIFY(!w.variants.value(QStringLiteral("side"))->icon().isNull());
     QVERIFY(w.variants.value(QStringLiteral("classic"))->icon().isNull());
     set_asset_dir(QString());
+}
+
+void TestCategoryPanel::trays_are_all_pictures_or_all_text_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("pictured");
+    // With the shipped artwork: a tray where some variants have layer
+    // pictures shows one for every variant, "none" and the small body too.
+    for (const char* key : {"body", "style", "fringe", "face", "expr", "mouth", "ears", "cloth", "hands"})
+        QTest::newRow(key) << QString::fromLatin1(key) << true;
+    for (const char* key : {"legs", "bottom", "rear", "lashes", "accessory"})
+        QTest::newRow(key) << QString::fromLatin1(key) << false;
+}
+
+void TestCategoryPanel::trays_are_all_pictures_or_all_text()
+{
+    QFETCH(QString, category);
+    QFETCH(bool, pictured);
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(category);
+    QVERIFY(!w.variants.isEmpty());
+    const QAbstractButton* custom = find_button(&w, u"＋ 自定义"_s);
+    QVERIFY(custom);
+    const auto height = [](const QWidget* b) { return std::max(b->sizeHint().height(), b->minimumHeight()); };
+    QList<QImage> icons;
+    for (const QToolButton* b : std::as_const(w.variants)) {
+        QVERIFY2(b->icon().isNull() != pictured, qPrintable(b->text()));
+        // One even row: all alike, and text-only ones not stretched.
+        QCOMPARE(height(b), height(*w.variants.cbegin()));
+        if (!pictured)
+            QCOMPARE(height(b), height(custom));
+        else
+            icons << b->icon().pixmap(b->iconSize()).toImage();
+    }
+    // Each picture tells its variant apart (the small body is not the body).
+    for (qsizetype i = 0; i < icons.size(); ++i)
+        for (qsizetype j = i + 1; j < icons.size(); ++j)
+            QVERIFY(icons[i] != icons[j]);
 }
 
 void TestCategoryPanel::rebuild_keeps_column_scroll()

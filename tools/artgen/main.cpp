@@ -6,6 +6,8 @@
 //                   NAME-plain.png without it
 // art/hair/*.svg    the four forms (base, -flat, -plain, -flat-plain), each at
 //                   its own hue, the six hue stops and grey
+// art/tray/*.svg    assets/tray/NAME.png at twice the tray's icon box, plus
+//                   the small body's tray picture made from body-base
 // art/gifts/*.svg   copied to assets/gifts/
 // plus assets/contours/, the silhouettes of the parts drawn in code.
 #include "cel_svg.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTextStream>
 #include <functional>
 
@@ -24,6 +27,7 @@ namespace {
 
 const QSize ART_SIZE(800, 660);
 const int HUE_STOPS[] = {0, 60, 120, 180, 240, 300};
+const QSize TRAY_SIZE(84, 72); // twice the category panel's 42 x 36 icon box
 
 QTextStream& err()
 {
@@ -128,6 +132,55 @@ bool hair(const QString& art, const QString& out, const QString& filter, int* co
     });
 }
 
+QRect drawn_rect(const QImage& image)
+{
+    QRect r;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 8)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// Pictures for the tray buttons of variants no layer file draws. The small
+// body is the body as the portrait squashes it (0.78 as tall), set in the
+// room the full body's icon fills, so the two read as two sizes.
+bool tray(const QString& art, const QString& out, const QString& filter, int* count)
+{
+    QDir().mkpath(out + QStringLiteral("/tray"));
+    const bool ok = each_source(art + QStringLiteral("/tray"), filter, [&](const QString& name, const CelSvg& svg) {
+        if (!write_png(svg.compose(TRAY_SIZE), out + QStringLiteral("/tray/") + name + QStringLiteral(".png")))
+            return false;
+        ++*count;
+        return true;
+    });
+    if (!ok || !QStringLiteral("body-small").contains(filter))
+        return ok;
+    const CelSvg body = CelSvg::load(art + QStringLiteral("/layers/body-base.svg"));
+    if (!body.ok()) {
+        err() << body.error << Qt::endl;
+        return false;
+    }
+    const QImage full = body.compose(ART_SIZE);
+    const QRect drawn = drawn_rect(full);
+    const double fit = std::min(TRAY_SIZE.width() / double(drawn.width()),
+                                TRAY_SIZE.height() / double(drawn.height()));
+    const QSizeF small(drawn.width() * fit * 0.8, drawn.height() * fit * 0.8 * 0.78);
+    QImage picture(TRAY_SIZE, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF((TRAY_SIZE.width() - small.width()) / 2,
+                               (TRAY_SIZE.height() - small.height()) / 2),
+                       small),
+                full, drawn);
+    p.end();
+    if (!write_png(picture, out + QStringLiteral("/tray/body-small.png")))
+        return false;
+    ++*count;
+    return true;
+}
+
 bool gifts(const QString& art, const QString& out, int* count)
 {
     QDir().mkpath(out + QStringLiteral("/gifts"));
@@ -179,7 +232,7 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
     int count = 0;
     const bool ok = layers(art, out, filter, &count) && hair(art, out, filter, &count)
-                    && gifts(art, out, &count) && contours(art, out, filter, &count);
+                    && tray(art, out, filter, &count) && gifts(art, out, &count) && contours(art, out, filter, &count);
     QTextStream(stdout) << QStringLiteral("artgen: ") << count << QStringLiteral(" files written to ") << out << Qt::endl;
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "recipe/look.h"
 #include "recipe/paths.h"
 #include "render/portrait_renderer.h"
+#include "render/texture.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,13 +285,31 @@ private:
     QList<Item> items_;
 };
 
-// The variant icon as the category panel shows it: the layer picture itself
-// scaled to at most 42 pixels wide, on a button-like tile.
-QImage icon_tile(const QString& file, QSize box)
+QString icon_file(const QString& key, const QString& v)
+{
+    if (key == u"style")
+        return QStringLiteral("assets/%1.png").arg(v);
+    return QStringLiteral("assets/%1-%2.png").arg(key, v);
+}
+
+// The variant icon as the category panel shows it, on a button-like tile:
+// the layer picture cropped to what it draws, or, in a tray where other
+// variants have pictures, the variant's tray picture ("none": an empty slot).
+QImage icon_tile(const Category& c, const QString& v, QSize box)
 {
     QImage tile(box, QImage::Format_ARGB32_Premultiplied);
     tile.fill(QColor(0xfb, 0xfa, 0xf6));
-    const QImage art = load(file);
+    QImage art = load(icon_file(c.key, v));
+    if (!art.isNull()) {
+        art = art.copy(make_texture(art, QString())->used);
+    } else {
+        bool pictured = false;
+        for (const QString& other : c.variants)
+            pictured = pictured || !load(icon_file(c.key, other)).isNull();
+        if (pictured)
+            art = load(v == u"none" ? QStringLiteral("assets/tray/none.png")
+                                    : QStringLiteral("assets/tray/%1-%2.png").arg(c.key, v));
+    }
     if (!art.isNull()) {
         QPainter p(&tile);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -298,13 +317,6 @@ QImage icon_tile(const QString& file, QSize box)
         p.drawImage((box.width() - small.width()) / 2, (box.height() - small.height()) / 2, small);
     }
     return tile;
-}
-
-QString icon_file(const QString& key, const QString& v)
-{
-    if (key == u"style")
-        return QStringLiteral("assets/%1.png").arg(v);
-    return QStringLiteral("assets/%1-%2.png").arg(key, v);
 }
 
 } // namespace
@@ -403,8 +415,8 @@ int main(int argc, char** argv)
             sheet.tile(portrait(look, mid, true), v);
         }
         for (const QString& v : c.variants) {
-            sheet.tile(icon_tile(icon_file(c.key, v), QSize(42, 35)), QStringLiteral("42"));
-            sheet.tile(icon_tile(icon_file(c.key, v), thumb), QStringLiteral("66×55"));
+            sheet.tile(icon_tile(c, v, QSize(42, 36)), QStringLiteral("42"));
+            sheet.tile(icon_tile(c, v, thumb), QStringLiteral("66×55"));
         }
     }
 
