@@ -552,11 +552,10 @@ void TestCategoryPanel::rebuild_keeps_column_scroll()
     QVERIFY(linked);
     linked->setFocus();
     QVERIFY(press(&w, u"前后发同色"_s));
-    QTest::qWait(50);
-    QCOMPARE(bar->value(), offset);
+    // The column regains its height over a few layout passes, later on a busy machine.
+    QTRY_COMPARE(bar->value(), offset);
     w.undo();
-    QTest::qWait(50);
-    QCOMPARE(bar->value(), offset);
+    QTRY_COMPARE(bar->value(), offset);
     // Another category opens at its top.
     w.choose_group(u"face"_s);
     QTest::qWait(50);
