@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +160,8 @@ void TestOutsideFiles::drop_of_anything_else_data()
     QTest::newRow("text") << u"text"_s;
     QTest::newRow("web link") << u"link"_s;
     QTest::newRow("missing file") << u"missing"_s;
+    // Once left "正在读取…" for good: the reader waited for a writer.
+    QTest::newRow("fifo") << u"fifo"_s;
 }
 
 void TestOutsideFiles::drop_of_anything_else()
@@ -177,6 +180,9 @@ void TestOutsideFiles::drop_of_anything_else()
     } else if (kind == u"link"_s) {
         mime = new QMimeData;
         mime->setUrls({QUrl(u"https://example.org/OC.json"_s)});
+    } else if (kind == u"fifo"_s) {
+        QVERIFY(::mkfifo(QFile::encodeName(s.data.path(u"pipe.json"_s)).constData(), 0600) == 0);
+        mime = files_mime({s.data.path(u"pipe.json"_s)});
     } else {
         mime = files_mime({s.data.path(u"gone.json"_s)});
     }
