@@ -25,7 +25,7 @@ void report(const char* what, qint64 bytes, double ms, double copy_ms)
                 ms / copy_ms);
 }
 
-QJsonObject recipe_near_limit()
+Look recipe_near_limit()
 {
     QJsonObject ink;
     QRandomGenerator rng(2);
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
             std::abort();
     });
     report("inspection", png.size(), inspect_ms, copy_ms);
-    const QJsonObject small = recipe(QJsonObject{{QStringLiteral("style"), QStringLiteral("bob")}});
+    const Look small = recipe(QJsonObject{{QStringLiteral("style"), QStringLiteral("bob")}});
     QByteArray editable;
     const double encode_ms = best_ms(10, [&] {
         const auto r = recipe_png::encode(png, small);
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     });
     report("decode (with pixel decode)", png.size(), decode_ms, copy_ms);
 
-    const QJsonObject big = recipe_near_limit();
+    const Look big = recipe_near_limit();
     const QByteArray text = json_text(big);
     std::printf("\nrecipe: %lld bytes (limit %lld)\n", qint64(text.size()), recipe_png::MAX_RECIPE);
     std::vector<char> tsink(size_t(text.size()));

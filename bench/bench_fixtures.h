@@ -3,10 +3,12 @@
 #include "recipe/look.h"
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <functional>
@@ -65,4 +67,42 @@ inline Look heavy_look()
     warp.insert(QStringLiteral("fringe"), QJsonObject{{QStringLiteral("5"), QJsonArray{0, 8}}, {QStringLiteral("1"), QJsonArray{0, -4}}});
     look.insert(QStringLiteral("warp"), warp);
     return look;
+}
+
+// The text of a valid recipe, written as the app writes it: on each layer
+// `marks` brush strokes of `points` random points (whole numbers, or reals
+// with `reals`), plus `extra` (a text of further look entries, each followed
+// by a comma, in key order before "ink") when given.
+inline QByteArray ink_recipe_text(const QList<const char*>& layers, int marks, int points,
+                                  quint32 seed, bool reals = false, const QByteArray& extra = {})
+{
+    QRandomGenerator rng(seed);
+    QByteArray out = "{\"avatar\":{" + extra + "\"ink\":{";
+    out.reserve(qsizetype(layers.size()) * marks * points * (reals ? 40 : 9) + 1024);
+    for (qsizetype l = 0; l < layers.size(); ++l) {
+        out += l ? ",\"" : "\"";
+        out += layers[l];
+        out += "\":[";
+        for (int m = 0; m < marks; ++m) {
+            out += m ? ",{" : "{";
+            out += "\"color\":\"#e686a3ff\",\"points\":[";
+            for (int p = 0; p < points; ++p) {
+                out += p ? ",[" : "[";
+                if (reals) {
+                    out += QByteArray::number(rng.generateDouble() * 400, 'g', 17);
+                    out += ',';
+                    out += QByteArray::number(rng.generateDouble() * 330, 'g', 17);
+                } else {
+                    out += QByteArray::number(rng.bounded(400));
+                    out += ',';
+                    out += QByteArray::number(rng.bounded(330));
+                }
+                out += ']';
+            }
+            out += "],\"radius\":4,\"tool\":\"画笔\"}";
+        }
+        out += ']';
+    }
+    out += "}},\"format\":\"oc-vessa\",\"version\":1}";
+    return out;
 }

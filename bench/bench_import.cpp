@@ -29,12 +29,12 @@ double ms_since(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
-QByteArray big_editable_png(const QJsonObject& r)
+QByteArray big_editable_png(const Look& r)
 {
     return recipe_png::encode(noise_png_near_limit(), r).data;
 }
 
-QJsonObject big_recipe()
+Look big_recipe()
 {
     QJsonArray marks;
     QRandomGenerator rng(2);
@@ -68,7 +68,7 @@ void measure(const char* what, const QString& path, EditorWindow& w)
         return;
     }
     t.restart();
-    w.set_look(r.recipe.value(QStringLiteral("avatar")).toObject());
+    w.set_look(recipe_look(r.recipe));
     w.preview_image();
     const double on_thread = ms_since(t);
     std::printf("%-24s %6.1f MiB  read+decode+valid (beside the interface) %7.1f ms = %6.0f x copy;"

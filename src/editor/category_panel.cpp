@@ -472,21 +472,10 @@ void EditorWindow::recolor_ornament(const QString& key, const QColor& color)
 {
     const QString text = color.name(QColor::HexRgb);
     look.insert(key, text);
-    QJsonObject ink = look.value(QStringLiteral("ink")).toObject();
-    if (ink.value(category).isArray()) {
-        QJsonArray marks = ink.value(category).toArray();
-        for (qsizetype i = 0; i < marks.size(); ++i) {
-            QJsonObject mark = marks.at(i).toObject();
-            const QString tool = mark.value(QStringLiteral("tool")).toString();
-            if (!marks.at(i).isObject() || tool == QStringLiteral("擦除") ||
-                tool == QStringLiteral("挖孔"))
-                continue;
-            mark.insert(QStringLiteral("color"), text);
-            marks.replace(i, mark);
-        }
-        ink.insert(category, marks);
-        look.insert(QStringLiteral("ink"), ink);
-    }
+    if (QList<Mark>* marks = look.edit_marks(category))
+        for (Mark& mark : *marks)
+            if (mark.is_map() && mark.tool() != QStringLiteral("擦除") && mark.tool() != QStringLiteral("挖孔"))
+                mark.set_color(text);
     refresh();
 }
 

@@ -77,7 +77,7 @@ void EditorWindow::load_saved_look()
     // Anything short of a valid recipe is ignored silently and left on disk.
     const LookFileResult saved = read_saved_look(save_path);
     if (saved.ok)
-        look = saved.recipe.value(QStringLiteral("avatar")).toObject();
+        look = recipe_look(saved.recipe);
 }
 
 void EditorWindow::build_frame()

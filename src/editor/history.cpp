@@ -2,7 +2,6 @@
 
 #include "render/portrait_view.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 
@@ -47,17 +46,9 @@ void EditorWindow::set_value(const QString& key, const QJsonValue& value)
 {
     // A new variant has its own silhouette, so the layer's custom outline
     // goes; its painted marks stay.
-    if (has_default(key)) {
-        QJsonObject ink = look.value(QStringLiteral("ink")).toObject();
-        if (ink.value(key).isArray()) {
-            QJsonArray kept;
-            for (const QJsonValue& mark : ink.value(key).toArray())
-                if (!(mark.isObject() && mark.toObject().value(QStringLiteral("edge")) == QJsonValue(true)))
-                    kept.append(mark);
-            ink.insert(key, kept);
-            look.insert(QStringLiteral("ink"), ink);
-        }
-    }
+    if (has_default(key))
+        if (QList<Mark>* marks = look.edit_marks(key))
+            marks->removeIf([](const Mark& mark) { return mark.edge(); });
     look.insert(key, value);
     refresh();
 }
@@ -73,13 +64,14 @@ void EditorWindow::reset_part()
     const QString c = category;
     remember();
     look.remove(c);
-    for (const QString& map_key : {QStringLiteral("hidden"), QStringLiteral("warp"), QStringLiteral("ink")}) {
+    for (const QString& map_key : {QStringLiteral("hidden"), QStringLiteral("warp")}) {
         if (!look.contains(map_key) || !look.value(map_key).isObject())
             continue;
         QJsonObject map = look.value(map_key).toObject();
         map.remove(c);
         look.insert(map_key, map);
     }
+    look.remove_marks(c);
     for (const Param& p : params_for(c))
         look.remove(p.key);
     if (c == QStringLiteral("face"))

@@ -1,22 +1,24 @@
 #include "recipe/json.h"
 
+#include "recipe/look_data.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
-namespace {
-
-void write_string(QByteArray& out, const QString& s)
+void write_json_string(QByteArray& out, const char* utf8, qsizetype size)
 {
-    const QByteArray utf8 = s.toUtf8();
-    out += '"';
     static const char hex[] = "0123456789abcdef";
-    for (char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
+    out += '"';
+    qsizetype plain = 0; // start of the run of bytes copied as they are
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = static_cast<unsigned char>(utf8[i]);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(utf8 + plain, i - plain);
+        plain = i + 1;
         switch (u) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -25,19 +27,23 @@ void write_string(QByteArray& out, const QString& s)
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (u < 0x20) {
-                const char esc[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
-                out.append(esc, 6);
-            } else {
-                out += c;
-            }
+        default: {
+            const char esc[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+            out.append(esc, 6);
+        }
         }
     }
+    out.append(utf8 + plain, size - plain);
     out += '"';
 }
 
-void write_number(QByteArray& out, double d)
+void write_json_string(QByteArray& out, const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    write_json_string(out, utf8.constData(), utf8.size());
+}
+
+void write_json_number(QByteArray& out, double d)
 {
     if (!std::isfinite(d)) {
         // JSON has no spelling for these; they never come from a parsed file.
@@ -45,10 +51,19 @@ void write_number(QByteArray& out, double d)
         return;
     }
     char buf[32];
-    // Shortest text that reads back to the same double.
-    const auto r = std::to_chars(buf, buf + sizeof buf, d);
-    out.append(buf, int(r.ptr - buf));
+    char* end;
+    // Whole numbers below 1e5, or not ending in 0, are their own shortest
+    // form; printing them as integers is much faster than the general case.
+    // Minus zero is written as 0, as it always was (they compare equal).
+    if (std::abs(d) < 1e15 && d == std::trunc(d) && (std::abs(d) < 1e5 || std::fmod(d, 10) != 0))
+        end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d)).ptr;
+    else
+        // Shortest text that reads back to the same double.
+        end = std::to_chars(buf, buf + sizeof buf, d).ptr;
+    out.append(buf, end - buf);
 }
+
+namespace {
 
 void write_value(QByteArray& out, const QJsonValue& v)
 {
@@ -56,8 +71,8 @@ void write_value(QByteArray& out, const QJsonValue& v)
     case QJsonValue::Null:
     case QJsonValue::Undefined: out += "null"; break;
     case QJsonValue::Bool: out += v.toBool() ? "true" : "false"; break;
-    case QJsonValue::Double: write_number(out, v.toDouble()); break;
-    case QJsonValue::String: write_string(out, v.toString()); break;
+    case QJsonValue::Double: write_json_number(out, v.toDouble()); break;
+    case QJsonValue::String: write_json_string(out, v.toString()); break;
     case QJsonValue::Array: {
         out += '[';
         bool first = true;
@@ -85,7 +100,7 @@ void write_value(QByteArray& out, const QJsonValue& v)
             if (!first)
                 out += ',';
             first = false;
-            write_string(out, it.key());
+            write_json_string(out, name.constData(), name.size());
             out += ':';
             write_value(out, it.value());
         }
@@ -95,7 +110,135 @@ void write_value(QByteArray& out, const QJsonValue& v)
     }
 }
 
+const QString& field_name(int i)
+{
+    static const QList<QString> names = [] {
+        QList<QString> n;
+        for (const KnownMarkField& f : MARK_FIELDS)
+            n.append(QString::fromLatin1(f.name));
+        return n;
+    }();
+    return names[i];
+}
+
+void write_points(QByteArray& out, const QList<QPointF>& points)
+{
+    out += '[';
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        out += i ? ",[" : "[";
+        write_json_number(out, points[i].x());
+        out += ',';
+        write_json_number(out, points[i].y());
+        out += ']';
+    }
+    out += ']';
+}
+
+void write_known(QByteArray& out, const MarkData& m, Mark::Field field)
+{
+    switch (field) {
+    case Mark::Tool: write_json_string(out, m.tool); break;
+    case Mark::Color: write_json_string(out, m.color); break;
+    case Mark::Fill: write_json_string(out, m.fill); break;
+    case Mark::Radius: write_json_number(out, m.radius); break;
+    case Mark::Mosaic: write_json_number(out, m.mosaic); break;
+    case Mark::Feather: write_json_number(out, m.feather); break;
+    case Mark::Mirror: out += m.mirror ? "true" : "false"; break;
+    case Mark::Edge: out += m.edge ? "true" : "false"; break;
+    case Mark::Points: write_points(out, m.points); break;
+    }
+}
+
+void write_mark(QByteArray& out, const Mark& mark)
+{
+    const MarkData& m = LookAccess::data(mark);
+    if (!m.is_map) {
+        write_jvalue(out, m.extra.empty() ? JValue() : m.extra.front().second);
+        return;
+    }
+    out += '{';
+    bool first = true;
+    const auto write_extra = [&](const std::pair<QString, JValue>& e) {
+        if (!first)
+            out += ',';
+        first = false;
+        write_json_string(out, e.first);
+        out += ':';
+        write_jvalue(out, e.second);
+    };
+    size_t e = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (!(m.has & MARK_FIELDS[i].field))
+            continue;
+        while (e < m.extra.size() && CodePointLess()(m.extra[e].first, field_name(i)))
+            write_extra(m.extra[e++]);
+        if (!first)
+            out += ',';
+        first = false;
+        out += '"';
+        out += MARK_FIELDS[i].name;
+        out += "\":";
+        write_known(out, m, MARK_FIELDS[i].field);
+    }
+    while (e < m.extra.size())
+        write_extra(m.extra[e++]);
+    out += '}';
+}
+
+void write_ink(QByteArray& out, const InkData& ink)
+{
+    out += '{';
+    bool first = true;
+    for (const auto& [key, layer] : ink.layers) {
+        if (!first)
+            out += ',';
+        first = false;
+        write_json_string(out, key);
+        out += ':';
+        if (!layer.is_list) {
+            write_jvalue(out, layer.other);
+            continue;
+        }
+        out += '[';
+        for (qsizetype i = 0; i < layer.marks.size(); ++i) {
+            if (i)
+                out += ',';
+            write_mark(out, layer.marks[i]);
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
 } // namespace
+
+void write_jvalue(QByteArray& out, const JValue& v)
+{
+    switch (v.kind) {
+    case JValue::Null: out += "null"; break;
+    case JValue::Bool: out += v.flag ? "true" : "false"; break;
+    case JValue::Number: write_json_number(out, v.number); break;
+    case JValue::Text: write_json_string(out, v.text); break;
+    case JValue::Json: out += v.json; break;
+    case JValue::Map: write_look(out, v.look); break;
+    case JValue::Ink: write_ink(out, *v.ink); break;
+    }
+}
+
+void write_look(QByteArray& out, const Look& look)
+{
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : LookAccess::values(look)) {
+        if (!first)
+            out += ',';
+        first = false;
+        write_json_string(out, key);
+        out += ':';
+        write_jvalue(out, value);
+    }
+    out += '}';
+}
 
 QByteArray json_text(const QJsonValue& value)
 {
@@ -104,15 +247,9 @@ QByteArray json_text(const QJsonValue& value)
     return out;
 }
 
-std::optional<QJsonValue> parse_json(const QByteArray& text)
+QByteArray json_text(const Look& look)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    if (doc.isObject())
-        return QJsonValue(doc.object());
-    if (doc.isArray())
-        return QJsonValue(doc.array());
-    return std::nullopt;
+    QByteArray out;
+    write_look(out, look);
+    return out;
 }

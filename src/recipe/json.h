@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <optional>
 
+class Look;
+
 // The JSON conventions of every file the app writes: compact UTF-8, the keys
 // of every map in ascending code-point order, numbers written so they read
 // back to the same 64-bit real. Qt's own writer orders keys by UTF-16 code
@@ -13,7 +15,20 @@
 
 QByteArray json_text(const QJsonValue& value);
 inline QByteArray json_text(const QJsonObject& object) { return json_text(QJsonValue(object)); }
+// The same bytes as json_text(look.to_json()), without building Qt values.
+QByteArray json_text(const Look& look);
 
-// Parses a whole JSON text whose top level is a map or a list. Every number
-// reads back as a real (QJsonValue::isDouble is true for all of them).
+// The reader is strict RFC 8259 JSON: invalid escapes, raw control
+// characters in strings, numbers such as ".5", "1." or "1.e3", lone
+// surrogates, numbers beyond the 64-bit real range, invalid UTF-8 and text
+// after the value all make a text that does not parse. A leading UTF-8 byte
+// order mark is skipped; when a map has a key twice, the last one counts.
+// Maps and lists may nest JSON_MAX_DEPTH deep (the outermost counts as one).
+constexpr int JSON_MAX_DEPTH = 1024;
+
+// A whole JSON text whose top level is a map or a list, as Qt values. Every
+// number reads back as a real.
 std::optional<QJsonValue> parse_json(const QByteArray& text);
+// A whole JSON text whose top level is a map, as a look (or a recipe: its
+// "avatar" map is held as a look too). Every number is a real.
+std::optional<Look> parse_look(const QByteArray& text);

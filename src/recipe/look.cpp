@@ -1,15 +1,340 @@
 #include "recipe/look.h"
 
 #include "recipe/catalogue.h"
+#include "recipe/json.h"
+#include "recipe/look_data.h"
 
-#include <QJsonArray>
 #include <cmath>
 
 #define S QStringLiteral
 
-QJsonObject recipe(const Look& look)
+bool CodePointLess::operator()(const QString& a, const QString& b) const
 {
-    return QJsonObject{{S("format"), RECIPE_FORMAT}, {S("version"), 1}, {S("avatar"), look}};
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto* p = a.utf16();
+    const auto* q = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == q[i])
+            continue;
+        // Surrogates (U+D800..U+DFFF) stand for code points above U+FFFF, so
+        // they move above U+E000..U+FFFF.
+        const auto rank = [](unsigned u) {
+            return u < 0xD800 ? unsigned(u) : u >= 0xE000 ? unsigned(u) - 0x800 : unsigned(u) + 0x2000;
+        };
+        return rank(p[i]) < rank(q[i]);
+    }
+    return a.size() < b.size();
+}
+
+bool operator==(const InkLayer& a, const InkLayer& b)
+{
+    return a.is_list == b.is_list && (a.is_list ? a.marks == b.marks : a.other == b.other);
+}
+
+bool operator==(const JValue& a, const JValue& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case JValue::Null: return true;
+    case JValue::Bool: return a.flag == b.flag;
+    case JValue::Number: return a.number == b.number;
+    case JValue::Text: return a.text == b.text;
+    case JValue::Json: return a.json == b.json;
+    case JValue::Map: return a.look == b.look;
+    case JValue::Ink: return a.ink == b.ink || a.ink->layers == b.ink->layers;
+    }
+    return false;
+}
+
+// --- Conversions to and from Qt's values.
+
+namespace {
+
+Look look_from_qt(const QJsonObject& object, bool numbers_read)
+{
+    Look look;
+    ValueMap& values = LookAccess::values(look);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        values.insert_or_assign(it.key(), jvalue_from_qt(it.key(), it.value(), numbers_read));
+    return look;
+}
+
+} // namespace
+
+JValue jvalue_from_qt(const QString& key, const QJsonValue& value, bool numbers_read)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: return JValue::null();
+    case QJsonValue::Bool: return JValue::boolean(value.toBool());
+    case QJsonValue::Double: {
+        const double n = value.toDouble();
+        return JValue::num(n, numbers_read || !(std::isfinite(n) && n == std::floor(n)));
+    }
+    case QJsonValue::String: return JValue::string(value.toString());
+    case QJsonValue::Array: return JValue::raw(json_text(value));
+    case QJsonValue::Object: break;
+    }
+    const QJsonObject object = value.toObject();
+    JValue v;
+    if (key == QLatin1String("ink")) {
+        v.kind = JValue::Ink;
+        v.ink = std::make_shared<InkData>();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            InkLayer layer;
+            if (it.value().isArray()) {
+                for (const QJsonValue& mark : it.value().toArray())
+                    layer.marks.append(Mark::from_json(mark));
+            } else {
+                layer.is_list = false;
+                layer.other = jvalue_from_qt(QString(), it.value(), numbers_read);
+            }
+            v.ink->layers.insert_or_assign(it.key(), std::move(layer));
+        }
+    } else if (key == QLatin1String("avatar")) {
+        v.kind = JValue::Map;
+        v.look = look_from_qt(object, numbers_read);
+    } else {
+        v = JValue::raw(json_text(value));
+    }
+    return v;
+}
+
+QJsonValue jvalue_to_qt(const JValue& value)
+{
+    switch (value.kind) {
+    case JValue::Null: return QJsonValue(QJsonValue::Null);
+    case JValue::Bool: return value.flag;
+    case JValue::Number: return value.number;
+    case JValue::Text: return value.text;
+    case JValue::Json: return parse_json(value.json).value_or(QJsonValue());
+    case JValue::Map: return value.look.to_json();
+    case JValue::Ink: {
+        QJsonObject ink;
+        for (const auto& [key, layer] : value.ink->layers) {
+            if (!layer.is_list) {
+                ink.insert(key, jvalue_to_qt(layer.other));
+                continue;
+            }
+            QJsonArray list;
+            for (const Mark& m : layer.marks)
+                list.append(m.to_json());
+            ink.insert(key, list);
+        }
+        return ink;
+    }
+    }
+    return QJsonValue();
+}
+
+// --- Look.
+
+namespace {
+
+const QSharedDataPointer<LookData>& empty_look_data()
+{
+    static const QSharedDataPointer<LookData> empty(new LookData);
+    return empty;
+}
+
+const JValue* find(const ValueMap& values, const QString& key)
+{
+    const auto it = values.find(key);
+    return it == values.end() ? nullptr : &it->second;
+}
+
+const InkData* ink_of(const ValueMap& values)
+{
+    const JValue* v = find(values, S("ink"));
+    return v && v->kind == JValue::Ink ? v->ink.get() : nullptr;
+}
+
+const QList<Mark>& no_marks()
+{
+    static const QList<Mark> none;
+    return none;
+}
+
+} // namespace
+
+Look::Look() : d(empty_look_data()) {}
+
+Look::Look(std::initializer_list<std::pair<QString, QJsonValue>> values) : Look()
+{
+    for (const auto& [key, value] : values)
+        insert(key, value);
+}
+
+Look::Look(const QJsonObject& object) : Look(look_from_qt(object, false)) {}
+
+Look::Look(const Look&) = default;
+Look::Look(Look&&) noexcept = default;
+Look& Look::operator=(const Look&) = default;
+Look& Look::operator=(Look&&) noexcept = default;
+Look::~Look() = default;
+
+bool Look::isEmpty() const { return d->values.empty(); }
+qsizetype Look::size() const { return qsizetype(d->values.size()); }
+bool Look::contains(const QString& key) const { return d->values.count(key) != 0; }
+
+QStringList Look::keys() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (const auto& entry : d->values)
+        out.append(entry.first);
+    return out;
+}
+
+QJsonValue Look::value(const QString& key) const
+{
+    const JValue* v = find(d->values, key);
+    return v ? jvalue_to_qt(*v) : QJsonValue(QJsonValue::Undefined);
+}
+
+void Look::insert(const QString& key, const QJsonValue& value)
+{
+    if (value.isUndefined()) {
+        remove(key);
+        return;
+    }
+    d->values.insert_or_assign(key, jvalue_from_qt(key, value, false));
+}
+
+void Look::insert(const QString& key, const Look& map)
+{
+    JValue v;
+    v.kind = JValue::Map;
+    v.look = map;
+    d->values.insert_or_assign(key, std::move(v));
+}
+
+void Look::remove(const QString& key)
+{
+    if (contains(key))
+        d->values.erase(key);
+}
+
+bool Look::is_real(const QString& key) const
+{
+    const JValue* v = find(d->values, key);
+    return v && v->kind == JValue::Number && v->flag;
+}
+
+void Look::copy_from(const Look& other, const QString& key)
+{
+    if (const JValue* v = find(other.d->values, key))
+        d->values.insert_or_assign(key, *v);
+    else
+        remove(key);
+}
+
+Look Look::sub_look(const QString& key) const
+{
+    const JValue* v = find(d->values, key);
+    if (!v)
+        return Look();
+    if (v->kind == JValue::Map)
+        return v->look;
+    if (v->is_object())
+        return Look::from_json(jvalue_to_qt(*v).toObject());
+    return Look();
+}
+
+QStringList Look::ink_layers() const
+{
+    QStringList out;
+    if (const InkData* ink = ink_of(d->values))
+        for (const auto& [key, layer] : ink->layers)
+            if (layer.is_list)
+                out.append(key);
+    return out;
+}
+
+bool Look::has_marks(const QString& layer) const
+{
+    const InkData* ink = ink_of(d->values);
+    if (!ink)
+        return false;
+    const auto it = ink->layers.find(layer);
+    return it != ink->layers.end() && it->second.is_list;
+}
+
+const QList<Mark>& Look::marks(const QString& layer) const
+{
+    const InkData* ink = ink_of(d->values);
+    if (!ink)
+        return no_marks();
+    const auto it = ink->layers.find(layer);
+    return it != ink->layers.end() && it->second.is_list ? it->second.marks : no_marks();
+}
+
+namespace {
+
+// The look's typed "ink", made one when it is absent or of another kind.
+InkData& ink_for_writing(ValueMap& values)
+{
+    JValue& v = values[S("ink")];
+    if (v.kind != JValue::Ink) {
+        v = JValue();
+        v.kind = JValue::Ink;
+        v.ink = std::make_shared<InkData>();
+    }
+    return detach(v.ink);
+}
+
+} // namespace
+
+void Look::set_marks(const QString& layer, QList<Mark> marks)
+{
+    InkLayer& entry = ink_for_writing(d->values).layers[layer];
+    entry = InkLayer();
+    entry.marks = std::move(marks);
+}
+
+void Look::append_mark(const QString& layer, Mark mark)
+{
+    InkLayer& entry = ink_for_writing(d->values).layers[layer];
+    if (!entry.is_list)
+        entry = InkLayer();
+    entry.marks.append(std::move(mark));
+}
+
+QList<Mark>* Look::edit_marks(const QString& layer)
+{
+    if (!has_marks(layer))
+        return nullptr;
+    return &ink_for_writing(d->values).layers[layer].marks;
+}
+
+void Look::remove_marks(const QString& layer)
+{
+    const InkData* ink = ink_of(std::as_const(d)->values);
+    if (ink && ink->layers.count(layer))
+        ink_for_writing(d->values).layers.erase(layer);
+}
+
+QJsonObject Look::to_json() const
+{
+    QJsonObject o;
+    for (const auto& [key, v] : d->values)
+        o.insert(key, jvalue_to_qt(v));
+    return o;
+}
+
+Look Look::from_json(const QJsonObject& object) { return look_from_qt(object, false); }
+Look Look::from_read_json(const QJsonObject& object) { return look_from_qt(object, true); }
+
+bool Look::operator==(const Look& other) const { return d == other.d || d->values == other.d->values; }
+
+// --- The recipe and its validation.
+
+Look recipe(const Look& look)
+{
+    Look r{{S("format"), RECIPE_FORMAT}, {S("version"), 1}};
+    r.insert(S("avatar"), look);
+    return r;
 }
 
 bool is_number(const QJsonValue& value)
@@ -33,142 +358,103 @@ bool is_color_text(const QString& text)
     return true;
 }
 
-bool is_recipe_envelope(const QJsonValue& value)
+bool is_recipe_envelope(const Look& value)
 {
-    if (!value.isObject())
-        return false;
-    const QJsonObject o = value.toObject();
-    const QJsonValue version = o.value(S("version"));
-    return o.value(S("format")) == QJsonValue(RECIPE_FORMAT) && version.isDouble() &&
-           version.toDouble() == 1 && o.value(S("avatar")).isObject();
+    const ValueMap& values = LookAccess::values(value);
+    const JValue* format = find(values, S("format"));
+    const JValue* version = find(values, S("version"));
+    const JValue* avatar = find(values, S("avatar"));
+    return format && format->kind == JValue::Text && format->text == RECIPE_FORMAT && version &&
+           version->kind == JValue::Number && version->number == 1 && avatar && avatar->is_object();
 }
 
 namespace {
 
-bool number_in(const QJsonValue& v, double lo, double hi)
+bool number_in(const JValue* v, double lo, double hi)
 {
-    return v.isDouble() && v.toDouble() >= lo && v.toDouble() <= hi;
+    return v->kind == JValue::Number && v->number >= lo && v->number <= hi;
 }
 
-bool is_pair_of_numbers(const QJsonValue& v)
+bool valid_mark(const Mark& mark)
 {
-    if (!v.isArray())
+    if (!mark.is_map() || !mark.has(Mark::Points))
         return false;
-    const QJsonArray a = v.toArray();
-    return a.size() == 2 && a.at(0).isDouble() && a.at(1).isDouble();
-}
-
-bool valid_mark(const QJsonValue& value)
-{
-    if (!value.isObject())
+    const QList<QPointF>& points = mark.points();
+    if (points.size() > 8192)
         return false;
-    const QJsonObject mark = value.toObject();
-    const QJsonValue points = mark.value(S("points"));
-    if (!points.isArray())
-        return false;
-    const QJsonArray list = points.toArray();
-    if (list.size() > 8192)
-        return false;
-    const QJsonValue tool = mark.value(S("tool"));
-    if (mark.value(S("edge")) == QJsonValue(true)) {
-        if (list.size() < 3)
+    const QString tool = mark.tool();
+    if (mark.edge()) {
+        if (points.size() < 3)
             return false;
-        if (tool != QJsonValue(S("套索")) && tool != QJsonValue(S("挖孔")))
+        if (tool != S("套索") && tool != S("挖孔"))
             return false;
-        if (!mark.value(S("mirror")).isBool())
+        if (!mark.has(Mark::Mirror))
             return false;
     }
-    static const QStringList tools = {S("画笔"), S("套索"), S("擦除"), S("挖孔")};
-    if (!tool.isString() || !tools.contains(tool.toString()))
+    if (!mark.has(Mark::Tool) ||
+        (tool != S("画笔") && tool != S("套索") && tool != S("擦除") && tool != S("挖孔")))
         return false;
-    const QJsonValue color = mark.value(S("color"));
-    if (!color.isString() || !is_color_text(color.toString()))
+    if (!mark.has(Mark::Color) || !is_color_text(mark.color()))
         return false;
-    const QJsonValue radius = mark.value(S("radius"));
-    if (!radius.isDouble() || !(std::abs(radius.toDouble()) <= 32))
+    if (!mark.has(Mark::Radius) || !(std::abs(mark.radius()) <= 32))
         return false;
-    for (const QJsonValue& p : list) {
-        if (!is_pair_of_numbers(p))
+    for (const QPointF& p : points)
+        if (!(std::abs(p.x()) <= 2048) || !(std::abs(p.y()) <= 2048))
             return false;
-        const QJsonArray xy = p.toArray();
-        if (!(std::abs(xy.at(0).toDouble()) <= 2048) || !(std::abs(xy.at(1).toDouble()) <= 2048))
-            return false;
-    }
     return true;
 }
 
-bool valid_look(const QJsonObject& look)
+bool valid_look(const Look& look)
 {
+    const ValueMap& values = LookAccess::values(look);
     // 2. catalogue keys hold one of their variants; "visual" has none.
     for (const Group& g : GROUPS) {
-        const auto it = look.constFind(g.key);
-        if (it == look.constEnd())
+        const JValue* v = find(values, g.key);
+        if (!v)
             continue;
-        const QJsonValue v = it.value();
         bool known = false;
-        if (v.isString())
+        if (v->kind == JValue::Text)
             for (const Variant& variant : g.variants)
-                known = known || variant.key == v.toString();
+                known = known || variant.key == v->text;
         if (!known)
             return false;
     }
     // 3. parameters within their range.
     for (const CategoryParams& c : PARAMS)
-        for (const Param& p : c.params) {
-            const auto it = look.constFind(p.key);
-            if (it != look.constEnd() && !number_in(it.value(), p.min, p.max))
+        for (const Param& p : c.params)
+            if (const JValue* v = find(values, p.key); v && !number_in(v, p.min, p.max))
                 return false;
-        }
     // 4. colours.
-    for (const QString& key : {S("bg"), S("accessoryColor"), S("rearColor")}) {
-        const auto it = look.constFind(key);
-        if (it != look.constEnd() &&
-            !(it.value().isString() && is_color_text(it.value().toString())))
+    for (const QString& key : {S("bg"), S("accessoryColor"), S("rearColor")})
+        if (const JValue* v = find(values, key); v && !(v->kind == JValue::Text && is_color_text(v->text)))
             return false;
-    }
     // 5. hair channels.
-    for (const QString& key : {S("hairSat"), S("hairValue"), S("fringeSat"), S("fringeValue")}) {
-        const auto it = look.constFind(key);
-        if (it != look.constEnd() && !number_in(it.value(), 0, 100))
+    for (const QString& key : {S("hairSat"), S("hairValue"), S("fringeSat"), S("fringeValue")})
+        if (const JValue* v = find(values, key); v && !number_in(v, 0, 100))
             return false;
-    }
-    if (const auto it = look.constFind(S("fringeHue"));
-        it != look.constEnd() && !number_in(it.value(), 0, 360))
+    if (const JValue* v = find(values, S("fringeHue")); v && !number_in(v, 0, 360))
         return false;
     // 6. zoom.
-    if (const auto it = look.constFind(S("zoom"));
-        it != look.constEnd() && !number_in(it.value(), 0.5, 2))
+    if (const JValue* v = find(values, S("zoom")); v && !number_in(v, 0.5, 2))
         return false;
     // 7. warp: map of maps of number pairs.
-    if (const auto it = look.constFind(S("warp")); it != look.constEnd()) {
-        if (!it.value().isObject())
+    if (const JValue* v = find(values, S("warp"))) {
+        if (v->kind != JValue::Json || !json_text_is_warp(v->json))
             return false;
-        for (const QJsonValue& layer : it.value().toObject()) {
-            if (!layer.isObject())
-                return false;
-            for (const QJsonValue& offset : layer.toObject())
-                if (!is_pair_of_numbers(offset))
-                    return false;
-        }
     }
     // 8. hidden.
-    if (const auto it = look.constFind(S("hidden"));
-        it != look.constEnd() && !it.value().isObject())
+    if (const JValue* v = find(values, S("hidden")); v && !v->is_object())
         return false;
     // 9. ink.
-    if (const auto it = look.constFind(S("ink")); it != look.constEnd()) {
-        if (!it.value().isObject())
+    if (const JValue* v = find(values, S("ink"))) {
+        if (v->kind != JValue::Ink)
             return false;
-        const QJsonObject ink = it.value().toObject();
-        for (auto layer = ink.begin(); layer != ink.end(); ++layer) {
-            if (!is_catalogue_key(layer.key()) && layer.key() != BG_KEY)
+        for (const auto& [key, layer] : v->ink->layers) {
+            if (!is_catalogue_key(key) && key != BG_KEY)
                 return false;
-            if (!layer.value().isArray())
+            if (!layer.is_list || layer.marks.size() > 1000)
                 return false;
-            const QJsonArray marks = layer.value().toArray();
-            if (marks.size() > 1000)
-                return false;
-            for (const QJsonValue& mark : marks)
+            for (const Mark& mark : layer.marks)
                 if (!valid_mark(mark))
                     return false;
         }
@@ -178,27 +464,32 @@ bool valid_look(const QJsonObject& look)
 
 } // namespace
 
-bool valid(const QJsonValue& data)
+bool valid(const Look& data)
 {
     if (!is_recipe_envelope(data))
         return false;
-    return valid_look(data.toObject().value(S("avatar")).toObject());
+    return valid_look(recipe_look(data));
+}
+
+bool valid(const QJsonValue& data)
+{
+    return data.isObject() && valid(Look::from_json(data.toObject()));
 }
 
 double look_number(const Look& look, const QString& key, double fallback)
 {
-    const QJsonValue v = look.value(key);
-    return v.isDouble() ? v.toDouble() : fallback;
+    const JValue* v = find(LookAccess::values(look), key);
+    return v && v->kind == JValue::Number ? v->number : fallback;
 }
 
 QString look_text(const Look& look, const QString& key, const QString& fallback)
 {
-    const QJsonValue v = look.value(key);
-    return v.isString() ? v.toString() : fallback;
+    const JValue* v = find(LookAccess::values(look), key);
+    return v && v->kind == JValue::Text ? v->text : fallback;
 }
 
 bool look_flag(const Look& look, const QString& key, bool fallback)
 {
-    const QJsonValue v = look.value(key);
-    return v.isBool() ? v.toBool() : fallback;
+    const JValue* v = find(LookAccess::values(look), key);
+    return v && v->kind == JValue::Bool ? v->flag : fallback;
 }

@@ -35,7 +35,7 @@ LookFileResult read_look(const QString& path, qint64 json_limit)
         r.error = MSG_UNREADABLE;
         return r;
     }
-    QJsonValue data;
+    Look data;
     if (png) {
         const recipe_png::DecodeResult d = recipe_png::decode(file.bytes);
         if (!d.ok) {
@@ -43,7 +43,7 @@ LookFileResult read_look(const QString& path, qint64 json_limit)
             return r;
         }
         data = d.recipe;
-    } else if (const auto parsed = parse_json(file.bytes)) {
+    } else if (const auto parsed = parse_look(file.bytes)) {
         data = *parsed;
     }
     if (!valid(data)) {
@@ -51,7 +51,7 @@ LookFileResult read_look(const QString& path, qint64 json_limit)
         return r;
     }
     r.ok = true;
-    r.recipe = data.toObject();
+    r.recipe = data;
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
+#include "recipe/look.h"
+
 #include <QString>
 
 // Reading a look file the user picked: an editable PNG (extension "png" in
@@ -9,7 +10,7 @@
 struct LookFileResult {
     bool ok = false;
     QString error;      // the user-facing message when not ok
-    QJsonObject recipe; // a recipe that passed `valid` when ok
+    Look recipe; // a recipe that passed `valid` when ok
 };
 
 inline const QString MSG_UNREADABLE = QStringLiteral("无法读取参数文件");

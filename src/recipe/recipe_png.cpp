@@ -47,7 +47,7 @@ Inspection _fail(const QString& reason)
     return r;
 }
 
-bool _is_recipe(const QJsonValue& value)
+bool _is_recipe(const Look& value)
 {
     return is_recipe_envelope(value);
 }
@@ -104,7 +104,7 @@ Inspection _inspect(const QByteArray& png)
     return _fail(S("PNG 缺少结束标记。"));
 }
 
-EncodeResult encode(const QByteArray& png, const QJsonObject& recipe)
+EncodeResult encode(const QByteArray& png, const Look& recipe)
 {
     EncodeResult r;
     if (!_is_recipe(recipe)) {
@@ -168,7 +168,7 @@ DecodeResult decode(const QByteArray& png)
         r.error = S("造型配方不是有效的 UTF-8 文本。");
         return r;
     }
-    const std::optional<QJsonValue> parsed = parse_json(data);
+    const std::optional<Look> parsed = parse_look(data);
     if (!parsed || !_is_recipe(*parsed)) {
         r.error = S("造型配方损坏，或版本不兼容。");
         return r;
@@ -191,7 +191,7 @@ DecodeResult decode(const QByteArray& png)
         return r;
     }
     r.ok = true;
-    r.recipe = parsed->toObject();
+    r.recipe = *parsed;
     return r;
 }
 

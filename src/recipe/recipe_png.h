@@ -1,7 +1,8 @@
 #pragma once
 
+#include "recipe/look.h"
+
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 #include <cstdint>
 
@@ -34,10 +35,10 @@ struct EncodeResult {
 struct DecodeResult {
     bool ok = false;
     QString error;
-    QJsonObject recipe;
+    Look recipe;
 };
 
-EncodeResult encode(const QByteArray& png, const QJsonObject& recipe);
+EncodeResult encode(const QByteArray& png, const Look& recipe);
 DecodeResult decode(const QByteArray& png);
 
 // The parts below are exposed for tests and benchmarks.
@@ -46,6 +47,6 @@ std::uint32_t _crc(const QByteArray& bytes, qint64 start, qint64 end);
 std::uint32_t _read_u32(const QByteArray& bytes, qint64 offset);
 void _put_u32(QByteArray& bytes, qint64 offset, std::uint32_t value);
 Inspection _fail(const QString& reason);
-bool _is_recipe(const QJsonValue& value);
+bool _is_recipe(const Look& value);
 
 } // namespace recipe_png

@@ -78,7 +78,7 @@ inline bool press(QWidget* root, const QString& text)
     return true;
 }
 
-inline QString json(const QJsonObject& o)
+inline QString json(const Look& o)
 {
     return QString::fromUtf8(json_text(o));
 }

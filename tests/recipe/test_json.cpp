@@ -20,6 +20,10 @@ private slots:
     void numbers_read_back_as_reals();
     void rejects_bad_text_data();
     void rejects_bad_text();
+    void refuses_what_is_not_json_data();
+    void refuses_what_is_not_json();
+    void reads_and_writes_back_data();
+    void reads_and_writes_back();
     void independent_reader_agrees();
 };
 
@@ -90,6 +94,103 @@ void TestJson::rejects_bad_text()
 {
     QFETCH(QByteArray, text);
     QVERIFY(!parse_json(text));
+}
+
+void TestJson::refuses_what_is_not_json_data()
+{
+    // Each value stands inside a map, so both readers see it.
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("escape \\x") << QByteArray(R"("\x41")");
+    QTest::newRow("escape \\'") << QByteArray(R"("\'")");
+    QTest::newRow("escape \\u short") << QByteArray(R"("\u12")");
+    QTest::newRow("raw control character") << QByteArray("\"a\x01b\"");
+    QTest::newRow("raw tab") << QByteArray("\"a\tb\"");
+    QTest::newRow("raw line break") << QByteArray("\"a\nb\"");
+    QTest::newRow(".5") << QByteArray(".5");
+    QTest::newRow("-.5") << QByteArray("-.5");
+    QTest::newRow("1.") << QByteArray("1.");
+    QTest::newRow("1.e3") << QByteArray("1.e3");
+    QTest::newRow("leading zero") << QByteArray("01");
+    QTest::newRow("plus sign") << QByteArray("+1");
+    QTest::newRow("bare exponent") << QByteArray("1e");
+    QTest::newRow("hex") << QByteArray("0x10");
+    QTest::newRow("NaN") << QByteArray("NaN");
+    QTest::newRow("Infinity") << QByteArray("-Infinity");
+    QTest::newRow("above the real range") << QByteArray("1e400");
+    QTest::newRow("below the real range") << QByteArray("-1.8e308");
+    QTest::newRow("long integer above the range") << QByteArray("1" + QByteArray(400, '0'));
+    QTest::newRow("lone high surrogate") << QByteArray(R"("\ud83d")");
+    QTest::newRow("lone low surrogate") << QByteArray(R"("\ude00")");
+    QTest::newRow("high surrogate then letter") << QByteArray(R"("\ud83d\u0041")");
+    QTest::newRow("lone surrogate in a key") << QByteArray(R"({"\ud800":1})");
+    QTest::newRow("invalid UTF-8") << QByteArray("\"\xff\"");
+    QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\xaf\"");
+    QTest::newRow("UTF-8 surrogate") << QByteArray("\"\xed\xa0\x80\"");
+    QTest::newRow("single quotes") << QByteArray("'a'");
+    QTest::newRow("trailing comma") << QByteArray("[1,]");
+    QTest::newRow("missing value") << QByteArray(R"({"a":})");
+    QTest::newRow("comment") << QByteArray("/**/1");
+    // The outer map counts as one level.
+    QTest::newRow("nesting one deeper than the limit")
+        << QByteArray(JSON_MAX_DEPTH, '[') + QByteArray(JSON_MAX_DEPTH, ']');
+}
+
+void TestJson::refuses_what_is_not_json()
+{
+    QFETCH(QByteArray, value);
+    const QByteArray text = "{\"a\":" + value + "}";
+    QVERIFY(!parse_json(text));
+    QVERIFY(!parse_look(text));
+    QVERIFY(!parse_json("[" + value + "]"));
+}
+
+void TestJson::reads_and_writes_back_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written");
+    const auto same = [](const char* name, const QByteArray& text) {
+        QTest::newRow(name) << text << text;
+    };
+    same("nesting at the limit",
+         "{\"a\":" + QByteArray(JSON_MAX_DEPTH - 1, '[') + QByteArray(JSON_MAX_DEPTH - 1, ']') + "}");
+    same("largest real", R"({"a":1.7976931348623157e+308,"b":-1.7976931348623157e+308})");
+    same("smallest reals", R"({"a":5e-324,"b":2.2250738585072014e-308})");
+    same("reals", R"({"a":[0.1,0.30000000000000004,-2048.0000000001,123456.789,1e+21,1e+05]})");
+    same("escapes", R"({"a":"q\"b\\n\nr\rt\tb\bf\f\u0000\u001f/"})");
+    same("keys outside the BMP", "{\"a\":1,\"é\":2,\"！\":3,\"𝄞\":{\"𠀀\":[]},\"😀\":4}");
+    same("text starting with U+FEFF", "{\"\xef\xbb\xbfk\":\"\xef\xbb\xbf\xef\xbb\xbfv\"}");
+    same("every kind", R"({"a":[null,true,false,"",{},[]],"b":{"c":{"d":[1,[2,[3]]]}}})");
+    QTest::newRow("surrogate pair escapes")
+        << QByteArray(R"({"\ud83d\ude00":"\ud834\udd1e","\uff01":2})")
+        << QByteArray("{\"！\":2,\"😀\":\"𝄞\"}");
+    QTest::newRow("escaped solidus and letters")
+        << QByteArray(R"({"a":"\/\u0041\u00e9"})") << QByteArray("{\"a\":\"/Aé\"}");
+    QTest::newRow("last of equal keys") << QByteArray(R"({"b":1,"a":2,"b":3})")
+                                        << QByteArray(R"({"a":2,"b":3})");
+    QTest::newRow("white space and byte order mark")
+        << QByteArray("\xef\xbb\xbf \t\r\n{ \"a\" : [ 1 , 2 ] }\n") << QByteArray(R"({"a":[1,2]})");
+    QTest::newRow("exponent forms") << QByteArray(R"({"a":[1E2,1e+2,100e-2,0.5e1]})")
+                                    << QByteArray(R"({"a":[100,100,1,5]})");
+    // Zero compares equal to minus zero and has always been written plainly.
+    QTest::newRow("minus zero") << QByteArray(R"({"a":[-0,-0.0,-0e5]})") << QByteArray(R"({"a":[0,0,0]})");
+    QTest::newRow("integers beyond 64 bits")
+        << QByteArray(R"({"a":[18446744073709551616,-9223372036854775809,123456789012345678901234567890]})")
+        << QByteArray(R"({"a":[18446744073709551616,-9223372036854775808,1.2345678901234568e+29]})");
+    QTest::newRow("integer beyond 64 bits in a string stays")
+        << QByteArray(R"({"a":"18446744073709551616","b":1.5e1})") << QByteArray(R"({"a":"18446744073709551616","b":15})");
+    QTest::newRow("underflow reads as zero") << QByteArray(R"({"a":1e-400})") << QByteArray(R"({"a":0})");
+}
+
+void TestJson::reads_and_writes_back()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    const auto look = parse_look(text);
+    QVERIFY(look);
+    QCOMPARE(json_text(*look), written);
+    const auto tree = parse_json(text);
+    QVERIFY(tree);
+    QCOMPARE(json_text(*tree), written);
 }
 
 void TestJson::independent_reader_agrees()

@@ -12,7 +12,7 @@
 
 namespace {
 
-QJsonObject sample()
+Look sample()
 {
     return recipe(QJsonObject{{S("style"), S("bob")}, {S("zoom"), 1.08}});
 }

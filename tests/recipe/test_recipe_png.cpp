@@ -54,7 +54,7 @@ QImage small_picture()
     return image;
 }
 
-QJsonObject sample_recipe()
+Look sample_recipe()
 {
     return recipe(QJsonObject{{S("style"), S("curl")}, {S("backWidth"), 125},
                               {S("title"), S("月光𝄞🌙")}});
@@ -205,7 +205,7 @@ void TestRecipePng::suite()
     QFETCH(QString, decode_error);
     const QByteArray original = read(SUITE + QLatin1Char('/') + file);
     QVERIFY(!original.isEmpty());
-    const QJsonObject r = sample_recipe();
+    const Look r = sample_recipe();
     const EncodeResult e = encode(original, r);
     QCOMPARE(e.error, encode_error);
     QCOMPARE(e.ok, encode_error.isEmpty());
@@ -252,7 +252,7 @@ void TestRecipePng::re_encoding_replaces_chunk()
     const EncodeResult twice = encode(once, sample_recipe());
     QVERIFY(twice.ok);
     QCOMPARE(twice.data, once);
-    const QJsonObject other = recipe(QJsonObject{{S("face"), S("round")}});
+    const Look other = recipe(QJsonObject{{S("face"), S("round")}});
     const EncodeResult changed = encode(once, other);
     QVERIFY(changed.ok);
     QCOMPARE(decode(changed.data).recipe, other);
@@ -389,7 +389,7 @@ void TestRecipePng::size_limits()
 
 void TestRecipePng::encode_refuses_non_recipe()
 {
-    QJsonObject r = sample_recipe();
+    Look r = sample_recipe();
     r.insert(S("format"), S("other"));
     QCOMPARE(encode(png_of(small_picture()), r).error, S("请选择本作 Vessa 版造型配方。"));
     r = sample_recipe();

@@ -49,7 +49,7 @@ void TestTool::embed_check_extract()
     QImage image(40, 33, QImage::Format_ARGB32);
     image.fill(qRgba(10, 200, 30, 128));
     QVERIFY(image.save(dir.filePath(S("in.png"))));
-    const QJsonObject r = recipe(QJsonObject{{S("style"), S("bob")}, {S("zoom"), 1.25}, {S("名"), S("小🌸")}});
+    const Look r = recipe(QJsonObject{{S("style"), S("bob")}, {S("zoom"), 1.25}, {S("名"), S("小🌸")}});
     write(dir.filePath(S("look.json")), json_text(r));
 
     QCOMPARE(tool({S("check"), dir.filePath(S("look.json"))}).out, S("ok"));

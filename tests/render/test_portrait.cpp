@@ -450,9 +450,9 @@ void TestPortrait::unaffected_by_data()
     QTest::newRow("shorts ignore leg length") << with(shorts, S("legLength"), 65) << with(shorts, S("legLength"), 150);
     const Look skirt = object({{S("bottom"), S("skirt")}});
     QTest::newRow("skirt ignores leg length") << with(skirt, S("legLength"), 65) << with(skirt, S("legLength"), 150);
-    QTest::newRow("hand thickness 100 is the plain path") << object({{S("handThickness"), 100}}) << Look();
-    QTest::newRow("eye size 100 and no gap is the default") << object({{S("eyeSize"), 100}, {S("eyeGap"), 0}}) << Look();
-    QTest::newRow("body variant other than small") << object({{S("body"), S("base")}}) << Look();
+    QTest::newRow("hand thickness 100 is the plain path") << Look(object({{S("handThickness"), 100}})) << Look();
+    QTest::newRow("eye size 100 and no gap is the default") << Look(object({{S("eyeSize"), 100}, {S("eyeGap"), 0}})) << Look();
+    QTest::newRow("body variant other than small") << Look(object({{S("body"), S("base")}})) << Look();
 }
 
 void TestPortrait::unaffected_by()

@@ -72,7 +72,7 @@ int render(const QStringList& args)
         return 1;
     }
     PortraitRenderer renderer;
-    renderer.look = r.recipe.value(QStringLiteral("avatar")).toObject();
+    renderer.look = recipe_look(r.recipe);
     renderer.background = background;
     const QImage image = renderer.settled_image(size).convertToFormat(QImage::Format_ARGB32);
     QByteArray png;
@@ -93,9 +93,8 @@ int embed(const QString& in, const QString& recipe_path, const QString& out)
         say(MSG_UNREADABLE);
         return 1;
     }
-    const auto parsed = parse_json(text.bytes);
-    const recipe_png::EncodeResult r =
-        recipe_png::encode(png.bytes, parsed && parsed->isObject() ? parsed->toObject() : QJsonObject());
+    const std::optional<Look> parsed = parse_look(text.bytes);
+    const recipe_png::EncodeResult r = recipe_png::encode(png.bytes, parsed.value_or(Look()));
     if (!r.ok) {
         say(r.error);
         return 1;

@@ -1,0 +1,150 @@
+#pragma once
+
+// The insides of Look and Mark, shared by the files of src/recipe/ that read,
+// write and check them. Nothing outside src/recipe/ includes this.
+
+#include "recipe/look.h"
+
+#include <QByteArray>
+#include <QSharedData>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// QString's own order is by UTF-16 units, which puts characters outside the
+// BMP before U+E000..U+FFFF; every map of a file is written in code-point
+// order, so the maps are kept in that order.
+struct CodePointLess {
+    bool operator()(const QString& a, const QString& b) const;
+};
+
+struct InkData;
+
+// One JSON value as the look holds it.
+struct JValue {
+    enum Kind : unsigned char {
+        Null,
+        Bool,
+        Number,
+        Text,
+        Json, // a map or list kept as its compact text (`json`)
+        Map,  // a map held as a look of its own (`look`)
+        Ink,  // the typed "ink" map (`ink`)
+    };
+    Kind kind = Null;
+    bool flag = false; // Bool: the value; Number: read from JSON text (a real)
+    double number = 0;
+    QString text;
+    QByteArray json;
+    Look look;
+    std::shared_ptr<InkData> ink;
+
+    static JValue null() { return {}; }
+    static JValue boolean(bool b)
+    {
+        JValue v;
+        v.kind = Bool;
+        v.flag = b;
+        return v;
+    }
+    static JValue num(double n, bool real)
+    {
+        JValue v;
+        v.kind = Number;
+        v.number = n;
+        v.flag = real;
+        return v;
+    }
+    static JValue string(QString s)
+    {
+        JValue v;
+        v.kind = Text;
+        v.text = std::move(s);
+        return v;
+    }
+    static JValue raw(QByteArray text)
+    {
+        JValue v;
+        v.kind = Json;
+        v.json = std::move(text);
+        return v;
+    }
+    bool is_object() const { return kind == Map || kind == Ink || (kind == Json && json.startsWith('{')); }
+    bool is_array() const { return kind == Json && json.startsWith('['); }
+};
+
+bool operator==(const JValue& a, const JValue& b);
+
+// One entry of "ink": a list of marks, or any other value kept as it is.
+struct InkLayer {
+    bool is_list = true;
+    QList<Mark> marks;
+    JValue other;
+};
+
+struct InkData {
+    std::map<QString, InkLayer, CodePointLess> layers;
+};
+
+using ValueMap = std::map<QString, JValue, CodePointLess>;
+
+struct LookData : QSharedData {
+    ValueMap values;
+};
+
+struct MarkData : QSharedData {
+    unsigned has = 0;    // Mark::Field bits of the typed fields present
+    bool is_map = true;  // false: `extra` holds the element under an empty key
+    bool mirror = false;
+    bool edge = false;
+    double radius = 0;
+    double mosaic = 0;
+    double feather = 0;
+    QString tool;
+    QString color;
+    QString fill;
+    QList<QPointF> points;
+    // Every other field, and known fields of another type, in code-point order.
+    std::vector<std::pair<QString, JValue>> extra;
+};
+
+// Copy-on-write for the shared_ptr payloads.
+template <class T>
+T& detach(std::shared_ptr<T>& p)
+{
+    if (p.use_count() != 1)
+        p = std::make_shared<T>(*p);
+    return *p;
+}
+
+struct LookAccess {
+    static const ValueMap& values(const Look& l) { return l.d->values; }
+    static ValueMap& values(Look& l) { return l.d->values; }
+    static const MarkData& data(const Mark& m) { return *m.d; }
+    static MarkData& data(Mark& m) { return *m.d; }
+};
+
+// Conversions between the held form and Qt's JSON values.
+JValue jvalue_from_qt(const QString& key, const QJsonValue& value, bool numbers_read);
+QJsonValue jvalue_to_qt(const JValue& value);
+
+// The writer's pieces, shared by the Qt and the held forms.
+void write_json_string(QByteArray& out, const char* utf8, qsizetype size);
+void write_json_string(QByteArray& out, const QString& s);
+void write_json_number(QByteArray& out, double d);
+void write_jvalue(QByteArray& out, const JValue& value);
+void write_look(QByteArray& out, const Look& look);
+
+// Rule 7 of `valid` on the text of a "warp" value: a map of maps of pairs
+// of numbers.
+bool json_text_is_warp(const QByteArray& text);
+
+// The known mark fields, in code-point order of their names.
+struct KnownMarkField {
+    const char* name;
+    Mark::Field field;
+};
+extern const KnownMarkField MARK_FIELDS[9];
+// The known field of that name, 0 when there is none.
+Mark::Field mark_field(const char* name, qsizetype size);
