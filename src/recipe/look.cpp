@@ -328,6 +328,77 @@ Look Look::from_read_json(const QJsonObject& object) { return look_from_qt(objec
 
 bool Look::operator==(const Look& other) const { return d == other.d || d->values == other.d->values; }
 
+namespace {
+
+size_t hash_number(double n, size_t seed)
+{
+    return qHash(n == 0 ? 0.0 : n, seed); // minus zero equals zero
+}
+
+size_t hash_value(const JValue& v, size_t seed);
+
+size_t hash_mark(const Mark& mark, size_t seed)
+{
+    const MarkData& m = LookAccess::data(mark);
+    seed = qHashMulti(seed, m.is_map, m.has);
+    if (m.has & Mark::Tool)
+        seed = qHash(m.tool, seed);
+    if (m.has & Mark::Color)
+        seed = qHash(m.color, seed);
+    if (m.has & Mark::Fill)
+        seed = qHash(m.fill, seed);
+    if (m.has & Mark::Radius)
+        seed = hash_number(m.radius, seed);
+    if (m.has & Mark::Mosaic)
+        seed = hash_number(m.mosaic, seed);
+    if (m.has & Mark::Feather)
+        seed = hash_number(m.feather, seed);
+    if (m.has & Mark::Mirror)
+        seed = qHash(m.mirror, seed);
+    if (m.has & Mark::Edge)
+        seed = qHash(m.edge, seed);
+    if (m.has & Mark::Points)
+        seed = qHashBits(m.points.constData(), size_t(m.points.size()) * sizeof(QPointF), seed);
+    for (const auto& [key, value] : m.extra)
+        seed = hash_value(value, qHash(key, seed));
+    return seed;
+}
+
+size_t hash_value(const JValue& v, size_t seed)
+{
+    seed = qHash(int(v.kind), seed);
+    switch (v.kind) {
+    case JValue::Null: return seed;
+    case JValue::Bool: return qHash(v.flag, seed);
+    case JValue::Number: return hash_number(v.number, seed);
+    case JValue::Text: return qHash(v.text, seed);
+    case JValue::Json: return qHash(v.json, seed);
+    case JValue::Map: return qHash(v.look, seed);
+    case JValue::Ink:
+        for (const auto& [key, layer] : v.ink->layers) {
+            seed = qHash(key, seed);
+            if (!layer.is_list) {
+                seed = hash_value(layer.other, seed);
+                continue;
+            }
+            seed = qHash(layer.marks.size(), seed);
+            for (const Mark& m : layer.marks)
+                seed = hash_mark(m, seed);
+        }
+        return seed;
+    }
+    return seed;
+}
+
+} // namespace
+
+size_t qHash(const Look& look, size_t seed) noexcept
+{
+    for (const auto& [key, value] : LookAccess::values(look))
+        seed = hash_value(value, qHash(key, seed));
+    return seed;
+}
+
 // --- The recipe and its validation.
 
 Look recipe(const Look& look)

@@ -98,6 +98,9 @@ private:
     QSharedDataPointer<LookData> d;
 };
 
+// A content hash: equal looks hash alike (numbers by value, as == compares).
+size_t qHash(const Look& look, size_t seed = 0) noexcept;
+
 inline const QString RECIPE_FORMAT = QStringLiteral("oc-vessa");
 
 // The envelope {"format": "oc-vessa", "version": 1, "avatar": look}.

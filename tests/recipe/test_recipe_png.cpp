@@ -453,7 +453,7 @@ void TestRecipePng::chunk_text_reads_as_a_recipe_file()
 void TestRecipePng::large_recipe_decodes_quietly()
 {
     // Past the pixel decoder's own limit for one chunk (8 MB).
-    const QJsonObject big = recipe(QJsonObject{{S("title"), QString(9 << 20, QLatin1Char('a'))}});
+    const Look big = recipe(QJsonObject{{S("title"), QString(9 << 20, QLatin1Char('a'))}});
     const EncodeResult e = encode(png_of(small_picture()), big);
     QVERIFY(e.ok);
     // The decoder's warnings come at the info level.
