@@ -9,14 +9,15 @@ using namespace Qt::StringLiterals;
 
 QJsonValue look_value(const Look& look)
 {
-    return look;
+    return look.to_json();
 }
 
 std::optional<Look> look_of(const QJsonValue& value)
 {
     if (!value.isObject())
         return std::nullopt;
-    return value.toObject();
+    // Read from the store's text: every number is a real.
+    return Look::from_read_json(value.toObject());
 }
 
 qint64 whole_count(const QJsonValue& value)
