@@ -1,15 +1,21 @@
 // The activities panel: opening a gallery of a hundred heavy entries the
 // first time and rebuilding it again, as ratios to one 400 x 330 portrait
-// render of a heavy look by a new renderer, measured in the same run.
+// render of a heavy look by a new renderer, measured in the same run; then a
+// drag step on a stage of eight heavy characters and three stickers, and one
+// export of that stage.
 // Argument, optional: RUNS.
 #include "activities/activities.h"
 #include "activities/activities_store.h"
+#include "activities/figure_surface.h"
 #include "bench_fixtures.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
 #include "render/portrait_renderer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -22,6 +28,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
+    // Runs after the first export are the warm ones.
     QTemporaryDir dir;
     set_data_dir(dir.path());
 
@@ -64,11 +71,93 @@ int main(int argc, char** argv)
         shown = std::min(shown, best_ms(1, [&] { panel.grab(); }));
     }
 
+    // The stage: eight heavy characters and three stickers.
+    double built = 0, drawn = 0, step = 1e300, first_export = 0, exported = 1e300, longest_turn = 0;
+    {
+        ActivitiesPanel panel;
+        panel.resize(1280, 760);
+        panel.setup([&] { return heavy; }, [](const Look&) {});
+        panel.show();
+        QCoreApplication::processEvents();
+        // Eight characters that share little, so no figure's layers stand
+        // in for another's.
+        const QStringList styles = {QStringLiteral("twin"), QStringLiteral("bob"), QStringLiteral("curl")};
+        const QStringList cloths = {QStringLiteral("coat"), QStringLiteral("shirt"), QStringLiteral("dress")};
+        const QStringList faces = {QStringLiteral("soft"), QStringLiteral("round"), QStringLiteral("heart")};
+        for (int i = 0; i < 8; ++i) {
+            Look look = heavy;
+            look.insert(QStringLiteral("hue"), i * 45);
+            look.insert(QStringLiteral("style"), styles[i % 3]);
+            look.insert(QStringLiteral("cloth"), cloths[(i / 3) % 3]);
+            look.insert(QStringLiteral("face"), faces[(i + 1) % 3]);
+            look.insert(QStringLiteral("bodyWidth"), 90 + i * 3);
+            look.insert(QStringLiteral("faceWidth"), 90 + i * 2);
+            panel._add_cast(look);
+        }
+        for (const char* key : {"star", "heart", "ribbon"}) {
+            CastItem sticker;
+            sticker.sticker = QString::fromLatin1(key);
+            sticker.pos = QPointF(0.2 + 0.3 * panel.cast.size() / 11.0, 0.25);
+            sticker.scale = 0.2;
+            panel.cast.append(sticker);
+        }
+        panel.selected = 0;
+        built = best_ms(1, [&] {
+            panel._page(2);
+            QCoreApplication::processEvents();
+            panel.grab();
+        });
+        drawn = built + best_ms(1, [&] {
+            while (panel.figures_pending() > 0)
+                QCoreApplication::processEvents();
+        });
+        QWidget* surface = panel.area.data();
+        const QPointF from = panel.area->items.first()->geometry().center();
+        auto send = [&](QEvent::Type type, QPointF at) {
+            QMouseEvent e(type, at, surface->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(surface, &e);
+        };
+        send(QEvent::MouseButtonPress, from);
+        int n = 0;
+        step = best_ms(runs * 20, [&] {
+            // One motion and the repaint it causes, across the whole stage.
+            send(QEvent::MouseMove, from + QPointF(3.0 * (++n % 40), 1.5 * (n % 20)));
+            surface->repaint();
+        });
+        send(QEvent::MouseButtonRelease, from);
+        QCoreApplication::processEvents();
+        for (int run = 0; run < runs; ++run) {
+            const int before = int(QDir(data_dir()).entryList({QStringLiteral("OC-*.png")}).size());
+            const double ms = best_ms(1, [&] {
+                panel._export_stage();
+                while (panel.exports_running() > 0) {
+                    QElapsedTimer turn;
+                    turn.start();
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    longest_turn = std::max(longest_turn, turn.nsecsElapsed() / 1e6);
+                }
+            });
+            if (run == 0)
+                first_export = ms;
+            else
+                exported = std::min(exported, ms);
+            if (int(QDir(data_dir()).entryList({QStringLiteral("OC-*.png")}).size()) != before + 1)
+                std::fprintf(stderr, "export wrote no file\n");
+        }
+    }
+
     std::printf("%-44s %9s %8s\n", "", "ms", "ratio");
     std::printf("%-44s %9.2f %8.2f\n", "one 400x330 heavy portrait (new renderer)", portrait, 1.0);
     std::printf("%-44s %9.2f %8.2f\n", "gallery of 100 heavy entries, first open", first, first / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "  ... until every thumbnail is drawn", filled, filled / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, rebuilt again", again, again / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, one full paint", shown, shown / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "stage of 8 heavy + 3 stickers, built and shown", built, built / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "  ... until every figure is drawn", drawn, drawn / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "stage drag step (motion + repaint)", step, step / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "stage export 900 wide, first, until written", first_export, first_export / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "stage export again", exported, exported / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "  longest turn of the event loop meanwhile", longest_turn, longest_turn / portrait);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "editor/flow_layout.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
-#include "render/portrait_renderer.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -37,11 +36,13 @@ const QSize THUMBNAIL(66, 55);
 const QStringList ActivitiesPanel::TABS = {u"作品册"_s, u"伙伴碰面"_s, u"场景合影"_s, u"合成棋盘"_s};
 
 ActivitiesPanel::ActivitiesPanel(QWidget* parent)
-    : LookPanel(parent), thumbnails_renderer_(std::make_unique<PortraitRenderer>())
+    : LookPanel(parent), painter_(new FigurePainter(this))
 {
     setObjectName(u"activities"_s);
     storage_path = data_path(u"activities.json"_s);
     new_id = [] { return QRandomGenerator::system()->generate64(); };
+    random = [] { return QRandomGenerator::global()->generateDouble(); };
+    board = QList<int>(START.begin(), START.end());
     QFont f = font();
     f.setPixelSize(16);
     setFont(f);
@@ -61,7 +62,6 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     outer->addWidget(scroll_);
-    thumbnails_renderer_->background = false;
 }
 
 ActivitiesPanel::~ActivitiesPanel() = default;
@@ -146,13 +146,23 @@ void ActivitiesPanel::_page(int index)
     switch (active) {
     case 0: _gallery(); break;
     case 1: _room(); break;
+    case 2: _stage(); break;
+    case 3: _board_ui(); break;
     default: break;
     }
 
     status = _label(body_, message);
     status->setObjectName(u"status"_s);
+    // A line kept for it even while empty, so that the first message does
+    // not push the page (and resize the figures above it).
+    status->setMinimumHeight(status->fontMetrics().lineSpacing());
     if (!area)
         body_->addStretch(1);
+}
+
+int ActivitiesPanel::figures_pending() const
+{
+    return painter_->pending();
 }
 
 void ActivitiesPanel::_say(const QString& text)
@@ -162,9 +172,9 @@ void ActivitiesPanel::_say(const QString& text)
         status->setText(text);
 }
 
-QWidget* ActivitiesPanel::_portrait(const Look& look)
+QWidget* ActivitiesPanel::_portrait(const Look& look, std::shared_ptr<QImage> kept)
 {
-    auto* figure = new PortraitFigure(look);
+    auto* figure = new PortraitFigure(look, std::move(kept), painter_);
     figure->update();
     return figure;
 }
@@ -232,11 +242,7 @@ QPixmap ActivitiesPanel::thumbnail(const GalleryEntry& entry)
     auto it = thumbnails_.constFind(entry.id);
     if (it != thumbnails_.constEnd())
         return *it;
-    const qreal dpr = devicePixelRatioF();
-    thumbnails_renderer_->look = entry.look;
-    QImage image = thumbnails_renderer_->render_image((QSizeF(THUMBNAIL) * dpr).toSize());
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    pixmap.setDevicePixelRatio(dpr);
+    QPixmap pixmap = QPixmap::fromImage(painter_->render(entry.look, THUMBNAIL, devicePixelRatioF()));
     thumbnails_.insert(entry.id, pixmap);
     return pixmap;
 }
@@ -373,15 +379,4 @@ void ActivitiesPanel::_remove_look(const QString& id)
     thumbnails_.remove(id);
     message = u"已移除作品。"_s;
     _page(0);
-}
-
-void ActivitiesPanel::_add_cast(const Look& look)
-{
-    const int i = int(cast.size());
-    CastItem item;
-    item.look = look;
-    item.pos = QPointF(0.25 + 0.23 * (i % 3), 0.5 + 0.13 * (i % 2));
-    item.scale = 0.54;
-    cast.append(item);
-    selected = i;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class FigurePainter;
 class FigureSurface;
 class FlowLayout;
 class PortraitRenderer;
@@ -37,6 +38,15 @@ struct CastItem {
     QPointF pos;
     double scale = 0.54;
     bool is_sticker() const { return !sticker.isEmpty(); }
+    // The item's picture at its size on the stage, kept across page rebuilds
+    // so a new selection does not render every figure again.
+    std::shared_ptr<QImage> picture = std::make_shared<QImage>();
+};
+
+// A sticker key and its label, or a backdrop name and its colour.
+struct Named {
+    QString key;
+    QString text;
 };
 
 // A directed relation record {"kind", "line"}.
@@ -59,6 +69,11 @@ public:
 
     static const QStringList TABS;
     static const std::array<QPointF, 2> ROOM_START;
+    static const QList<Named> STICKERS;    // key, label
+    static const QList<Named> BACKGROUNDS; // name, colour
+    static const std::array<int, 25> START;
+    // The token picture of a level.
+    static QString token(int level);
 
     QString storage_path;
     LookReader get_look;
@@ -90,7 +105,7 @@ public:
     // The page frame and the small builders every page uses.
     void _page(int index);
     void _say(const QString& text);
-    QWidget* _portrait(const Look& look);
+    QWidget* _portrait(const Look& look, std::shared_ptr<QImage> kept = {});
     QImage _icon(const QString& key);
     QPushButton* _button(QLayout* parent, const QString& title, std::function<void()> action);
     FlowLayout* _row();
@@ -107,6 +122,8 @@ public:
     QPixmap thumbnail(const GalleryEntry& entry);
     // Entries of the gallery page whose thumbnails are still to be drawn.
     int thumbnails_pending() const { return int(thumbnail_queue_.size()); }
+    // Figures of the page shown whose pictures are still to be drawn.
+    int figures_pending() const;
 
     // The meeting room and the figure surface it shares with the stage.
     void _room();
@@ -123,6 +140,18 @@ public:
 
     // The photo stage.
     void _add_cast(const Look& look);
+    void _add_sticker(const QString& key);
+    QWidget* _stage_item(const CastItem& item);
+    void _stage();
+    void _export_stage();
+    // Exports started and not yet reported.
+    int exports_running() const { return exports_running_; }
+
+    // The merge board.
+    void _board_ui();
+    void _merge(int index);
+    // Uniform numbers in [0, 1) for the refills.
+    std::function<double()> random;
 
     // Where the speech bubble goes on a surface `size` pixels large, for a
     // speaker centred at `c` and a text `text_width` pixels wide.
@@ -137,8 +166,13 @@ private:
     // Kept so that a first save after an unreadable store keeps a copy of it.
     bool unreadable_store_ = false;
     bool keep_unreadable_store();
-    // Renders the thumbnails; its artwork caches serve every entry.
-    std::unique_ptr<PortraitRenderer> thumbnails_renderer_;
+    // Renders the figures, the thumbnails and the exported figures; its
+    // artwork caches serve every look it is handed.
+    FigurePainter* painter_ = nullptr;
+    int exports_running_ = 0;
+    struct StageShot;
+    void export_step(const std::shared_ptr<StageShot>& shot);
+    void finish_export(const QString& path);
     QHash<QString, QPixmap> thumbnails_;
     // A page opens at once and its missing thumbnails follow, a few per
     // turn of the event loop, into the labels of the page shown.

@@ -1,35 +1,182 @@
 #include "activities/figure_surface.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QTimer>
 #include <QPaintEvent>
+#include <QSvgRenderer>
 
-PortraitFigure::PortraitFigure(const Look& look_copy, QWidget* parent) : PortraitView(parent)
+namespace {
+
+// A kept picture matches when it was drawn for this many device pixels.
+bool stale(const QImage& picture, QSize size, qreal dpr)
+{
+    return picture.size() != (QSizeF(size) * dpr).toSize() || picture.devicePixelRatio() != dpr;
+}
+
+QImage blank(QSize size, qreal dpr)
+{
+    QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+FigurePainter::FigurePainter(QObject* parent) : QObject(parent)
+{
+    renderer_.background = false;
+}
+
+QImage FigurePainter::render(const Look& look, QSize size, qreal dpr)
+{
+    renderer_.look = look;
+    QImage image = renderer_.settled_image((QSizeF(size) * dpr).toSize());
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+void FigurePainter::request(PortraitFigure* figure)
+{
+    if (!queue_.contains(figure))
+        queue_.append(figure);
+    if (!scheduled_) {
+        scheduled_ = true;
+        QTimer::singleShot(0, this, [this] { run(); });
+    }
+}
+
+void FigurePainter::run()
+{
+    scheduled_ = false;
+    QElapsedTimer spent;
+    spent.start();
+    // About half a frame per turn, so the window keeps answering.
+    while (!queue_.isEmpty() && spent.elapsed() < 8) {
+        PortraitFigure* figure = queue_.takeFirst();
+        if (!figure || figure->ready() || figure->size().isEmpty())
+            continue;
+        *figure->picture_ = render(figure->look, figure->size(), figure->devicePixelRatioF());
+        figure->update();
+    }
+    if (!queue_.isEmpty()) {
+        scheduled_ = true;
+        QTimer::singleShot(0, this, [this] { run(); });
+    }
+}
+
+PortraitFigure::PortraitFigure(const Look& look_copy, std::shared_ptr<QImage> kept, FigurePainter* painter,
+                               QWidget* parent)
+    : PortraitView(parent), picture_(kept ? std::move(kept) : std::make_shared<QImage>()), painter_(painter)
 {
     look = look_copy;
     background = false;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The renderer asks again when something it paints has caught up.
     request_repaint = [this] {
-        picture_ = QImage();
+        *picture_ = QImage();
         update();
     };
+}
+
+bool PortraitFigure::ready() const
+{
+    return !stale(*picture_, size(), devicePixelRatioF());
 }
 
 const QImage& PortraitFigure::picture()
 {
     const qreal dpr = devicePixelRatioF();
-    const QSize device = (QSizeF(size()) * dpr).toSize();
-    if (picture_.size() != device || picture_.devicePixelRatio() != dpr) {
-        picture_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
-        picture_.setDevicePixelRatio(dpr);
-        picture_.fill(Qt::transparent);
-        QPainter p(&picture_);
-        paint(p, size());
+    if (stale(*picture_, size(), dpr) && painter_) {
+        painter_->request(this);
+    } else if (stale(*picture_, size(), dpr)) {
+        QImage image = blank(size(), dpr);
+        // The kept picture is the settled one: a second pass once the
+        // outline pass has caught up with the look.
+        for (int pass = 0; pass < 2; ++pass) {
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paint(p, size());
+            if (!outline_settling())
+                break;
+        }
+        *picture_ = std::move(image);
     }
-    return picture_;
+    return *picture_;
 }
 
 void PortraitFigure::paintEvent(QPaintEvent*)
+{
+    if (size().isEmpty())
+        return;
+    const QImage& shown = picture();
+    if (shown.isNull())
+        return;
+    QPainter p(this);
+    if (ready()) {
+        p.drawImage(QPoint(0, 0), shown);
+        return;
+    }
+    // An earlier size's picture, while the new one is on its way.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), shown);
+}
+
+QRect used_rect(const QImage& picture)
+{
+    const QImage argb = picture.format() == QImage::Format_ARGB32_Premultiplied
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = argb.width(), right = -1, top = argb.height(), bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x])) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return {};
+    const qreal dpr = picture.devicePixelRatio();
+    return QRectF(left / dpr, top / dpr, (right - left + 1) / dpr, (bottom - top + 1) / dpr).toAlignedRect();
+}
+
+StickerFigure::StickerFigure(const QString& svg_path, std::shared_ptr<QImage> kept, QWidget* parent)
+    : QWidget(parent), path(svg_path), picture_(kept ? std::move(kept) : std::make_shared<QImage>())
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StickerFigure::draw(QPainter& painter, const QString& svg_path, const QRectF& target)
+{
+    QSvgRenderer svg(svg_path);
+    if (!svg.isValid())
+        return;
+    QSizeF size = svg.defaultSize();
+    size.scale(target.size(), Qt::KeepAspectRatio);
+    const QRectF box(target.center() - QPointF(size.width(), size.height()) / 2, size);
+    svg.render(&painter, box);
+}
+
+const QImage& StickerFigure::picture()
+{
+    const qreal dpr = devicePixelRatioF();
+    if (stale(*picture_, size(), dpr)) {
+        QImage image = blank(size(), dpr);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, path, QRectF(QPointF(0, 0), QSizeF(size())));
+        p.end();
+        *picture_ = std::move(image);
+    }
+    return *picture_;
+}
+
+void StickerFigure::paintEvent(QPaintEvent*)
 {
     if (size().isEmpty())
         return;
@@ -49,6 +196,11 @@ void FigureSurface::add_item(QWidget* item)
     item->setParent(this);
     item->show();
     items.append(item);
+}
+
+QWidget* FigureSurface::item(qsizetype i) const
+{
+    return i >= 0 && i < items.size() ? items[i].data() : nullptr;
 }
 
 bool FigureSurface::event(QEvent* e)

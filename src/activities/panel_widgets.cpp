@@ -2,6 +2,24 @@
 
 #include <QPainter>
 
+void paint_face(QPainter& p, const QAbstractButton& button, const QFont& font, const QColor& ink, int gap)
+{
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    const int text_w = fm.horizontalAdvance(button.text());
+    const QSize is = button.icon().isNull() ? QSize() : button.iconSize();
+    if (is.isEmpty())
+        gap = 0;
+    int x = (button.width() - (is.width() + gap + text_w)) / 2;
+    if (!is.isEmpty()) {
+        button.icon().paint(&p, QRect(x, (button.height() - is.height()) / 2, is.width(), is.height()),
+                            Qt::AlignCenter, button.isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        x += is.width() + gap;
+    }
+    p.setPen(ink);
+    p.drawText(QRect(x, 0, text_w + 2, button.height()), Qt::AlignVCenter | Qt::AlignLeft, button.text());
+}
+
 PanelButton::PanelButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -41,19 +59,7 @@ void PanelButton::paintEvent(QPaintEvent*)
 
     QFont f = font();
     f.setBold(tab && !isEnabled());
-    p.setFont(f);
-    const QFontMetrics fm(f);
-    const int text_w = fm.horizontalAdvance(text());
-    const QSize is = icon().isNull() ? QSize() : iconSize();
-    const int gap = is.isEmpty() ? 0 : 6;
-    int x = (width() - (is.width() + gap + text_w)) / 2;
-    if (!is.isEmpty()) {
-        icon().paint(&p, QRect(x, (height() - is.height()) / 2, is.width(), is.height()), Qt::AlignCenter,
-                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        x += is.width() + gap;
-    }
-    p.setPen(ink);
-    p.drawText(QRect(x, 0, text_w + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    paint_face(p, *this, f, ink, 6);
 }
 
 void Card::paintEvent(QPaintEvent*)

@@ -3,6 +3,11 @@
 #include <QFrame>
 #include <QPushButton>
 
+class QPainter;
+
+// A button's icon and text side by side, centred as one, `gap` apart.
+void paint_face(QPainter& painter, const QAbstractButton& button, const QFont& font, const QColor& ink, int gap);
+
 // The panel's buttons and cards paint themselves: a gallery of a hundred
 // rows holds hundreds of them, and style sheets would re-polish each one on
 // every rebuild.

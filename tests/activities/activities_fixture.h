@@ -42,8 +42,11 @@ struct PanelFixture {
     // Lets replaced pages go and queued rebuilds run.
     static void settle()
     {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A rebuild queued by one event shows its widgets on the next turn.
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // Saves the current look under `name` with the gallery's own button.

@@ -18,7 +18,7 @@ struct Room : PanelFixture {
         nth_button(panel.get(), u"碰面"_s, 0)->click();
         settle();
     }
-    FigureSurface* surface() const { return panel->area.data(); }
+    FigureSurface* surface() const { return panel->findChild<FigureSurface*>(); }
     QString partner_id(int i) const { return panel->book[i].id; }
     double meetings() const { return panel->meetings.value(panel->partner).toDouble(); }
     void choose(const char* name, int index)
@@ -67,8 +67,8 @@ void TestMeetingRoom::partner_comes_with_exactly_two_figures()
     QVERIFY(r.surface());
     QCOMPARE(r.surface()->items.size(), 2);
     QCOMPARE(r.surface()->findChildren<PortraitFigure*>().size(), 2);
-    auto* me = qobject_cast<PortraitFigure*>(r.surface()->items[0].data());
-    auto* partner = qobject_cast<PortraitFigure*>(r.surface()->items[1].data());
+    auto* me = qobject_cast<PortraitFigure*>(r.surface()->item(0));
+    auto* partner = qobject_cast<PortraitFigure*>(r.surface()->item(1));
     QVERIFY(me && partner);
     QCOMPARE(me->look, r.current);
     QCOMPARE(partner->look, r.panel->book[0].look);
@@ -84,7 +84,7 @@ void TestMeetingRoom::partner_comes_with_exactly_two_figures()
     r.choose("Partner", 1);
     QCOMPARE(r.panel->partner, r.partner_id(1));
     QCOMPARE(r.panel->room_points, ActivitiesPanel::ROOM_START);
-    QCOMPARE(qobject_cast<PortraitFigure*>(r.surface()->items[1].data())->look, r.panel->book[1].look);
+    QCOMPARE(qobject_cast<PortraitFigure*>(r.surface()->item(1))->look, r.panel->book[1].look);
 }
 
 void TestMeetingRoom::the_two_directions_are_kept_apart()
