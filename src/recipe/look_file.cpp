@@ -16,11 +16,12 @@ bool is_png_name(const QString& path)
 
 qint64 saved_look_limit()
 {
-    // Above a quarter of the memory the text and the look parsed from it
-    // could not both be held; refusing it leaves the file for the user
+    // Reading an ink-heavy look peaks at about ten times its text (the text,
+    // the parser's tree and the look); a sixteenth of the memory keeps that
+    // peak well inside it. Refusing a larger file leaves it for the user
     // instead of the system ending the app at every start.
     const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
-    return memory > 0 ? std::min(MAX_SAVED_LOOK, memory / 4) : MAX_SAVED_LOOK;
+    return memory > 0 ? std::min(MAX_SAVED_LOOK, memory / 16) : MAX_SAVED_LOOK;
 }
 
 namespace {

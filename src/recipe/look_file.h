@@ -25,7 +25,7 @@ LookFileResult read_look_file(const QString& path);
 // `valid` bounds neither free keys nor the text of numbers, so the bound is
 // memory. MAX_SAVED_LOOK holds every ink layer filled to `valid`'s limits
 // with whole-number points (16 layers x 1000 marks x 8192 points, about
-// 1.8 GB of text) beside an imported look; a machine with less than four
+// 1.8 GB of text) beside an imported look; a machine with less than sixteen
 // times the file's size in memory refuses it (saved_look_limit).
 constexpr qint64 MAX_SAVED_LOOK = 2LL * 1024 * 1024 * 1024;
 qint64 saved_look_limit();

@@ -174,8 +174,8 @@ DecodeResult decode(const QByteArray& png)
         return r;
     }
     // The pixels are decoded last, on a file whose size has been checked,
-    // without the recipe chunk: the decoder has no use for it and warns on
-    // stderr about a large one.
+    // without the recipe chunk: the decoder has no use for it and logs a
+    // warning about a large one.
     QByteArray pixels;
     pixels.reserve(png.size() - info.length - 12);
     pixels.append(png.constData(), info.found);
