@@ -50,11 +50,12 @@ const QStringList TOOL_CATEGORIES = {
 // line up whatever the shape of their artwork.
 constexpr QSize ICON_BOX(42, 36);
 
-// Whole numbers without a decimal point; anything else as it reads.
-QString number_text(double v)
+// Whole numbers without a decimal point, unless held as a real (as every
+// number read back from a file is): then a whole 93 shows as "93.0".
+QString number_text(double v, bool real)
 {
     if (std::isfinite(v) && v == std::round(v) && std::abs(v) < 1e15)
-        return QString::number(qint64(v));
+        return QString::number(qint64(v)) + (real ? QStringLiteral(".0") : QString());
     return QString::number(v, 'g', 15);
 }
 
@@ -540,14 +541,17 @@ Slider* EditorWindow::make_slider(int min, int max, int value, std::function<voi
 void EditorWindow::add_slider(const Param& spec)
 {
     double start = spec.def;
-    if (spec.key == QStringLiteral("zoomPercent"))
+    bool real = false;
+    if (spec.key == QStringLiteral("zoomPercent")) {
         start = std::round(look_number(look, QStringLiteral("zoom"), 1.0) * 100);
-    else if (spec.key != QStringLiteral("radius") && spec.key != QStringLiteral("mosaic") &&
-             spec.key != QStringLiteral("feather"))
+    } else if (spec.key != QStringLiteral("radius") && spec.key != QStringLiteral("mosaic") &&
+               spec.key != QStringLiteral("feather")) {
         start = look_number(look, spec.key, spec.def);
+        real = look.is_real(spec.key);
+    }
 
     const QString caption_text = spec.label + QStringLiteral("   ");
-    QLabel* caption = label(caption_text + number_text(start), 14);
+    QLabel* caption = label(caption_text + number_text(start, real), 14);
     // More room above a caption than below ties it to its own slider.
     caption->setContentsMargins(0, 6, 0, 0);
     params->addWidget(caption);

@@ -59,6 +59,7 @@ private slots:
     void plain_pattern_after_dots_looks_as_before();
     void zoom_slider_stores_a_fraction_and_shows_percent();
     void slider_stores_whole_numbers_once_per_drag();
+    void captions_show_reals_read_from_the_file();
     void rail_click_jumps_to_the_value_data();
     void rail_click_jumps_to_the_value();
     void brush_settings_leave_the_look_alone();
@@ -281,6 +282,26 @@ void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
     // The rebuilt panel shows the value it was given back.
     QCOMPARE(w.controls.value(QStringLiteral("backWidth"))->value(), 130);
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   130"));
+}
+
+void TestCategoryPanel::captions_show_reals_read_from_the_file()
+{
+    DataDir data;
+    write_all(data.path(QStringLiteral("oc-look.json")),
+              QByteArray(R"({"avatar":{"backSize":93,"backY":-2.5},"format":"oc-vessa","version":1})"));
+    EditorWindow w;
+    QCOMPARE(caption_of(w, QStringLiteral("后发大小"))->text(), QStringLiteral("后发大小   93.0"));
+    QCOMPARE(caption_of(w, QStringLiteral("上下位置"))->text(), QStringLiteral("上下位置   -2.5"));
+    // Defaults and what a slider stores are whole numbers.
+    QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   100"));
+    w.controls.value(QStringLiteral("backSize"))->setValue(94);
+    QCOMPARE(caption_of(w, QStringLiteral("后发大小"))->text(), QStringLiteral("后发大小   94"));
+    w.choose_group(QStringLiteral("fringe"));
+    w.choose_group(QStringLiteral("style"));
+    QCOMPARE(caption_of(w, QStringLiteral("后发大小"))->text(), QStringLiteral("后发大小   94"));
+    // Undo brings back the value as read.
+    w.undo();
+    QCOMPARE(caption_of(w, QStringLiteral("后发大小"))->text(), QStringLiteral("后发大小   93.0"));
 }
 
 void TestCategoryPanel::rail_click_jumps_to_the_value_data()
