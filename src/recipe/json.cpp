@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-void write_json_string(QByteArray& out, const char* utf8, qsizetype size)
+void write_json_string(JsonOut& out, const char* utf8, qsizetype size)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
@@ -37,35 +37,46 @@ void write_json_string(QByteArray& out, const char* utf8, qsizetype size)
     out += '"';
 }
 
-void write_json_string(QByteArray& out, const QString& s)
+void write_json_string(JsonOut& out, const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();
     write_json_string(out, utf8.constData(), utf8.size());
 }
 
-void write_json_number(QByteArray& out, double d)
+namespace {
+
+// Writes `d` at `to` (room for 32 bytes) and returns the end.
+char* number_at(char* to, double d)
 {
     if (!std::isfinite(d)) {
         // JSON has no spelling for these; they never come from a parsed file.
-        out += "null";
-        return;
+        std::memcpy(to, "null", 4);
+        return to + 4;
     }
-    char buf[32];
-    char* end;
     // Whole numbers below 1e5, or not ending in 0, are their own shortest
     // form; printing them as integers is much faster than the general case.
     // Minus zero is written as 0, as it always was (they compare equal).
-    if (std::abs(d) < 1e15 && d == std::trunc(d) && (std::abs(d) < 1e5 || std::fmod(d, 10) != 0))
-        end = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d)).ptr;
-    else
-        // Shortest text that reads back to the same double.
-        end = std::to_chars(buf, buf + sizeof buf, d).ptr;
-    out.append(buf, end - buf);
+    if (std::abs(d) < 1e15 && d == std::trunc(d)) {
+        const auto i = static_cast<long long>(d);
+        if (i > -100000 && i < 100000)
+            return std::to_chars(to, to + 32, i).ptr;
+        if (i % 10 != 0)
+            return std::to_chars(to, to + 32, i).ptr;
+    }
+    // Shortest text that reads back to the same double.
+    return std::to_chars(to, to + 32, d).ptr;
+}
+
+} // namespace
+
+void write_json_number(JsonOut& out, double d)
+{
+    out.done(number_at(out.room(32), d));
 }
 
 namespace {
 
-void write_value(QByteArray& out, const QJsonValue& v)
+void write_value(JsonOut& out, const QJsonValue& v)
 {
     switch (v.type()) {
     case QJsonValue::Null:
@@ -121,20 +132,24 @@ const QString& field_name(int i)
     return names[i];
 }
 
-void write_points(QByteArray& out, const QList<QPointF>& points)
+void write_points(JsonOut& out, const QList<QPointF>& points)
 {
     out += '[';
     for (qsizetype i = 0; i < points.size(); ++i) {
-        out += i ? ",[" : "[";
-        write_json_number(out, points[i].x());
-        out += ',';
-        write_json_number(out, points[i].y());
-        out += ']';
+        char* p = out.room(2 * 32 + 4);
+        if (i)
+            *p++ = ',';
+        *p++ = '[';
+        p = number_at(p, points[i].x());
+        *p++ = ',';
+        p = number_at(p, points[i].y());
+        *p++ = ']';
+        out.done(p);
     }
     out += ']';
 }
 
-void write_known(QByteArray& out, const MarkData& m, Mark::Field field)
+void write_known(JsonOut& out, const MarkData& m, Mark::Field field)
 {
     switch (field) {
     case Mark::Tool: write_json_string(out, m.tool); break;
@@ -149,7 +164,7 @@ void write_known(QByteArray& out, const MarkData& m, Mark::Field field)
     }
 }
 
-void write_mark(QByteArray& out, const Mark& mark)
+void write_mark(JsonOut& out, const Mark& mark)
 {
     const MarkData& m = LookAccess::data(mark);
     if (!m.is_map) {
@@ -185,7 +200,7 @@ void write_mark(QByteArray& out, const Mark& mark)
     out += '}';
 }
 
-void write_ink(QByteArray& out, const InkData& ink)
+void write_ink(JsonOut& out, const InkData& ink)
 {
     out += '{';
     bool first = true;
@@ -212,7 +227,7 @@ void write_ink(QByteArray& out, const InkData& ink)
 
 } // namespace
 
-void write_jvalue(QByteArray& out, const JValue& v)
+void write_jvalue(JsonOut& out, const JValue& v)
 {
     switch (v.kind) {
     case JValue::Null: out += "null"; break;
@@ -225,7 +240,7 @@ void write_jvalue(QByteArray& out, const JValue& v)
     }
 }
 
-void write_look(QByteArray& out, const Look& look)
+void write_look(JsonOut& out, const Look& look)
 {
     out += '{';
     bool first = true;
@@ -242,14 +257,14 @@ void write_look(QByteArray& out, const Look& look)
 
 QByteArray json_text(const QJsonValue& value)
 {
-    QByteArray out;
+    JsonOut out;
     write_value(out, value);
-    return out;
+    return out.take();
 }
 
 QByteArray json_text(const Look& look)
 {
-    QByteArray out;
+    JsonOut out;
     write_look(out, look);
-    return out;
+    return out.take();
 }

@@ -4,10 +4,13 @@
 #include "recipe/json.h"
 #include "recipe/look_data.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QThread>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <simdjson.h>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +62,25 @@ QByteArray widen_long_integers(const char* p, size_t n)
     return out;
 }
 
+// The reader's buffers are about fourteen times the text's size; allocating
+// them afresh costs more than the reading. Each thread keeps its reader, but
+// the interface thread keeps only a small one: it lives for the whole run,
+// while the threads that read imports beside it end when idle.
+constexpr size_t KEPT_ON_INTERFACE_THREAD = 1 << 20;
+
+thread_local simdjson::dom::parser kept_reader;
+thread_local bool kept_reader_busy = false;
+
+// The thread's kept reader, or none when it is in use (a read within a
+// read) or the text is too big to keep buffers for on the interface thread.
+bool use_kept_reader(size_t n)
+{
+    if (kept_reader_busy)
+        return false;
+    const QCoreApplication* app = QCoreApplication::instance();
+    return n <= KEPT_ON_INTERFACE_THREAD || !app || QThread::currentThread() != app->thread();
+}
+
 // Parses `text` and hands the root to `use`; false when it does not parse.
 template <class Use>
 bool with_root(const QByteArray& text, Use use)
@@ -69,15 +91,28 @@ bool with_root(const QByteArray& text, Use use)
         p += 3;
         n -= 3;
     }
-    simdjson::dom::parser parser;
-    if (parser.allocate(std::max<size_t>(n, 64), JSON_MAX_DEPTH) != simdjson::SUCCESS)
+    std::unique_ptr<simdjson::dom::parser> own;
+    const bool kept = use_kept_reader(n);
+    if (!kept)
+        own = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::parser& parser = kept ? kept_reader : *own;
+    struct Busy {
+        bool on;
+        explicit Busy(bool b) : on(b) { kept_reader_busy = kept_reader_busy || on; }
+        ~Busy() { if (on) kept_reader_busy = false; }
+    } busy(kept);
+    const auto ready = [&](size_t size) {
+        return (parser.capacity() >= size && parser.max_depth() == JSON_MAX_DEPTH) ||
+               parser.allocate(std::max<size_t>(size, 64), JSON_MAX_DEPTH) == simdjson::SUCCESS;
+    };
+    if (!ready(n))
         return false;
     element root;
     auto error = parser.parse(p, n).get(root);
     if (error == simdjson::NUMBER_ERROR) {
         const QByteArray widened = widen_long_integers(p, n);
         if (size_t(widened.size()) != n) {
-            if (parser.allocate(size_t(widened.size()), JSON_MAX_DEPTH) != simdjson::SUCCESS)
+            if (!ready(size_t(widened.size())))
                 return false;
             error = parser.parse(widened.constData(), size_t(widened.size())).get(root);
         }
@@ -135,7 +170,7 @@ QString text_of(std::string_view s)
 }
 
 // The canonical compact text of a value, as json_text writes it.
-void write_element(QByteArray& out, element e)
+void write_element(JsonOut& out, element e)
 {
     switch (e.type()) {
     case element_type::ARRAY: {
@@ -231,9 +266,9 @@ private:
         switch (e.type()) {
         case element_type::ARRAY:
         case element_type::OBJECT: {
-            QByteArray text;
+            JsonOut text;
             write_element(text, e);
-            return JValue::raw(std::move(text));
+            return JValue::raw(text.take());
         }
         case element_type::STRING: return JValue::string(text_of(std::string_view(e)));
         case element_type::INT64:

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QSharedData>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -129,12 +131,68 @@ struct LookAccess {
 JValue jvalue_from_qt(const QString& key, const QJsonValue& value, bool numbers_read);
 QJsonValue jvalue_to_qt(const JValue& value);
 
+// The writer's output: a byte buffer written through a raw pointer, since
+// a heavy look is millions of small pieces.
+class JsonOut {
+public:
+    char* room(qsizetype n)
+    {
+        if (end_ - at_ < n)
+            grow(n);
+        return at_;
+    }
+    void done(char* to) { at_ = to; }
+    void append(const char* s, qsizetype n)
+    {
+        std::memcpy(room(n), s, size_t(n));
+        at_ += n;
+    }
+    JsonOut& operator+=(char c)
+    {
+        *room(1) = c;
+        ++at_;
+        return *this;
+    }
+    JsonOut& operator+=(const char* s)
+    {
+        append(s, qsizetype(std::strlen(s)));
+        return *this;
+    }
+    JsonOut& operator+=(const QByteArray& b)
+    {
+        append(b.constData(), b.size());
+        return *this;
+    }
+    // The text, without the room grown for more (kept values live long).
+    QByteArray take()
+    {
+        const qsizetype size = at_ ? at_ - buf_.data() : 0;
+        buf_.truncate(size);
+        if (buf_.capacity() - size > size / 8 + 64)
+            buf_.squeeze();
+        at_ = end_ = nullptr;
+        return std::move(buf_);
+    }
+
+private:
+    void grow(qsizetype n)
+    {
+        const qsizetype used = at_ ? at_ - buf_.data() : 0;
+        buf_.resize(std::max<qsizetype>(std::max<qsizetype>(used + n, 2 * buf_.size()), 256));
+        at_ = buf_.data() + used;
+        end_ = buf_.data() + buf_.size();
+    }
+    QByteArray buf_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
 // The writer's pieces, shared by the Qt and the held forms.
-void write_json_string(QByteArray& out, const char* utf8, qsizetype size);
-void write_json_string(QByteArray& out, const QString& s);
-void write_json_number(QByteArray& out, double d);
-void write_jvalue(QByteArray& out, const JValue& value);
-void write_look(QByteArray& out, const Look& look);
+void write_json_string(JsonOut& out, const char* utf8, qsizetype size);
+void write_json_string(JsonOut& out, const QString& s);
+void write_json_number(JsonOut& out, double d);
+void write_jvalue(JsonOut& out, const JValue& value);
+void write_look(JsonOut& out, const Look& look);
 
 // Rule 7 of `valid` on the text of a "warp" value: a map of maps of pairs
 // of numbers.

@@ -1,0 +1,252 @@
+// What a heavy look costs: its memory against its file's size, 32 imports of
+// different heavy looks in one window (the history keeps them all), the
+// reading, checking and writing of the largest valid recipe against a plain
+// copy of its bytes, and what one history entry costs after a slider step or
+// a stroke point. Memory is the heap in use (glibc's own count) and the
+// process's peak resident size; each part runs in a process of its own so
+// that the peaks do not mix.
+#include "bench_fixtures.h"
+#include "editor/editor_window.h"
+#include "recipe/json.h"
+#include "recipe/look.h"
+#include "recipe/look_file.h"
+#include "recipe/paths.h"
+#include "recipe/recipe_png.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double heap_mb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
+double peak_rss_mb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double mb(qint64 bytes)
+{
+    return double(bytes) / 1048576.0;
+}
+
+// The largest valid recipe of whole-number points on two layers: as many
+// points per mark as fit under the 16 MiB recipe limit.
+QByteArray largest_recipe()
+{
+    int points = 1000;
+    for (;;) {
+        QByteArray text = ink_recipe_text({"face", "fringe"}, 1000, points, 7);
+        if (text.size() <= recipe_png::MAX_RECIPE)
+            return text;
+        points = int(points * double(recipe_png::MAX_RECIPE) / double(text.size())) - 1;
+    }
+}
+
+// A free key holding four million [0]: the most containers a valid recipe can have.
+QByteArray free_key_recipe()
+{
+    QByteArray text = "{\"avatar\":{\"free\":[";
+    const int n = 4'000'000;
+    text.reserve(n * 4 + 64);
+    for (int i = 0; i < n; ++i)
+        text += i ? ",[0]" : "[0]";
+    text += "]},\"format\":\"oc-vessa\",\"version\":1}";
+    return text;
+}
+
+void look_memory(const char* what, const QByteArray& text)
+{
+    // The reader keeps its buffers per thread; read once so that they are
+    // counted apart from the look.
+    double before = heap_mb();
+    (void)parse_look(text);
+    const double reader = heap_mb() - before;
+    before = heap_mb();
+    std::optional<Look> look = parse_look(text);
+    const double held = heap_mb() - before;
+    const bool ok = look && valid(*look);
+    std::printf("%-36s file %6.1f MiB  look %7.1f MiB = %5.2f x file  (valid %s); reader buffers kept %.1f MiB\n",
+                what, mb(text.size()), held, held / mb(text.size()), ok ? "yes" : "NO", reader);
+    look.reset();
+    // The same file as a Qt tree, which is how looks were held before.
+    const double tree_before = heap_mb();
+    {
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        const double tree = heap_mb() - tree_before;
+        std::printf("%-36s as a Qt JSON tree %7.1f MiB = %5.2f x file\n", "", tree, tree / mb(text.size()));
+    }
+}
+
+void memory_of_looks()
+{
+    look_memory("largest valid recipe (ink)", largest_recipe());
+    look_memory("free key, four million [0]", free_key_recipe());
+    std::printf("peak resident size of this part: %.0f MiB\n", peak_rss_mb());
+}
+
+void report(const char* what, double ms, double copy_ms)
+{
+    std::printf("  %-30s %8.2f ms = %6.1f x copy\n", what, ms, ms / copy_ms);
+}
+
+void speed()
+{
+    const QByteArray text = largest_recipe();
+    std::vector<char> sink(size_t(text.size()));
+    const auto copy = [&] { std::memcpy(sink.data(), text.constData(), sink.size()); };
+    // First use: nothing warm yet (the copy runs first, so its page faults are its own).
+    QElapsedTimer t;
+    t.start();
+    copy();
+    const double copy_first = t.nsecsElapsed() / 1e6;
+    t.restart();
+    std::optional<Look> look = parse_look(text);
+    const bool ok = look && valid(*look);
+    const QByteArray out = json_text(*look);
+    const double all_first = t.nsecsElapsed() / 1e6;
+    std::printf("largest valid recipe, %.1f MiB, valid %s, written back identical %s\n", mb(text.size()),
+                ok ? "yes" : "NO", out == text ? "yes" : "NO");
+    std::printf(" first use:\n");
+    report("memory copy", copy_first, copy_first);
+    report("parse + valid + write", all_first, copy_first);
+    const double copy_ms = best_ms(5, copy);
+    const double parse_ms = best_ms(5, [&] { look = parse_look(text); });
+    const double valid_ms = best_ms(5, [&] { (void)valid(*look); });
+    QByteArray written;
+    const double write_ms = best_ms(5, [&] { written = json_text(*look); });
+    const double all_ms = best_ms(3, [&] {
+        const std::optional<Look> l = parse_look(text);
+        (void)valid(*l);
+        (void)json_text(*l);
+    });
+    const double qt_ms = best_ms(3, [&] { (void)QJsonDocument::fromJson(text); });
+    std::printf(" warm (best of several):\n");
+    report("memory copy", copy_ms, copy_ms);
+    report("parse", parse_ms, copy_ms);
+    report("valid", valid_ms, copy_ms);
+    report("write", write_ms, copy_ms);
+    report("parse + valid + write", all_ms, copy_ms);
+    report("Qt's reader alone, for scale", qt_ms, copy_ms);
+}
+
+void imports(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_data_dir(dir.path());
+    EditorWindow w;
+    w.resize(1280, 800);
+    const QString path = dir.filePath(QStringLiteral("import.json"));
+    const double start = heap_mb();
+    double file_mb = 0;
+    for (int i = 0; i < 32; ++i) {
+        {
+            const QByteArray text =
+                ink_recipe_text({"face"}, 1000, 1500, quint32(100 + i), false, R"("hidden":{"face":true},)");
+            file_mb = mb(text.size());
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(text);
+        }
+        // As "导入" does: read beside the interface thread, then applied.
+        w.import_look(path);
+        while (w.importing())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents();
+        if (w.history.size() != i + 1) {
+            std::printf("import %d: %s\n", i, qPrintable(w.feedback->text()));
+            return;
+        }
+        if (i == 0 || i == 15 || i == 31)
+            std::printf("after import %2d: heap %7.1f MiB (window before: %.1f), history %lld\n", i + 1,
+                        heap_mb(), start, qlonglong(w.history.size()));
+    }
+    std::printf("32 imports of different %.1f MiB recipes: heap %.1f MiB in use, peak resident %.0f MiB\n",
+                file_mb, heap_mb(), peak_rss_mb());
+}
+
+void history_entries(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_data_dir(dir.path());
+    EditorWindow w;
+    w.set_look(recipe_look(*parse_look(largest_recipe())));
+    w.history.clear();
+    QApplication::processEvents();
+    QSlider* slider = w.controls.value(QStringLiteral("backWidth"));
+    const int steps = 32;
+    double before = heap_mb();
+    for (int i = 0; i < steps; ++i) {
+        // A drag of its own each time: one history entry per step.
+        slider->setValue(100 + (i % 2 ? 10 : 20));
+        QApplication::processEvents();
+    }
+    const double slider_kb = (heap_mb() - before) * 1024 / steps;
+    std::printf("history entry after a slider step on the largest look: %.1f KiB (history %lld)\n", slider_kb,
+                qlonglong(w.history.size()));
+    w.history.clear();
+    before = heap_mb();
+    for (int i = 0; i < steps; ++i) {
+        w.remember();
+        w.look.edit_marks(QStringLiteral("face"))->last().append_point({float(i), 1});
+    }
+    const double point_kb = (heap_mb() - before) * 1024 / steps;
+    std::printf("history entry after a stroke point (the touched mark of %lld points is copied): %.1f KiB\n",
+                qlonglong(w.look.marks(QStringLiteral("face")).last().points().size()), point_kb);
+}
+
+// Runs one part in a child process so that its peak memory is its own.
+template <class Part>
+void apart(Part part)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        part();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const auto wanted = [&](const char* name) { return only.isEmpty() || only == name; };
+    if (wanted("memory"))
+        apart(memory_of_looks);
+    // Imported files are read beside the interface thread, as here.
+    if (wanted("speed"))
+        apart([] { std::thread(speed).join(); });
+    if (wanted("history"))
+        apart([&] { history_entries(argc, argv); });
+    if (wanted("imports"))
+        apart([&] { imports(argc, argv); });
+    return 0;
+}
