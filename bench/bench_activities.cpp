@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     }
     safe_store(data_path(QStringLiteral("activities.json")), activities_json(data));
 
-    double first = 1e300, filled = 1e300, again = 1e300, shown = 1e300;
+    double first = 1e300, filled = 1e300, again = 1e300, shown = 1e300, saved = 0, removed = 0;
     for (int run = 0; run < runs; ++run) {
         ActivitiesPanel panel;
         panel.resize(1200, 760);
@@ -63,6 +63,18 @@ int main(int argc, char** argv)
             while (panel.thumbnails_pending() > 0)
                 QCoreApplication::processEvents();
         }));
+        if (run == 0) {
+            // Saving one more look into the full gallery (store written, page
+            // rebuilt), then removing it again.
+            saved = best_ms(1, [&] {
+                panel._save_look(QStringLiteral("新角色"));
+                QCoreApplication::processEvents();
+            });
+            removed = best_ms(1, [&] {
+                panel._remove_look(panel.book.first().id);
+                QCoreApplication::processEvents();
+            });
+        }
         // A rebuild such as a save or a removal ends with.
         again = std::min(again, best_ms(1, [&] {
             panel._page(0);
@@ -153,6 +165,8 @@ int main(int argc, char** argv)
     std::printf("%-44s %9.2f %8.2f\n", "  ... until every thumbnail is drawn", filled, filled / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, rebuilt again", again, again / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, one full paint", shown, shown / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, save one more (store + page)", saved, saved / portrait);
+    std::printf("%-44s %9.2f %8.2f\n", "gallery of 101, remove one (store + page)", removed, removed / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "stage of 8 heavy + 3 stickers, built and shown", built, built / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "  ... until every figure is drawn", drawn, drawn / portrait);
     std::printf("%-44s %9.2f %8.2f\n", "stage drag step (motion + repaint)", step, step / portrait);

@@ -7,9 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
-QJsonValue look_value(const Look& look)
+QByteArray look_text(const Look& look)
 {
-    return look.to_json();
+    return json_text(look);
 }
 
 std::optional<Look> look_of(const QJsonValue& value)
@@ -57,11 +57,16 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text)
 
 QByteArray activities_json(const ActivitiesData& data)
 {
-    QJsonArray book;
-    for (const GalleryEntry& e : data.book)
-        book.append(QJsonObject{{u"id"_s, e.id}, {u"name"_s, e.name}, {u"look"_s, look_value(e.look)}});
-    return json_text(QJsonObject{{u"best"_s, double(data.best)},
-                                 {u"book"_s, book},
-                                 {u"meetings"_s, data.meetings},
-                                 {u"relations"_s, data.relations}});
+    // Written piece by piece so that no look is built into a Qt tree first
+    // (an inked look holds many points); the members are in key order.
+    QByteArray text = "{\"best\":" + json_text(QJsonValue(double(data.best))) + ",\"book\":[";
+    for (qsizetype i = 0; i < data.book.size(); ++i) {
+        const GalleryEntry& e = data.book[i];
+        if (i)
+            text += ',';
+        text += "{\"id\":" + json_text(QJsonValue(e.id)) + ",\"look\":" + look_text(e.look) +
+                ",\"name\":" + json_text(QJsonValue(e.name)) + '}';
+    }
+    text += "],\"meetings\":" + json_text(data.meetings) + ",\"relations\":" + json_text(data.relations) + '}';
+    return text;
 }

@@ -38,9 +38,9 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text);
 // members "best", "book", "meetings" and "relations".
 QByteArray activities_json(const ActivitiesData& data);
 
-// A look as a stored JSON value and back; the only two places that know how
-// a look is held in the store.
-QJsonValue look_value(const Look& look);
+// A look as stored JSON text and back; the only two places that know how a
+// look is held in the store.
+QByteArray look_text(const Look& look);
 std::optional<Look> look_of(const QJsonValue& value);
 
 // A whole number from a stored count or score: cut toward zero, never below

@@ -1,4 +1,5 @@
 #include "activities/activities_store.h"
+#include "recipe/json.h"
 
 #include <QTest>
 
@@ -14,6 +15,7 @@ private slots:
     void best_reads_as_a_whole_count_data();
     void best_reads_as_a_whole_count();
     void writes_four_sorted_members_and_reads_them_back();
+    void inked_look_comes_back_whole();
 };
 
 void TestActivitiesStore::keeps_only_well_formed_entries_data()
@@ -111,6 +113,22 @@ void TestActivitiesStore::writes_four_sorted_members_and_reads_them_back()
     QCOMPARE(back->meetings, data.meetings);
     QCOMPARE(back->relations, data.relations);
     QCOMPARE(back->best, data.best);
+}
+
+void TestActivitiesStore::inked_look_comes_back_whole()
+{
+    const auto look = parse_look(R"({"ink":{"face":[{"color":"#112233ff","mirror":true,"points":[[1.5,2],[3,4.25]],)"
+                                 R"("radius":6,"tool":"画笔"}]},"style":"curl","warp":{"style":{"3":[15,5]}},"zoom":1.25})");
+    QVERIFY(look);
+    ActivitiesData data;
+    data.book = {{u"7"_s, u"墨"_s, *look}};
+    const QByteArray text = activities_json(data);
+    QVERIFY(text.contains(json_text(*look)));
+    const auto back = read_activities(text);
+    QVERIFY(back);
+    QCOMPARE(back->book.size(), 1);
+    QCOMPARE(back->book[0].look, *look);
+    QCOMPARE(json_text(back->book[0].look), json_text(*look));
 }
 
 QTEST_GUILESS_MAIN(TestActivitiesStore)
