@@ -288,6 +288,8 @@ void ActivitiesPanel::_gallery()
     for (const GalleryEntry& entry : book) {
         auto* card = new Card;
         card->setObjectName(u"entry"_s);
+        // On a wide window a row stays a row, not a stripe with far-off buttons.
+        card->setMaximumWidth(760);
         auto* flow = new QHBoxLayout(card);
         flow->setSpacing(8);
         flow->setContentsMargins(10, 6, 10, 6);

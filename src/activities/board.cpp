@@ -2,7 +2,6 @@
 
 #include "activities/figure_surface.h"
 #include "activities/panel_widgets.h"
-#include "editor/flow_layout.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -232,13 +231,19 @@ void ActivitiesPanel::_board_ui()
     centre->addStretch(1);
     body_->addWidget(holder);
 
-    FlowLayout* actions = _row();
+    // Centred under the grid, as the labels above it are.
+    auto* below = new QWidget;
+    auto* actions = new QHBoxLayout(below);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch(1);
+    body_->addWidget(below);
     _button(actions, u"重开棋盘"_s, [this] {
         board = QList<int>(START.begin(), START.end());
         score = 0;
         message = u"新棋盘已就位。"_s;
         _page(3);
     });
+    actions->addStretch(1);
 }
 
 #include "board.moc"
