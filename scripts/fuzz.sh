@@ -23,5 +23,5 @@ OPTIONS="-max_total_time=$SECONDS_EACH -rss_limit_mb=2048 -timeout=10 -close_fd_
 # Recipes up to the 16 MiB the import reads, not libFuzzer's 4096 bytes.
 ./build-fuzz/bin/fuzz_recipe $OPTIONS -max_len=16777216 \
     -artifact_prefix=fuzz-out/crashes/recipe- fuzz-out/recipe fuzz/corpus/recipe
-./build-fuzz/bin/fuzz_json_qt -max_total_time="$SECONDS_EACH" -rss_limit_mb=2048 \
+./build-fuzz/bin/fuzz_json_qt $OPTIONS -max_len=16777216 \
     -artifact_prefix=fuzz-out/crashes/json-qt- fuzz-out/json-qt fuzz/corpus/recipe
