@@ -22,6 +22,7 @@ private slots:
     void failed_saves_change_nothing();
     void tab_row_shows_every_page();
     void ids_come_from_the_random_source();
+    void thumbnails_are_drawn_once_per_entry();
 };
 
 void TestGallery::two_saves_keep_the_first_look()
@@ -266,6 +267,35 @@ void TestGallery::ids_come_from_the_random_source()
     // A repeated id is drawn again rather than shared by two entries.
     QCOMPARE(f.panel->book[0].id, u"18446744073709551615"_s);
     QCOMPARE(f.panel->book[1].id, u"42"_s);
+}
+
+void TestGallery::thumbnails_are_drawn_once_per_entry()
+{
+    PanelFixture f;
+    f.show();
+    f.save_as(look_with("style", "curl"), u"甲"_s);
+    QTRY_COMPARE(f.panel->thumbnails_pending(), 0);
+    auto thumbnails = [&] {
+        QList<QPixmap> found;
+        for (QLabel* l : f.panel->findChildren<QLabel*>(u"thumbnail"_s))
+            found << l->pixmap();
+        return found;
+    };
+    const QPixmap first = thumbnails().value(0);
+    QVERIFY(!first.isNull());
+    QCOMPARE(first.deviceIndependentSize().toSize(), QSize(66, 55));
+    // The look is in it, on a transparent ground.
+    const QImage picture = first.toImage();
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+    QVERIFY(used_rect(picture).width() > 20);
+
+    f.save_as(look_with("style", "bob"), u"乙"_s);
+    QTRY_COMPARE(f.panel->thumbnails_pending(), 0);
+    const QList<QPixmap> after = thumbnails();
+    QCOMPARE(after.size(), 2);
+    // The older entry, now second, shows the very picture drawn before.
+    QCOMPARE(after[1].cacheKey(), first.cacheKey());
+    QVERIFY(after[0].cacheKey() != first.cacheKey());
 }
 
 QTEST_MAIN(TestGallery)

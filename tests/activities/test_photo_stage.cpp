@@ -64,6 +64,7 @@ private slots:
     void export_repeats_the_stage_at_900_wide();
     void exports_never_replace_a_photo();
     void failed_export_says_so();
+    void export_finishes_on_another_page();
     void removing_items();
 };
 
@@ -241,6 +242,18 @@ void TestPhotoStage::failed_export_says_so()
     QCOMPARE(s.status(), u"合影导出失败。"_s);
     QVERIFY(s.photos().isEmpty());
     QVERIFY(write_group_photo(QImage(), s.data.dir.path(), 1).isEmpty());
+}
+
+void TestPhotoStage::export_finishes_on_another_page()
+{
+    Stage s;
+    QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
+    QVERIFY(press(s.panel.get(), u"合成棋盘"_s));
+    QCOMPARE(s.panel->active, 3);
+    QTRY_COMPARE(s.panel->exports_running(), 0);
+    QCOMPARE(s.photos().size(), 1);
+    QVERIFY(s.status().startsWith(u"合影已保存："_s));
+    QCOMPARE(QImage(s.data.path(s.photos()[0])).width(), 900);
 }
 
 void TestPhotoStage::removing_items()
