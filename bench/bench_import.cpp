@@ -50,7 +50,30 @@ Look big_recipe()
                               {QStringLiteral("hidden"), QJsonObject{{QStringLiteral("face"), true}}}});
 }
 
-void measure(const char* what, const QString& path, EditorWindow& w)
+// Applying a look and painting it: the first time in a window that has
+// painted nothing yet (every artwork file is loaded then), and warm, in the
+// same window once it has painted that look before and moved on to another.
+struct Apply {
+    double first;
+    double warm;
+};
+
+Apply apply_and_paint(EditorWindow& w, const Look& look)
+{
+    QElapsedTimer t;
+    t.start();
+    w.set_look(look);
+    w.preview_image();
+    const double first = ms_since(t);
+    w.set_look(Look());
+    w.preview_image();
+    t.restart();
+    w.set_look(look);
+    w.preview_image();
+    return {first, ms_since(t)};
+}
+
+void measure(const char* what, const QString& path)
 {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -67,13 +90,12 @@ void measure(const char* what, const QString& path, EditorWindow& w)
         std::printf("%s: %s\n", what, qPrintable(r.error));
         return;
     }
-    t.restart();
-    w.set_look(recipe_look(r.recipe));
-    w.preview_image();
-    const double on_thread = ms_since(t);
+    EditorWindow w;
+    w.resize(1280, 800);
+    const Apply on_thread = apply_and_paint(w, recipe_look(r.recipe));
     std::printf("%-24s %6.1f MiB  read+decode+valid (beside the interface) %7.1f ms = %6.0f x copy;"
-                "  applying on the interface thread %6.1f ms\n",
-                what, bytes.size() / 1048576.0, off_thread, off_thread / copy, on_thread);
+                "  applying on the interface thread: first paint %6.1f ms, warm %6.1f ms\n",
+                what, bytes.size() / 1048576.0, off_thread, off_thread / copy, on_thread.first, on_thread.warm);
 }
 
 } // namespace
@@ -83,8 +105,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     set_data_dir(dir.path());
-    EditorWindow w;
-    w.resize(1280, 800);
     const QString png = dir.filePath(QStringLiteral("big.png"));
     const QString json = dir.filePath(QStringLiteral("big.json"));
     QFile a(png);
@@ -95,7 +115,7 @@ int main(int argc, char** argv)
     b.open(QIODevice::WriteOnly);
     b.write(json_text(big_recipe()));
     b.close();
-    measure("editable PNG", png, w);
-    measure("recipe JSON", json, w);
+    measure("editable PNG", png);
+    measure("recipe JSON", json);
     return 0;
 }

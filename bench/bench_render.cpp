@@ -20,7 +20,12 @@
 
 namespace {
 
-double median_ms(int runs, const std::function<void(int)>& body)
+struct Timing {
+    double median;
+    double best; // the least disturbed run, for a machine busy with other work
+};
+
+Timing median_ms(int runs, const std::function<void(int)>& body)
 {
     // One untimed pass first, so every artwork file the pass needs is loaded.
     for (int i = 0; i < runs; ++i)
@@ -33,7 +38,7 @@ double median_ms(int runs, const std::function<void(int)>& body)
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {times[times.size() / 2], times.front()};
 }
 
 struct Scenario {
@@ -73,18 +78,20 @@ int main(int argc, char** argv)
         {"zoom drag (every layer)", [](Look& l, int i) { l.insert(S("zoom"), 0.9 + (i % 20) * 0.01); }},
     };
 
-    std::printf("%-9s %-6s %-26s %9s %7s\n", "size", "look", "repaint", "ms", "ratio");
+    std::printf("%-9s %-6s %-26s %9s %7s %9s %7s\n", "size", "look", "repaint", "median ms", "ratio", "best ms",
+                "ratio");
     for (const QSize size : {QSize(1600, 1320), QSize(400, 330)}) {
         QImage target(size, QImage::Format_ARGB32_Premultiplied);
         // Baseline: one full-frame smooth-scaled premultiplied blit.
         QImage art(800, 660, QImage::Format_ARGB32_Premultiplied);
         art.fill(qRgba(40, 90, 160, 255));
-        const double blit = median_ms(runs, [&](int) {
+        const Timing blit = median_ms(runs, [&](int) {
             QPainter p(&target);
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), art);
         });
-        std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f\n", size.width(), size.height(), "-", "full-frame blit", blit, 1.0);
+        std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f %9.3f %7.2f\n", size.width(), size.height(), "-",
+                    "full-frame blit", blit.median, 1.0, blit.best, 1.0);
         for (const auto& [look_name, base] : {std::pair{"default", Look()}, std::pair{"heavy", heavy_look()}}) {
             if (argc > 3 && std::strcmp(look_name, argv[3]) != 0)
                 continue;
@@ -97,14 +104,14 @@ int main(int argc, char** argv)
                     QPainter p(&target);
                     r.paint(p, size);
                 }
-                const double ms = median_ms(runs, [&](int i) {
+                const Timing ms = median_ms(runs, [&](int i) {
                     if (s.change)
                         s.change(r.look, i);
                     QPainter p(&target);
                     r.paint(p, size);
                 });
-                std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f\n", size.width(), size.height(), look_name, s.name, ms,
-                            ms / blit);
+                std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f %9.3f %7.2f\n", size.width(), size.height(), look_name,
+                            s.name, ms.median, ms.median / blit.median, ms.best, ms.best / blit.best);
             }
         }
     }

@@ -1,7 +1,8 @@
 // A slider step as the user feels it: the value change with its panel
 // refresh, then the repaint of the whole window and its flush, in a shown
 // editor window of the sizes people use. Reported as milliseconds and as a
-// ratio to one unscaled full-window image copy measured in the same run.
+// ratio to one unscaled full-window image copy (its best run) measured in the
+// same run.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise (for
 // example xcb under Xvfb). Arguments, all optional: RUNS, a scenario name part.
 #include "bench_fixtures.h"
@@ -20,8 +21,9 @@
 namespace {
 
 struct Figures {
-    double change = 0; // setting the value: look, caption, refresh
+    double change = 0;  // setting the value: look, caption, refresh
     double repaint = 0; // the pending repaint and flush
+    double best = 0;    // the least disturbed whole step
 };
 
 double median(std::vector<double> v)
@@ -47,6 +49,7 @@ Figures drag(EditorWindow& w, const QString& key, int runs)
     const int high = std::min(slider->maximum(), low + 30);
     slider->setSliderDown(true);
     std::vector<double> change, repaint;
+    double best = 1e300;
     for (int i = 0; i < 2 * runs; ++i) {
         const int v = low + (i % (high - low + 1));
         QElapsedTimer t;
@@ -58,11 +61,12 @@ Figures drag(EditorWindow& w, const QString& key, int runs)
         if (i >= runs) {
             change.push_back(a);
             repaint.push_back(b - a);
+            best = std::min(best, b);
         }
     }
     slider->setSliderDown(false);
     settle();
-    return {median(change), median(repaint)};
+    return {median(change), median(repaint), best};
 }
 
 struct Scenario {
@@ -96,8 +100,9 @@ int main(int argc, char** argv)
         {"zoom", true, QStringLiteral("bg"), QStringLiteral("zoomPercent")},
     };
 
-    std::printf("%s platform\n%-9s %-6s %-18s %8s %8s %8s %7s\n", qPrintable(QApplication::platformName()), "window",
-                "look", "slider step", "change", "repaint", "total", "ratio");
+    std::printf("%s platform; medians, and the best whole step\n%-9s %-6s %-18s %8s %8s %8s %7s %8s %7s\n",
+                qPrintable(QApplication::platformName()), "window", "look", "slider step", "change", "repaint",
+                "total", "ratio", "best", "ratio");
     for (const QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
         QImage source(size, QImage::Format_ARGB32_Premultiplied);
         source.fill(qRgba(40, 90, 160, 255));
@@ -106,8 +111,8 @@ int main(int argc, char** argv)
             QPainter p(&target);
             p.drawImage(0, 0, source);
         });
-        std::printf("%4dx%-4d %-6s %-18s %8s %8s %8.3f %7.2f\n", size.width(), size.height(), "-", "window copy", "",
-                    "", blit, 1.0);
+        std::printf("%4dx%-4d %-6s %-18s %8s %8s %8s %7s %8.3f %7.2f\n", size.width(), size.height(), "-",
+                    "window copy", "", "", "", "", blit, 1.0);
         for (const Scenario& s : scenarios) {
             if (argc > 2 && !QByteArray(s.name).contains(argv[2]))
                 continue;
@@ -119,8 +124,9 @@ int main(int argc, char** argv)
             settle();
             const Figures f = drag(w, s.key, runs);
             const double total = f.change + f.repaint;
-            std::printf("%4dx%-4d %-6s %-18s %8.3f %8.3f %8.3f %7.2f\n", size.width(), size.height(),
-                        s.heavy ? "heavy" : "plain", s.name, f.change, f.repaint, total, total / blit);
+            std::printf("%4dx%-4d %-6s %-18s %8.3f %8.3f %8.3f %7.2f %8.3f %7.2f\n", size.width(), size.height(),
+                        s.heavy ? "heavy" : "plain", s.name, f.change, f.repaint, total, total / blit, f.best,
+                        f.best / blit);
         }
     }
     return 0;

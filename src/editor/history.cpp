@@ -106,6 +106,8 @@ void EditorWindow::refresh()
     view->custom_points = custom && custom_tab == QStringLiteral("轮廓") && show_points &&
                           edit_tool == QStringLiteral("控制点");
     view->nodes_for = edit_tool == QStringLiteral("控制点") ? category : QString();
+    // An opaque preview spares the repaint of the frame behind it.
+    view->setAttribute(Qt::WA_OpaquePaintEvent, view->covers_target());
     view->update();
 
     const QString variant = current_variant();

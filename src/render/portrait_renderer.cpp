@@ -390,6 +390,11 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
     return frame;
 }
 
+bool PortraitRenderer::covers_target() const
+{
+    return background && mask_key.isEmpty() && look_colour(look, S("bg"), "#f5f5ed").alpha() == 255;
+}
+
 void PortraitRenderer::paint(QPainter& painter, QSize size)
 {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
@@ -397,7 +402,10 @@ void PortraitRenderer::paint(QPainter& painter, QSize size)
     painter.save();
     painter.resetTransform();
     painter.setOpacity(1);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // An opaque frame is copied rather than blended: the same pixels, a
+    // plain copy of them.
+    painter.setCompositionMode(covers_target() ? QPainter::CompositionMode_Source
+                                               : QPainter::CompositionMode_SourceOver);
     if (!composed.isNull()) {
         if (dpr == 1)
             painter.drawImage(frame_origin, composed);

@@ -57,6 +57,9 @@ public:
     // repaints on request would show after its follow-up repaint. Every
     // picture handed to the user (photo, thumbnail, file) comes from here.
     QImage settled_image(QSize size);
+    // Whether a repaint sets every pixel of its target opaque (an opaque
+    // background colour fills it first), so nothing beneath need be drawn.
+    bool covers_target() const;
 
     QTransform base_transform(QSize size) const;
     QPointF model_point(QPointF widget_point, QSize size) const;

@@ -1,8 +1,13 @@
 #include "render/textured_triangle.h"
 
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 #if defined(__SSE2__)
@@ -679,9 +684,10 @@ bool covers_once(QPointF centre, std::span<const QPointF> ring)
     return wraps == 1;
 }
 
-// Calls span(y, lo, hi) for every row of the triangle within [0, width) x [0, height).
-template <typename Span>
-void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, Span&& span)
+// Calls span(y, lo, hi) for every row of the triangle within [0, width) x
+// [0, height) for which wanted(y) holds.
+template <typename Span, typename Rows>
+void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, Span&& span, Rows&& wanted)
 {
     int64_t vx[3], vy[3];
     for (int i = 0; i < 3; ++i)
@@ -714,6 +720,11 @@ void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, S
         edges[i].step = dx * SUB;
     }
     for (int64_t y = row0; y <= row1; ++y) {
+        if (!wanted(y)) {
+            for (Edge& e : edges)
+                e.c += e.step;
+            continue;
+        }
         int64_t lo = 0, hi = width - 1;
         for (Edge& e : edges) {
             // a * x + c >= 0
@@ -728,6 +739,62 @@ void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, S
         if (lo <= hi)
             span(y, lo, hi);
     }
+}
+
+template <typename Span>
+void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, Span&& span)
+{
+    for_each_span(corners, width, height, std::forward<Span>(span), [](int64_t) { return true; });
+}
+
+// A large fan is painted in parts, every parts-th band of BAND rows to a
+// part; no two parts share a pixel, and each pixel is computed by the very
+// code a single pass would use, so the picture is the same. Helper threads
+// and the calling one claim the parts in turn, so a helper the system has not
+// started yet holds nothing up: the caller paints what is left itself.
+// work(part, parts) paints the rows of its part.
+constexpr int64_t BAND = 16;
+constexpr int64_t SHARED_PIXELS = int64_t(1) << 17;
+
+bool in_part(int64_t row, int part, int parts)
+{
+    return (row / BAND) % parts == part;
+}
+
+template <typename Work>
+void share_rows(int64_t pixels, Work&& work)
+{
+    static QThreadPool* const pool = [] {
+        // Kept apart from Qt's global pool, which Qt fills with work of its own.
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        return p;
+    }();
+    const int helpers = pixels >= SHARED_PIXELS ? pool->maxThreadCount() : 0;
+    if (helpers == 0) {
+        work(0, 1);
+        return;
+    }
+    const int parts = 2 * (helpers + 1);
+    struct Claims {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+    };
+    // On the heap: a helper that starts after the last part was claimed
+    // looks here once more, after this call may have returned.
+    const auto claims = std::make_shared<Claims>();
+    const std::function<void()> run = [claims, parts, &work] {
+        for (int part; (part = claims->next.fetch_add(1)) < parts;) {
+            work(part, parts);
+            claims->done.fetch_add(1, std::memory_order_release);
+            claims->done.notify_all();
+        }
+    };
+    for (int i = 0; i < helpers; ++i)
+        pool->start(run);
+    run();
+    for (int seen; (seen = claims->done.load(std::memory_order_acquire)) < parts;)
+        claims->done.wait(seen);
 }
 
 bool usable(const QImage& image)
@@ -962,31 +1029,41 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
     const bool skipping = opaque.build(sources, images[0].w, images[0].h);
     const int64_t ox = area.x(), oy = area.y();
     const size_t width = size_t(area.width()) + 4;
-    thread_local std::vector<uint32_t> samples;
-    samples.resize(width * sources.size());
-    uint32_t* rows[8];
-    for (size_t k = 0; k < sources.size(); ++k)
-        rows[k] = samples.data() + k * width;
-    for (size_t t = 0; t < ring.size(); ++t) {
-        if (!maps[t])
-            continue;
-        const QPointF corners[3] = {local_centre, local[t], local[(t + 1) % ring.size()]};
-        const TexelMap map(*maps[t]);
-        for_each_span(corners, area.width(), area.height(), [&](int64_t y, int64_t lo, int64_t hi) {
-            const int64_t py = y + oy;
-            if (py < reach.top() || py > reach.bottom())
-                return;
-            int64_t x0 = std::max<int64_t>(lo + ox, reach.left()), x1 = std::min<int64_t>(hi + ox, reach.right());
-            if (x0 > x1)
-                return;
-            if (skipping && !opaque.clip(map, sources[0].origin, py, x0, x1))
-                return;
-            sample_span(rows, std::span<const Image>(images, sources.size()), py, x0, x1, map, sources[0].origin);
-            auto* d = reinterpret_cast<uint32_t*>(target.scanLine(int(py - target_origin.y()))) +
-                      (x0 - target_origin.x());
-            tint_blend_all(d, rows, sources.size(), x1 - x0 + 1, cm, am);
-        });
-    }
+    const Opaque& clipper = opaque;
+    // Rows are written through row pointers taken here, as scanLine() may
+    // not be called from several threads on one image.
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    share_rows(int64_t(reach.width()) * reach.height(), [&](int part, int parts) {
+        thread_local std::vector<uint32_t> samples;
+        samples.resize(width * sources.size());
+        uint32_t* rows[8];
+        for (size_t k = 0; k < sources.size(); ++k)
+            rows[k] = samples.data() + k * width;
+        for (size_t t = 0; t < ring.size(); ++t) {
+            if (!maps[t])
+                continue;
+            const QPointF corners[3] = {local_centre, local[t], local[(t + 1) % ring.size()]};
+            const TexelMap map(*maps[t]);
+            auto span = [&](int64_t y, int64_t lo, int64_t hi) {
+                const int64_t py = y + oy;
+                if (py < reach.top() || py > reach.bottom())
+                    return;
+                int64_t x0 = std::max<int64_t>(lo + ox, reach.left()), x1 = std::min<int64_t>(hi + ox, reach.right());
+                if (x0 > x1)
+                    return;
+                if (skipping && !clipper.clip(map, sources[0].origin, py, x0, x1))
+                    return;
+                sample_span(rows, std::span<const Image>(images, sources.size()), py, x0, x1, map,
+                            sources[0].origin);
+                auto* d = reinterpret_cast<uint32_t*>(bits + (py - target_origin.y()) * stride) +
+                          (x0 - target_origin.x());
+                tint_blend_all(d, rows, sources.size(), x1 - x0 + 1, cm, am);
+            };
+            for_each_span(corners, area.width(), area.height(), span,
+                          [part, parts](int64_t y) { return in_part(y, part, parts); });
+        }
+    });
     return true;
 }
 
