@@ -40,13 +40,7 @@ std::vector<QPointF> half_loop()
 
 int main()
 {
-    QImage image(400, 330, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::red);
-    const double baseline = best_ms(200, [&] {
-        QImage copy = image.copy();
-        copy.bits();
-    });
-    std::printf("baseline: 400 x 330 image copy %.4f ms\n", baseline);
+    const double baseline = image_copy_baseline();
 
     const std::vector<QPointF> all = {{-10, -10}, {410, -10}, {410, 340}, {-10, 340}};
     const std::vector<QPointF> half = half_loop();

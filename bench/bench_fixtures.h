@@ -11,6 +11,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 // Best of `runs` in milliseconds: the least disturbed measurement.
@@ -24,6 +25,19 @@ inline double best_ms(int runs, const std::function<void()>& work)
         best = std::min(best, t.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// The common baseline: best time of one 400 x 330 image copy, printed.
+inline double image_copy_baseline()
+{
+    QImage image(400, 330, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const double ms = best_ms(200, [&] {
+        QImage copy = image.copy();
+        copy.bits();
+    });
+    std::printf("baseline: 400 x 330 image copy %.4f ms\n", ms);
+    return ms;
 }
 
 // A PNG of noise just under the 32 MiB file limit: noise does not compress,

@@ -12,13 +12,7 @@
 int main(int argc, char** argv)
 {
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("assets");
-    QImage image(400, 330, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::red);
-    const double baseline = best_ms(200, [&] {
-        QImage copy = image.copy();
-        copy.bits();
-    });
-    std::printf("baseline: 400 x 330 image copy %.4f ms\n", baseline);
+    const double baseline = image_copy_baseline();
 
     QDirIterator it(dir, {QStringLiteral("*.png")}, QDir::Files);
     double worst = 0, total = 0;

@@ -71,10 +71,19 @@ void PortraitRenderer::draw_hair(Canvas& canvas, const QString& key, const QStri
 }
 
 // A hair layer with a custom outline paints each colour file masked by it,
-// tinted and never warped; custom outlines are not drawn yet.
-bool PortraitRenderer::draw_masked_hair(Canvas&, const QString&, std::span<const FanSource>, const QRectF&)
+// each with its own fill colour and tint, and never warped.
+bool PortraitRenderer::draw_masked_hair(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
+                                        const QRectF& rect)
 {
-    return false;
+    const QList<Mark> marks = part_edges(key);
+    if (marks.isEmpty())
+        return false;
+    std::vector<FanSource> masked;
+    masked.reserve(textures.size());
+    for (const FanSource& source : textures)
+        masked.push_back({masked_texture(key, *source.texture, marks).get(), source.k, source.alpha});
+    draw_fan_over(canvas, key, masked, rect, masked.front().texture->used, false);
+    return true;
 }
 
 QRect PortraitRenderer::hair_bound(const Texture& texture)
@@ -92,8 +101,13 @@ void PortraitRenderer::draw_hair_texture(Canvas& canvas, const QString& key, std
         return;
     if (draw_masked_hair(canvas, key, textures, rect))
         return;
+    draw_fan_over(canvas, key, textures, rect, hair_bound(*textures.front().texture), true);
+}
+
+void PortraitRenderer::draw_fan_over(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
+                                     const QRectF& rect, const QRect& used, bool warped)
+{
     const Texture& tex = *textures.front().texture;
-    const QRect used = hair_bound(tex);
     if (used.isEmpty() || tex.size.isEmpty())
         return;
 
@@ -106,15 +120,15 @@ void PortraitRenderer::draw_hair_texture(Canvas& canvas, const QString& key, std
         fan.unwarped[k] = QPointF(rect.x() + rect.width() * u.x(), rect.y() + rect.height() * u.y());
         base << fan.unwarped[k];
     }
-    base_handle_positions.insert(key, base);
-
-    const QJsonObject warp = look.value(S("warp")).toObject().value(key).toObject();
-    if (warp.isEmpty()) {
-        fan.warped = fan.unwarped;
-    } else {
-        const QList<QPointF> moved = hair_handles(key);
-        for (size_t k = 0; k < 8; ++k)
-            fan.warped[k] = moved[qsizetype(k)];
+    fan.warped = fan.unwarped;
+    if (warped) {
+        // The handles belong to the artwork as drawn, not to a custom outline.
+        base_handle_positions.insert(key, base);
+        if (!look.value(S("warp")).toObject().value(key).toObject().isEmpty()) {
+            const QList<QPointF> moved = hair_handles(key);
+            for (size_t k = 0; k < 8; ++k)
+                fan.warped[k] = moved[qsizetype(k)];
+        }
     }
     fan.centre = (fan.unwarped[0] + fan.unwarped[4]) / 2;
     fan.centre_uv = (fan.uv[0] + fan.uv[4]) / 2;

@@ -442,13 +442,6 @@ QImage PortraitRenderer::render_image(QSize size)
 
 // ---- Steps that later parts of the pipeline fill in ---------------------
 
-// Custom outline layers: none are drawn yet, so every layer keeps its
-// ordinary drawing.
-bool PortraitRenderer::draw_custom_layer(Canvas&, const QString&)
-{
-    return false;
-}
-
 // Rasterised ink marks of a layer, under the layer's transform: not drawn yet.
 void PortraitRenderer::draw_ink(Canvas&, const QString&) {}
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTransform>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -86,6 +87,19 @@ public:
     // source loads nothing twice and repaints what the owner has not.
     PortraitRenderer* mask_owner = nullptr;
 
+    // Custom outlines. The layer's edge marks, in stored order.
+    QList<Mark> part_edges(const QString& key) const;
+    // The artwork a custom outline of the layer clips: `assets/`, then
+    // `assets/contours/`, else a transparent 400 x 330 stand-in. No hair
+    // colour suffix.
+    const Texture& source_texture(const QString& key);
+    // Outlines traced from the `custom_key` layer's artwork (the view's own
+    // look decides which file), traced once per file; empty without artwork.
+    QList<Mark> seed_edges(const Look& look);
+    // `source` cut to the inside of `marks` and filled, where the artwork is
+    // empty, with a colour found in it (or the last mark's "fill").
+    TexturePtr masked_texture(const QString& key, const Texture& source, const QList<Mark>& marks);
+
     // The artwork `assets/<name>.png` (or a sticker by its full path), loaded
     // once: the same name always yields the same texture object. Null while
     // the file does not exist; the check is repeated on every call.
@@ -141,8 +155,32 @@ private:
                            const QRectF& rect);
     bool draw_masked_hair(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
                           const QRectF& rect);
+    // The eight-triangle fan of `textures` over `rect`, its handles on the
+    // corners and side midpoints of `used`; moved by the look's warp only
+    // when `warped`.
+    void draw_fan_over(Canvas& canvas, const QString& key, std::span<const FanSource> textures,
+                       const QRectF& rect, const QRect& used, bool warped);
     QRect hair_bound(const Texture& texture);
 
+    // Per layer: the mask of its edge marks, keyed by their signature, and
+    // the masked textures made with it, by source texture serial. A change
+    // of the marks drops that layer's textures; nothing else is evicted.
+    struct EdgeImage {
+        quint64 signature = 0;
+        QImage mask;
+        QHash<quint64, TexturePtr> textures;
+    };
+    QHash<QString, EdgeImage> edge_images;
+    // Sources of masked textures reduced to 400 x 330, by texture serial,
+    // with the colour found straight below the centre of their used rect.
+    struct SourceImage {
+        QImage image;
+        std::optional<QRgb> fill;
+    };
+    QHash<quint64, SourceImage> source_images;
+    // Traced seed outlines by artwork path.
+    QHash<QString, QList<Mark>> seed_cache;
+    TexturePtr empty_source;
     // Artwork by file name (or sticker path); never evicted.
     QHash<QString, TexturePtr> texture_cache;
     // Used rect of each hair texture, by its file path.
