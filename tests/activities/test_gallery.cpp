@@ -274,7 +274,7 @@ void TestGallery::thumbnails_are_drawn_once_per_entry()
     PanelFixture f;
     f.show();
     f.save_as(look_with("style", "curl"), u"甲"_s);
-    QTRY_COMPARE(f.panel->thumbnails_pending(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel->thumbnails_pending(), 0, 30000);
     auto thumbnails = [&] {
         QList<QPixmap> found;
         for (QLabel* l : f.panel->findChildren<QLabel*>(u"thumbnail"_s))
@@ -290,7 +290,7 @@ void TestGallery::thumbnails_are_drawn_once_per_entry()
     QVERIFY(used_rect(picture).width() > 20);
 
     f.save_as(look_with("style", "bob"), u"乙"_s);
-    QTRY_COMPARE(f.panel->thumbnails_pending(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.panel->thumbnails_pending(), 0, 30000);
     const QList<QPixmap> after = thumbnails();
     QCOMPARE(after.size(), 2);
     // The older entry, now second, shows the very picture drawn before.

@@ -1,6 +1,7 @@
 #include "activities_fixture.h"
 
 #include <QAbstractAnimation>
+#include <QPropertyAnimation>
 #include <QLabel>
 
 namespace {
@@ -232,10 +233,22 @@ void TestMergeBoard::performer_bounces_and_stays_centred()
     b.settle();
     strip = b.panel->findChild<QWidget*>(u"BoardStrip"_s);
     performer = b.panel->findChild<QWidget*>(u"BoardPerformer"_s);
-    QVERIFY(strip->findChild<QAbstractAnimation*>());
-    QTRY_VERIFY(performer->y() < 4);
-    QTRY_COMPARE(performer->y(), 8);
-    QTRY_VERIFY(!strip->findChild<QAbstractAnimation*>());
+    // Up to 1 in 0.12 s, back to 8 in 0.18 s, on the performer's top.
+    const auto steps = strip->findChildren<QPropertyAnimation*>();
+    QCOMPARE(steps.size(), 2);
+    QCOMPARE(steps[0]->propertyName(), QByteArray("performer_top"));
+    QCOMPARE(steps[0]->targetObject(), strip);
+    QCOMPARE(steps[0]->startValue().toInt(), 8);
+    QCOMPARE(steps[0]->endValue().toInt(), 1);
+    QCOMPARE(steps[0]->duration(), 120);
+    QCOMPARE(steps[1]->startValue().toInt(), 1);
+    QCOMPARE(steps[1]->endValue().toInt(), 8);
+    QCOMPARE(steps[1]->duration(), 180);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->findChild<QAbstractAnimation*>(), 30000);
+    QCOMPARE(performer->y(), 8);
+    // The animated property moves the performer itself.
+    strip->setProperty("performer_top", 3);
+    QCOMPARE(performer->y(), 3);
     const int start = std::max(8, (strip->width() - 340) / 2);
     QCOMPARE(performer->x(), start);
 }

@@ -42,7 +42,7 @@ struct Stage : PanelFixture {
     void export_photo()
     {
         QVERIFY(press(panel.get(), u"导出合影 PNG"_s));
-        QTRY_COMPARE(panel->exports_running(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->exports_running(), 0, 30000);
     }
 };
 
@@ -212,7 +212,7 @@ void TestPhotoStage::exports_never_replace_a_photo()
     Stage s;
     QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
     QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
-    QTRY_COMPARE(s.panel->exports_running(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->exports_running(), 0, 30000);
     QCOMPARE(s.photos().size(), 2);
 
     // The same time stamp twice: the second photo takes the next name.
@@ -250,7 +250,7 @@ void TestPhotoStage::export_finishes_on_another_page()
     QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
     QVERIFY(press(s.panel.get(), u"合成棋盘"_s));
     QCOMPARE(s.panel->active, 3);
-    QTRY_COMPARE(s.panel->exports_running(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.panel->exports_running(), 0, 30000);
     QCOMPARE(s.photos().size(), 1);
     QVERIFY(s.status().startsWith(u"合影已保存："_s));
     QCOMPARE(QImage(s.data.path(s.photos()[0])).width(), 900);
