@@ -218,6 +218,24 @@ void history_entries(int argc, char** argv)
                 qlonglong(w.look.marks(QStringLiteral("face")).last().points().size()), point_kb);
 }
 
+// What "保存造型" and "分享参数" cost the interface thread on the largest look.
+void saving(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    set_data_dir(dir.path());
+    EditorWindow w;
+    const QByteArray text = largest_recipe();
+    w.set_look(recipe_look(*parse_look(text)));
+    std::vector<char> sink(size_t(text.size()));
+    const double copy_ms = best_ms(5, [&] { std::memcpy(sink.data(), text.constData(), sink.size()); });
+    const double save_ms = best_ms(3, [&] { w.save_look(); });
+    const double text_ms = best_ms(3, [&] { (void)json_text(recipe(w.look)); });
+    std::printf("save of the largest look (%.1f MiB): %.1f ms on the interface thread = %.0f x copy "
+                "(of which the text %.1f ms); %s\n",
+                mb(text.size()), save_ms, save_ms / copy_ms, text_ms, qPrintable(w.feedback->text()));
+}
+
 // Runs one part in a child process so that its peak memory is its own.
 template <class Part>
 void apart(Part part)
@@ -246,6 +264,8 @@ int main(int argc, char** argv)
         apart([] { std::thread(speed).join(); });
     if (wanted("history"))
         apart([&] { history_entries(argc, argv); });
+    if (wanted("save"))
+        apart([&] { saving(argc, argv); });
     if (wanted("imports"))
         apart([&] { imports(argc, argv); });
     return 0;
