@@ -7,6 +7,7 @@
 // that the peaks do not mix.
 #include "bench_fixtures.h"
 #include "editor/editor_window.h"
+#include "editor/file_writer.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
 #include "recipe/look_file.h"
@@ -229,11 +230,23 @@ void saving(int argc, char** argv)
     w.set_look(recipe_look(*parse_look(text)));
     std::vector<char> sink(size_t(text.size()));
     const double copy_ms = best_ms(5, [&] { std::memcpy(sink.data(), text.constData(), sink.size()); });
-    const double save_ms = best_ms(3, [&] { w.save_look(); });
+    const auto settle = [&] {
+        while (w.files->busy())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    // The press alone (what the interface thread spends), then the press
+    // until the file is written.
+    const double interface_ms = best_ms(3, [&] { w.save_look(); });
+    settle();
+    const double whole_ms = best_ms(3, [&] {
+        w.save_look();
+        settle();
+    });
     const double text_ms = best_ms(3, [&] { (void)json_text(recipe(w.look)); });
-    std::printf("save of the largest look (%.1f MiB): %.1f ms on the interface thread = %.0f x copy "
-                "(of which the text %.1f ms); %s\n",
-                mb(text.size()), save_ms, save_ms / copy_ms, text_ms, qPrintable(w.feedback->text()));
+    std::printf("save of the largest look (%.1f MiB): the press costs the interface thread %.2f ms = %.2f x copy;"
+                " written beside it in %.1f ms = %.0f x copy (of which the text %.1f ms); %s\n",
+                mb(text.size()), interface_ms, interface_ms / copy_ms, whole_ms, whole_ms / copy_ms, text_ms,
+                qPrintable(w.feedback->text()));
 }
 
 // Runs one part in a child process so that its peak memory is its own.

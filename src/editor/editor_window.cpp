@@ -1,5 +1,6 @@
 #include "editor/editor_window.h"
 
+#include "editor/file_writer.h"
 #include "editor/flow_layout.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
@@ -157,6 +158,7 @@ void EditorWindow::build_frame()
     column->addWidget(edit_actions);
 
     feedback = new QLabel;
+    files = new FileWriter(this);
     feedback->setWordWrap(true);
     QPalette fp = feedback->palette();
     fp.setColor(QPalette::WindowText, FEEDBACK_COLOR);
@@ -243,15 +245,17 @@ void EditorWindow::show_gifts()
 
 void EditorWindow::save_look()
 {
-    feedback->setText(write_json(save_path) ? QStringLiteral("已保存造型，重开可恢复")
-                                            : QStringLiteral("写入失败"));
+    write_json(save_path, QStringLiteral("已保存造型，重开可恢复"), QStringLiteral("写入失败"));
 }
 
-bool EditorWindow::write_json(const QString& path)
+void EditorWindow::write_json(const QString& path, const QString& ok_text, const QString& failed_text)
 {
     // Atomic, so a failed write leaves the earlier file whole; a failure to
-    // write counts like a failure to open.
-    return write_file_atomic(path, json_text(recipe(look))) == WriteResult::Ok;
+    // write counts like a failure to open. The copy shares the look's data.
+    const Look r = recipe(look);
+    feedback->setText(QStringLiteral("正在保存…"));
+    files->write(path, [r] { return json_text(r); },
+                 [this, ok_text, failed_text](bool ok) { feedback->setText(ok ? ok_text : failed_text); });
 }
 
 QImage EditorWindow::preview_image()

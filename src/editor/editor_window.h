@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 
+class FileWriter;
 class FlowLayout;
 class InlineSV;
 class PortraitView;
@@ -113,7 +114,12 @@ public:
     void show_activities(bool on);
     void show_gifts();
     void save_look();
-    bool write_json(const QString& path);
+    // Writes the current look's recipe to `path` beside the interface (the
+    // look as it is now; later edits do not reach the file), then shows
+    // `ok_text` or `failed_text` in the feedback label.
+    void write_json(const QString& path, const QString& ok_text, const QString& failed_text);
+    // Saves, shares and photos are written by this, beside the interface.
+    FileWriter* files = nullptr;
     // The preview as it is drawn right now: background, pattern, layers and
     // the overlays on screen, as a transparent premultiplied image.
     QImage preview_image();

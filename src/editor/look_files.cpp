@@ -1,5 +1,6 @@
 #include "editor/editor_window.h"
 
+#include "editor/file_writer.h"
 #include "recipe/look_file.h"
 #include "recipe/recipe_png.h"
 #include "recipe/store.h"
@@ -102,25 +103,31 @@ void EditorWindow::export_photo(const QString& path)
     // without the overlays, caches caught up.
     view->repaint();
     const QImage picture = preview_image();
-
-    bool ok = false;
-    const QByteArray png = png_bytes(picture);
-    if (!png.isEmpty()) {
-        const recipe_png::EncodeResult encoded = recipe_png::encode(png, recipe(look));
-        ok = encoded.ok && write_file_atomic(path, encoded.data) == WriteResult::Ok;
-    }
-
     refresh();
     view->selection_loop = selection_loop;
     view->update();
-    feedback->setText(ok ? QStringLiteral("图片已保存，可再次导入编辑")
-                         : QStringLiteral("图片导出失败"));
+
+    // Encoding and writing run beside the interface; the picture and the
+    // recipe are taken now.
+    const Look r = recipe(look);
+    feedback->setText(QStringLiteral("正在保存…"));
+    files->write(
+        path,
+        [picture, r] {
+            const QByteArray png = png_bytes(picture);
+            if (png.isEmpty())
+                return QByteArray();
+            const recipe_png::EncodeResult encoded = recipe_png::encode(png, r);
+            return encoded.ok ? encoded.data : QByteArray();
+        },
+        [this](bool ok) {
+            feedback->setText(ok ? QStringLiteral("图片已保存，可再次导入编辑") : QStringLiteral("图片导出失败"));
+        });
 }
 
 void EditorWindow::share_look(const QString& path)
 {
-    feedback->setText(write_json(path) ? QStringLiteral("参数文件已保存，可发给朋友导入")
-                                       : QStringLiteral("参数导出失败"));
+    write_json(path, QStringLiteral("参数文件已保存，可发给朋友导入"), QStringLiteral("参数导出失败"));
 }
 
 void EditorWindow::import_look(const QString& path)

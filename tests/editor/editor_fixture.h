@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_window.h"
+#include "editor/file_writer.h"
 #include "editor/widgets.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
@@ -76,6 +77,13 @@ inline bool press(QWidget* root, const QString& text)
     // Replaced panels are freed once the press is over.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
+}
+
+// Saves, shares and photos are written beside the interface; waits until
+// every one asked for is written and its message shown.
+inline void wait_for_files(EditorWindow& w)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!w.files->busy(), 20000);
 }
 
 inline QString json(const Look& o)

@@ -38,6 +38,7 @@ private slots:
     void ignores_bad_saved_look();
     void saved_look_comes_back_in_a_new_window();
     void saved_look_over_import_limit_comes_back();
+    void saves_are_written_as_pressed_and_in_order();
     void failed_save_reports_write_error_data();
     void failed_save_reports_write_error();
     void switching_views_keeps_frame_and_makes_each_panel_once();
@@ -102,6 +103,7 @@ void TestEditorWindow::saved_look_comes_back_in_a_new_window()
         QVERIFY(press(&w, QStringLiteral("脸型")));
         QVERIFY(press(&w, QStringLiteral("圆脸")));
         QVERIFY(press(&w, QStringLiteral("保存造型")));
+        wait_for_files(w);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
         saved = w.look;
         QCOMPARE(read_all(w.save_path), json_text(recipe(w.look)));
@@ -125,6 +127,7 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
         w.look = look_from(R"({"style":"bob"})");
         w.look.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n')));
         QVERIFY(press(&w, QStringLiteral("保存造型")));
+        wait_for_files(w);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
         written = read_all(w.save_path);
         QVERIFY(written.size() > 16 << 20);
@@ -134,7 +137,42 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
     QCOMPARE(again.look.value(QStringLiteral("note")).toString().size(), (16 << 20) + 1);
     // The next save writes it back unchanged instead of dropping it.
     QVERIFY(press(&again, QStringLiteral("保存造型")));
+    wait_for_files(again);
     QCOMPARE(read_all(again.save_path), written);
+}
+
+void TestEditorWindow::saves_are_written_as_pressed_and_in_order()
+{
+    DataDir data;
+    const QString path = data.path(QStringLiteral("oc-look.json"));
+    const QByteArray big = json_text(recipe(look_from(R"({"style":"bob"})")));
+    {
+        EditorWindow w;
+        // A heavy look, so that the writes take a while beside the interface.
+        for (int i = 0; i < 200; ++i) {
+            Mark m;
+            m.set_tool(QStringLiteral("画笔"));
+            m.set_color(QStringLiteral("#000000ff"));
+            m.set_radius(4);
+            for (int p = 0; p < 2000; ++p)
+                m.append_point({double(p % 400), double(i)});
+            w.look.append_mark(QStringLiteral("face"), m);
+        }
+        const QByteArray first = json_text(recipe(w.look));
+        w.save_look();
+        // Edits after the press do not reach the file being written.
+        w.look.edit_marks(QStringLiteral("face"))->first().set_color(QStringLiteral("#ffffffff"));
+        w.look.insert(QStringLiteral("style"), QStringLiteral("curl"));
+        wait_for_files(w);
+        QCOMPARE(read_all(path), first);
+        QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+        // Two saves in a row: the later one lands last, even when the window
+        // goes at once.
+        w.save_look();
+        w.look = look_from(R"({"style":"bob"})");
+        w.save_look();
+    }
+    QCOMPARE(read_all(path), big);
 }
 
 void TestEditorWindow::failed_save_reports_write_error_data()
@@ -155,6 +193,7 @@ void TestEditorWindow::failed_save_reports_write_error()
     const Look before = w.look;
     const qsizetype entries = w.history.size();
     QVERIFY(press(&w, QStringLiteral("保存造型")));
+    wait_for_files(w);
     QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
     QCOMPARE(w.look, before);
     QCOMPARE(w.history.size(), entries);
@@ -162,6 +201,7 @@ void TestEditorWindow::failed_save_reports_write_error()
     // The next good save replaces the message.
     w.save_path = data.path(QStringLiteral("oc-look.json"));
     QVERIFY(press(&w, QStringLiteral("保存造型")));
+    wait_for_files(w);
     QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
 }
 

@@ -26,8 +26,10 @@ void run_action(EditorWindow& w, const QString& action, const QString& path)
 {
     w.file_action = action;
     w.on_file(path);
-    // The import reads the file beside the interface; wait for its answer.
+    // The import reads the file beside the interface, and the exports are
+    // written beside it; wait for the answer.
     QTRY_VERIFY_WITH_TIMEOUT(!w.importing(), 20000);
+    wait_for_files(w);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -99,6 +101,7 @@ void TestLookFiles::save_and_share_write_equal_recipes()
     EditorWindow w;
     w.look = sample_look();
     w.save_look();
+    wait_for_files(w);
     run_action(w, u"share"_s, data.path(u"shared.json"_s));
     const QByteArray saved = read_all(w.save_path);
     QVERIFY(!saved.isEmpty());

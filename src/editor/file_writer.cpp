@@ -1,0 +1,38 @@
+#include "editor/file_writer.h"
+
+#include "recipe/store.h"
+
+FileWriter::FileWriter(QObject* parent) : QObject(parent), worker_(new QObject)
+{
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+FileWriter::~FileWriter()
+{
+    // Queued behind every write asked for, so all of them finish first.
+    QMetaObject::invokeMethod(worker_, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
+    thread_.wait();
+    delete worker_;
+}
+
+void FileWriter::write(const QString& path, std::function<QByteArray()> content,
+                       std::function<void(bool)> done)
+{
+    ++pending_;
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, path, content = std::move(content), done = std::move(done)] {
+            const QByteArray bytes = content();
+            const bool ok = !bytes.isEmpty() && write_file_atomic(path, bytes) == WriteResult::Ok;
+            // Dropped if the writer is gone by then.
+            QMetaObject::invokeMethod(
+                this,
+                [this, ok, done] {
+                    --pending_;
+                    done(ok);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}

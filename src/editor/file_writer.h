@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+// Writes files beside the interface thread, so that saving a heavy look
+// never freezes the window. Writes run one after another in the order they
+// were asked for (a later save of the same file always lands last), each
+// through write_file_atomic, so an interrupted write never leaves half a
+// file. Destroying the writer waits for every write asked for.
+class FileWriter : public QObject {
+    Q_OBJECT
+public:
+    explicit FileWriter(QObject* parent = nullptr);
+    ~FileWriter() override;
+
+    // `content` runs beside the interface thread and gives the bytes to
+    // write; empty bytes count as a failure and write nothing. `done` runs
+    // on this object's thread afterwards with whether the file was written.
+    void write(const QString& path, std::function<QByteArray()> content, std::function<void(bool)> done);
+    // True while writes are pending.
+    bool busy() const { return pending_ > 0; }
+
+private:
+    QThread thread_;
+    QObject* worker_ = nullptr;
+    int pending_ = 0;
+};
