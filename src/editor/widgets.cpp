@@ -139,6 +139,9 @@ void thin_scrollbar(QScrollBar* bar)
         " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 }
 
+// Room left of the track for the focus ring.
+constexpr int TRACK_LEFT = 4;
+
 Switch::Switch(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
     setText(text);
@@ -152,7 +155,7 @@ Switch::Switch(const QString& text, QWidget* parent) : QAbstractButton(parent)
 QSize Switch::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return QSize(40 + 8 + fm.horizontalAdvance(text()), std::max(28, fm.height() + 6));
+    return QSize(TRACK_LEFT + 39 + 8 + fm.horizontalAdvance(text()), std::max(28, fm.height() + 6));
 }
 
 void Switch::focusInEvent(QFocusEvent* event)
@@ -176,7 +179,7 @@ void Switch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(1, (height() - 20) / 2.0, 38, 20);
+    const QRectF track(TRACK_LEFT, (height() - 20) / 2.0, 38, 20);
     const bool on = isChecked();
     p.setPen(Qt::NoPen);
     p.setBrush(on ? QColor(0x4f9e83) : QColor(0xd8ded6));
@@ -184,9 +187,10 @@ void Switch::paintEvent(QPaintEvent*)
         p.setBrush(on ? QColor(0x468f76) : QColor(0xc9d1c7));
     p.drawRoundedRect(track, 10, 10);
     if (hasFocus()) {
+        // A ring standing off the track, so it reads on the green of "on" too.
         p.setPen(QPen(FOCUS_COLOR, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), 11, 11);
+        p.drawRoundedRect(track.adjusted(-3, -3, 3, 3), 13, 13);
         p.setPen(Qt::NoPen);
     }
     const qreal knob_x = on ? track.right() - 18 : track.left() + 2;
