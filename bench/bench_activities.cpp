@@ -51,18 +51,29 @@ int main(int argc, char** argv)
     safe_store(data_path(QStringLiteral("activities.json")), activities_json(data));
 
     double first = 1e300, filled = 1e300, again = 1e300, shown = 1e300, saved = 0, removed = 0;
+    double thumbnail_turn = 0; // the longest turn of the event loop while the first thumbnails arrive
     for (int run = 0; run < runs; ++run) {
         ActivitiesPanel panel;
         panel.resize(1200, 760);
-        first = std::min(first, best_ms(1, [&] {
+        // Built and shown; its first paint and the thumbnails come in the
+        // turns of the event loop that follow.
+        const double opened = best_ms(1, [&] {
             panel.setup([&] { return heavy; }, [](const Look&) {});
             panel.show();
-            QCoreApplication::processEvents();
-        }));
-        filled = std::min(filled, first + best_ms(1, [&] {
-            while (panel.thumbnails_pending() > 0)
+        });
+        double worst = 0;
+        const double fill = best_ms(1, [&] {
+            do {
+                QElapsedTimer turn;
+                turn.start();
                 QCoreApplication::processEvents();
-        }));
+                worst = std::max(worst, turn.nsecsElapsed() / 1e6);
+            } while (panel.thumbnails_pending() > 0);
+        });
+        first = std::min(first, opened);
+        filled = std::min(filled, opened + fill);
+        if (run == 0)
+            thumbnail_turn = worst;
         if (run == 0) {
             // Saving one more look into the full gallery (store written, page
             // rebuilt), then removing it again.
@@ -160,18 +171,20 @@ int main(int argc, char** argv)
     }
 
     std::printf("%-44s %9s %8s\n", "", "ms", "ratio");
-    std::printf("%-44s %9.2f %8.2f\n", "one 400x330 heavy portrait (new renderer)", portrait, 1.0);
-    std::printf("%-44s %9.2f %8.2f\n", "gallery of 100 heavy entries, first open", first, first / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "  ... until every thumbnail is drawn", filled, filled / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, rebuilt again", again, again / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, one full paint", shown, shown / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "gallery of 100, save one more (store + page)", saved, saved / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "gallery of 101, remove one (store + page)", removed, removed / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "stage of 8 heavy + 3 stickers, built and shown", built, built / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "  ... until every figure is drawn", drawn, drawn / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "stage drag step (motion + repaint)", step, step / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "stage export 900 wide, first, until written", first_export, first_export / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "stage export again", exported, exported / portrait);
-    std::printf("%-44s %9.2f %8.2f\n", "  longest turn of the event loop meanwhile", longest_turn, longest_turn / portrait);
+    auto report = [&](const char* what, double ms) { std::printf("%-44s %9.2f %8.2f\n", what, ms, ms / portrait); };
+    report("one 400x330 heavy portrait (new renderer)", portrait);
+    report("gallery of 100 heavy entries, first open", first);
+    report("  ... until every thumbnail is drawn", filled);
+    report("  longest turn of the event loop meanwhile", thumbnail_turn);
+    report("gallery of 100, rebuilt again", again);
+    report("gallery of 100, one full paint", shown);
+    report("gallery of 100, save one more (store + page)", saved);
+    report("gallery of 101, remove one (store + page)", removed);
+    report("stage of 8 heavy + 3 stickers, built and shown", built);
+    report("  ... until every figure is drawn", drawn);
+    report("stage drag step (motion + repaint)", step);
+    report("stage export 900 wide, first, until written", first_export);
+    report("stage export again", exported);
+    report("  longest turn of the event loop meanwhile", longest_turn);
     return 0;
 }

@@ -346,7 +346,9 @@ void ActivitiesPanel::_gallery()
     }
     if (!thumbnail_queue_.isEmpty() && !thumbnails_scheduled_) {
         thumbnails_scheduled_ = true;
-        QTimer::singleShot(0, this, [this] { draw_thumbnails(); });
+        // A frame's time first, so the page is on screen before the first
+        // thumbnail (which may load all its artwork) is drawn.
+        QTimer::singleShot(16, this, [this] { draw_thumbnails(); });
     }
 }
 
