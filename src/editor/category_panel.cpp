@@ -61,6 +61,7 @@ QString number_text(double v, bool real)
 
 // The layer artwork covers the whole canvas, so the icon is cropped to the
 // drawn part first; otherwise a fringe would be a few pixels in a 42 box.
+// Eyes, ears and hands are mirrored pairs far apart: one of them shows.
 QPixmap variant_icon(const QString& category, const QString& variant)
 {
     static QHash<QString, QPixmap> cache; // artwork path; assets never change while running
@@ -75,6 +76,9 @@ QPixmap variant_icon(const QString& category, const QString& variant)
         QImage image(path);
         if (!image.isNull()) {
             image = image.convertToFormat(QImage::Format_ARGB32);
+            if (category == QStringLiteral("expr") || category == QStringLiteral("ears") ||
+                category == QStringLiteral("hands"))
+                image = image.copy(0, 0, image.width() / 2, image.height());
             int left = image.width(), top = image.height(), right = -1, bottom = -1;
             for (int y = 0; y < image.height(); ++y) {
                 const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

@@ -301,6 +301,9 @@ QImage icon_tile(const Category& c, const QString& v, QSize box)
     tile.fill(QColor(0xfb, 0xfa, 0xf6));
     QImage art = load(icon_file(c.key, v));
     if (!art.isNull()) {
+        // One of a mirrored pair, as the tray shows it.
+        if (c.key == u"expr" || c.key == u"ears" || c.key == u"hands")
+            art = art.copy(0, 0, art.width() / 2, art.height());
         art = art.copy(make_texture(art, QString())->used);
     } else {
         bool pictured = false;
