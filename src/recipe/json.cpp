@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 void write_json_string(JsonOut& out, const char* utf8, qsizetype size)
@@ -45,9 +46,41 @@ void write_json_string(JsonOut& out, const QString& s)
 
 namespace {
 
+// The texts of 0 to 9999, which most coordinates and values are.
+struct SmallNumbers {
+    char text[10000][4];
+    unsigned char size[10000];
+    SmallNumbers()
+    {
+        for (int i = 0; i < 10000; ++i) {
+            char buf[8];
+            const char* end = std::to_chars(buf, buf + sizeof buf, i).ptr;
+            size[i] = static_cast<unsigned char>(end - buf);
+            std::memcpy(text[i], buf, 4);
+        }
+    }
+};
+const SmallNumbers& small_numbers()
+{
+    static const SmallNumbers table;
+    return table;
+}
+
 // Writes `d` at `to` (room for 32 bytes) and returns the end.
 char* number_at(char* to, double d)
 {
+    const double magnitude = std::abs(d);
+    if (magnitude < 10000) {
+        const int i = static_cast<int>(magnitude);
+        if (i == magnitude) {
+            // Minus zero is written as 0, as it always was (they compare equal).
+            if (d < 0)
+                *to++ = '-';
+            const SmallNumbers& table = small_numbers();
+            std::memcpy(to, table.text[i], 4);
+            return to + table.size[i];
+        }
+    }
     if (!std::isfinite(d)) {
         // JSON has no spelling for these; they never come from a parsed file.
         std::memcpy(to, "null", 4);
@@ -55,7 +88,6 @@ char* number_at(char* to, double d)
     }
     // Whole numbers below 1e5, or not ending in 0, are their own shortest
     // form; printing them as integers is much faster than the general case.
-    // Minus zero is written as 0, as it always was (they compare equal).
     if (std::abs(d) < 1e15 && d == std::trunc(d)) {
         const auto i = static_cast<long long>(d);
         if (i > -100000 && i < 100000)

@@ -321,7 +321,9 @@ private:
         if (e.type() != element_type::ARRAY)
             return false;
         const simdjson::dom::array list(e);
-        out.reserve(qsizetype(list.size()));
+        out.resize(qsizetype(list.size()));
+        QPointF* at = out.data();
+        QPointF* end = at + out.size();
         for (const element p : list) {
             if (p.type() != element_type::ARRAY)
                 return false;
@@ -337,8 +339,16 @@ private:
             ++it;
             if (it != xy.end())
                 return false;
-            out.append(QPointF(x, y));
+            if (at == end) {
+                // More points than the count simdjson gives for huge lists.
+                const qsizetype done = out.size();
+                out.resize(std::max<qsizetype>(done * 2, 16));
+                at = out.data() + done;
+                end = out.data() + out.size();
+            }
+            *at++ = QPointF(x, y);
         }
+        out.resize(at - out.data());
         return true;
     }
 
