@@ -471,24 +471,28 @@ void TestHair::fan_blended_as_sampled_matches_kept_samples_data()
 {
     QTest::addColumn<QList<QPointF>>("ring");
     QTest::addColumn<bool>("one_pass");
+    // Scaled up, a fan is large enough to be painted in bands by several threads.
+    QTest::addColumn<double>("scale");
     const QList<QPointF> octagon = {{10.3, 8.2}, {40.1, 6.6}, {71.7, 9.4}, {73.2, 40.5},
                                     {70.8, 69.9}, {39.6, 72.1}, {8.9, 70.3}, {7.4, 39.8}};
-    QTest::newRow("unwarped") << octagon << true;
+    QTest::newRow("unwarped") << octagon << true << 1.0;
     QList<QPointF> warped = octagon;
     warped[3] += QPointF(9.5, 4.25);
     warped[0] += QPointF(-6.1, -5.3);
-    QTest::newRow("warped") << warped << true;
+    QTest::newRow("warped") << warped << true << 1.0;
     QList<QPointF> mirrored(octagon.rbegin(), octagon.rend());
-    QTest::newRow("clockwise") << mirrored << true;
+    QTest::newRow("clockwise") << mirrored << true << 1.0;
     // Handle 3 dragged across the centre: two triangles overlap.
     QList<QPointF> folded = octagon;
     folded[3] = QPointF(20.5, 44.0);
-    QTest::newRow("folded") << folded << false;
+    QTest::newRow("folded") << folded << false << 1.0;
     // The ring wound twice round the centre.
     QList<QPointF> twice;
     for (int k = 0; k < 8; ++k)
         twice << octagon[(2 * k) % 8];
-    QTest::newRow("wound twice") << twice << false;
+    QTest::newRow("wound twice") << twice << false << 1.0;
+    QTest::newRow("large unwarped") << octagon << true << 8.0;
+    QTest::newRow("large warped") << warped << true << 8.0;
 }
 
 void TestHair::fan_blended_as_sampled_matches_kept_samples()
@@ -497,6 +501,9 @@ void TestHair::fan_blended_as_sampled_matches_kept_samples()
     // blending those does, pixel for pixel, or refuse when it cannot.
     QFETCH(QList<QPointF>, ring);
     QFETCH(bool, one_pass);
+    QFETCH(double, scale);
+    for (QPointF& p : ring)
+        p *= scale;
     QList<QImage> textures;
     for (int n = 0; n < 3; ++n) {
         QImage t(37, 31, QImage::Format_ARGB32_Premultiplied);
@@ -506,11 +513,11 @@ void TestHair::fan_blended_as_sampled_matches_kept_samples()
                                                     (x + y + n) % 6 == 0 ? 0 : 40 + (x * 11 + y * 17 * n) % 200)));
         textures << t;
     }
-    const QPointF centre(40.2, 39.7);
+    const QPointF centre = QPointF(40.2, 39.7) * scale;
     const QPoint origin(-2, 3);
-    const QRect area(3, 2, 80, 78);
+    const QRect area(3, 2, int(80 * scale), int(78 * scale));
     const QPoint target_origin(1, 0);
-    QImage under(86, 82, QImage::Format_ARGB32_Premultiplied);
+    QImage under(int(86 * scale), int(82 * scale), QImage::Format_ARGB32_Premultiplied);
     under.fill(qPremultiply(qRgba(200, 100, 50, 160)));
     // Some triangles keep a shared stretch, the others get maps of their own.
     std::vector<std::optional<QTransform>> maps;
@@ -518,6 +525,9 @@ void TestHair::fan_blended_as_sampled_matches_kept_samples()
         maps.push_back(k % 3 == 0 ? QTransform::fromScale(0.43, 0.39)
                                   : QTransform(0.41, 0.03 * k, -0.02 * k, 0.4, 0.3 * k, -0.7));
     maps[5].reset(); // a degenerate map is left out by both
+    for (std::optional<QTransform>& m : maps)
+        if (m)
+            m = QTransform::fromScale(1 / scale, 1 / scale) * *m;
     const int muls[3][2] = {{200, 256}, {90, 150}, {256, 256}};
     std::vector<TexelSource> sources;
     for (int n = 0; n < 3; ++n)
