@@ -277,6 +277,7 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
     if (mask_key.isEmpty())
         sync_outline_pass(layer_order(), size, dpr);
 
+    prepare_ink();
     std::vector<Step> steps = steps_for(size);
     const bool fill = background && mask_key.isEmpty();
     const QColor bg = look_colour(look, S("bg"), "#f5f5ed");
@@ -442,8 +443,6 @@ QImage PortraitRenderer::render_image(QSize size)
 
 // ---- Steps that later parts of the pipeline fill in ---------------------
 
-// Rasterised ink marks of a layer, under the layer's transform: not drawn yet.
-void PortraitRenderer::draw_ink(Canvas&, const QString&) {}
 
 // Handles, vertices and guides of the editing tools: not drawn yet.
 void PortraitRenderer::draw_overlays(QPainter&, QSize) {}

@@ -2,6 +2,7 @@
 
 #include "recipe/look.h"
 #include "render/canvas.h"
+#include "render/ink.h"
 #include "render/texture.h"
 
 #include <QHash>
@@ -135,6 +136,9 @@ private:
     void draw_layer(Canvas& canvas, const QString& key);
     bool draw_custom_layer(Canvas& canvas, const QString& key);
     void draw_ink(Canvas& canvas, const QString& key);
+    // Rebuilds the ink of layers that need it whole side by side, before the
+    // repaint's steps (which then find it up to date).
+    void prepare_ink();
     void draw_mask(Canvas& canvas, const QString& key);
     void draw_pattern(QPainter& painter, QSize size);
     void sync_outline_pass(const QStringList& order, QSize size, qreal dpr);
@@ -185,6 +189,8 @@ private:
     QHash<QString, TexturePtr> texture_cache;
     // Used rect of each hair texture, by its file path.
     QHash<QString, QRect> hair_bounds;
+    // Rasterised ink by layer key; see InkLayer. Never dropped.
+    QHash<QString, InkLayer> ink_cache;
     // Hair samples by layer key; see FanSamples.
     QHash<QString, FanSamples> hair_samples;
     // Keyed by step id; see Surface.

@@ -53,6 +53,19 @@ const Look OUTLINED = [] {
     return look;
 }();
 
+// Mirrored ink on the background layer.
+const Look INKED = [] {
+    Look look = LOOK;
+    Mark dab;
+    dab.set_tool(S("画笔"));
+    dab.set_color(S("#ff0000ff"));
+    dab.set_radius(6);
+    dab.set_mirror(true);
+    dab.set_points({{30, 300}});
+    look.append_mark(S("bg"), dab);
+    return look;
+}();
+
 } // namespace
 
 void TestRenderTool::initTestCase()
@@ -60,6 +73,7 @@ void TestRenderTool::initTestCase()
     fixture = std::make_unique<Fixture>();
     write(S("look.json"), json_text(recipe(LOOK)));
     write(S("outlined.json"), json_text(recipe(OUTLINED)));
+    write(S("inked.json"), json_text(recipe(INKED)));
     QImage picture(40, 33, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     QByteArray png;
@@ -103,6 +117,7 @@ void TestRenderTool::renders_as_the_view_paints_data()
     QTest::newRow("size, no background") << S("look.json") << QStringList{S("--no-background"), S("--size"), S("333x221")}
                                          << QSize(333, 221) << false;
     QTest::newRow("outline and pattern") << S("outlined.json") << QStringList() << QSize(800, 660) << true;
+    QTest::newRow("ink") << S("inked.json") << QStringList() << QSize(800, 660) << true;
 }
 
 void TestRenderTool::renders_as_the_view_paints()
@@ -119,10 +134,13 @@ void TestRenderTool::renders_as_the_view_paints()
     const QImage written(out);
     QCOMPARE(written.size(), size);
     PortraitRenderer view;
-    view.look = look == QLatin1String("outlined.json") ? OUTLINED : LOOK;
+    view.look = look == QLatin1String("outlined.json") ? OUTLINED : look == QLatin1String("inked.json") ? INKED : LOOK;
     view.background = background;
     COMPARE_IMAGES(written, view.settled_image(size), S("tool-") + QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(written.pixelColor(0, 0).alpha(), background ? 255 : 0);
+    if (look == QLatin1String("inked.json"))
+        for (QPointF p : {QPointF(30.5, 300.5), QPointF(370.5, 300.5)})
+            QCOMPARE(written.pixelColor(model_pixel(p, size)), QColor(255, 0, 0));
 }
 
 void TestRenderTool::refuses_without_writing_data()

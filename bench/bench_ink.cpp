@@ -1,0 +1,182 @@
+// Ink rasterising: a heavy layer rebuilt whole, one point appended to the
+// stroke being drawn on a heavy layer and on an empty one, and the first
+// frame of the largest valid look straight after its import. Figures are
+// milliseconds and ratios to baselines measured in the same run: a 400 x 330
+// image copy, and the JSON parse of that look's recipe.
+#include "bench_fixtures.h"
+#include "recipe/json.h"
+#include "recipe/look.h"
+#include "recipe/recipe_png.h"
+#include "render/ink.h"
+#include "render/portrait_renderer.h"
+
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <cstdio>
+
+#define S QStringLiteral
+
+namespace {
+
+// A stroke as a hand draws it: points two or three units apart.
+QList<QPointF> stroke(QRandomGenerator& rng, int n) {
+    QList<QPointF> points;
+    QPointF at(rng.bounded(400), rng.bounded(330));
+    double heading = rng.bounded(6.283);
+    for (int i = 0; i < n; ++i) {
+        heading += rng.bounded(0.6) - 0.3;
+        at += QPointF(std::cos(heading), std::sin(heading)) * 2.5;
+        if (at.x() < 0 || at.x() > 400 || at.y() < 0 || at.y() > 330)
+            heading += 3.1416;
+        points << QPointF(std::round(at.x()), std::round(at.y()));
+    }
+    return points;
+}
+
+Mark brush(QRandomGenerator& rng, int n, bool mirror) {
+    Mark m;
+    m.set_tool(S("画笔"));
+    m.set_color(S("#e686a3ff"));
+    m.set_radius(16);
+    m.set_mirror(mirror);
+    m.set_mosaic(1);
+    m.set_feather(0);
+    m.set_points(stroke(rng, n));
+    return m;
+}
+
+// 1000 strokes of `points` points at the largest brush, every other one mirrored.
+QList<Mark> heavy_layer(int points, quint32 seed) {
+    QRandomGenerator rng(seed);
+    QList<Mark> marks;
+    for (int i = 0; i < 1000; ++i)
+        marks << brush(rng, points, i % 2 == 0);
+    return marks;
+}
+
+const QStringList LAYERS = {S("bg"),     S("rear"),   S("style"),     S("legs"),
+                            S("body"),   S("bottom"), S("cloth"),     S("hands"),
+                            S("ears"),   S("face"),   S("expr"),      S("mouth"),
+                            S("lashes"), S("fringe"), S("accessory"), S("visual")};
+
+// Every layer holds 1000 marks, as long as the recipe stays within its size
+// limit; the last mark of each layer is a lasso of 8192 points.
+Look largest_valid_look(int& points_per_mark) {
+    for (points_per_mark = 120;; points_per_mark -= 4) {
+        Look look;
+        quint32 seed = 1;
+        for (const QString& layer : LAYERS) {
+            QList<Mark> marks = heavy_layer(points_per_mark, seed++);
+            QRandomGenerator rng(seed);
+            Mark lasso = brush(rng, 8192, true);
+            lasso.set_tool(S("套索"));
+            marks.last() = lasso;
+            look.set_marks(layer, marks);
+        }
+        if (json_text(recipe(look)).size() <= recipe_png::MAX_RECIPE && valid(recipe(look)))
+            return look;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QImage image(400, 330, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    const double copy = best_ms(200, [&] {
+        QImage c = image.copy();
+        c.bits();
+    });
+    std::printf("baseline: 400 x 330 image copy %.4f ms\n\n", copy);
+
+    for (int points : {100, 1000}) {
+        const QList<Mark> marks = heavy_layer(points, 7);
+        const double rebuild = best_ms(3, [&] {
+            InkLayer layer;
+            layer.update(marks);
+        });
+        std::printf("full rebuild, 1000 strokes of %4d points, r 16, half mirrored: %9.2f ms  "
+                    "%9.0f x copy\n",
+                    points, rebuild, rebuild / copy);
+    }
+    std::printf("\n");
+
+    // One point more on the newest stroke, as a pointer move adds it.
+    for (const bool heavy : {false, true}) {
+        for (const bool mirror : {false, true}) {
+            QRandomGenerator rng(9);
+            QList<Mark> marks = heavy ? heavy_layer(100, 8) : QList<Mark>();
+            marks << brush(rng, 200, mirror);
+            InkLayer layer;
+            layer.update(marks);
+            const QList<QPointF> more = stroke(rng, 400);
+            int next = 0;
+            const double append = best_ms(200, [&] {
+                marks.last().append_point(more.at(next++ % more.size()));
+                layer.update(marks);
+            });
+            std::printf("one appended point, %-6s layer, %-10s stroke: %8.3f ms  %7.1f x copy\n",
+                        heavy ? "heavy" : "empty", mirror ? "mirrored" : "unmirrored", append,
+                        append / copy);
+        }
+    }
+    std::printf("\n");
+
+    // The same at the level of a whole repaint of the preview.
+    {
+        const QSize size(1000, 825);
+        PortraitRenderer base;
+        const double plain_frame = best_ms(20, [&] { base.render_image(size); });
+        std::printf("baseline: unchanged repaint at 1000 x 825 %.3f ms\n", plain_frame);
+    }
+    for (const bool heavy : {false, true}) {
+        const QSize size(1000, 825);
+        QRandomGenerator rng(10);
+        Look look;
+        QList<Mark> marks = heavy ? heavy_layer(100, 11) : QList<Mark>();
+        marks << brush(rng, 200, true);
+        look.set_marks(S("face"), marks);
+        PortraitRenderer r;
+        r.look = look;
+        r.render_image(size);
+        const QList<QPointF> more = stroke(rng, 400);
+        int next = 0;
+        const double frame = best_ms(100, [&] {
+            look.edit_marks(S("face"))->last().append_point(more.at(next++ % more.size()));
+            r.look = look;
+            r.render_image(size);
+        });
+        std::printf("repaint after one appended point, %-5s layer, mirrored stroke, 1000 x 825: "
+                    "%7.3f ms  %7.1f x copy\n",
+                    heavy ? "heavy" : "empty", frame, frame / copy);
+    }
+    std::printf("\n");
+
+    int per_mark = 0;
+    const Look look = largest_valid_look(per_mark);
+    const QByteArray text = json_text(recipe(look));
+    std::printf("largest valid look: 16 layers x 1000 marks (%d points, r 16; one lasso of 8192), "
+                "recipe %.1f MiB\n",
+                per_mark, text.size() / 1048576.0);
+    const double parse = best_ms(3, [&] { parse_look(text); });
+    std::printf("baseline: JSON parse of that recipe %.1f ms\n", parse);
+    for (const QSize size : {QSize(400, 330), QSize(1000, 825)}) {
+        PortraitRenderer plain;
+        const double no_ink = best_ms(1, [&] { plain.render_image(size); });
+        std::printf("first frame of the empty look at %4d x %3d: %6.1f ms\n", size.width(),
+                    size.height(), no_ink);
+        const Look imported = recipe_look(*parse_look(text));
+        double first = 0, warm = 0;
+        {
+            PortraitRenderer r;
+            r.look = imported;
+            first = best_ms(1, [&] { r.render_image(size); });
+            warm = best_ms(5, [&] { r.render_image(size); });
+        }
+        std::printf("first frame at %4d x %3d: %8.1f ms  %5.2f x parse;  next frames %7.2f ms  "
+                    "%6.3f x parse\n",
+                    size.width(), size.height(), first, first / parse, warm, warm / parse);
+    }
+    return 0;
+}

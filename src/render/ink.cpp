@@ -1,0 +1,218 @@
+#include "render/ink.h"
+
+#include "geometry/polygon.h"
+#include "render/canvas.h"
+#include "render/portrait_renderer.h"
+#include "render/render_util.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <cstring>
+
+namespace {
+
+quint64 mix(quint64 h, quint64 v) {
+    h ^= v;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 29);
+}
+
+quint64 hash_points(const QList<QPointF>& points) {
+    quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(points.size());
+    for (const QPointF& p : points) {
+        quint64 x, y;
+        const double px = p.x(), py = p.y();
+        std::memcpy(&x, &px, 8);
+        std::memcpy(&y, &py, 8);
+        h = mix(mix(h, x), y);
+    }
+    return h;
+}
+
+StampMark settings_of(const Mark& mark) {
+    StampMark s;
+    s.tool = ink_tool(mark.tool());
+    s.color = render_util::parse_colour(mark.color(), QColor(0, 0, 0)).rgba();
+    s.radius = mark.radius(4);
+    s.mosaic = mark.mosaic(1);
+    s.feather = mark.feather(0);
+    s.mirror = mark.mirror();
+    return s;
+}
+
+quint64 hash_settings(const StampMark& s, quint64 points_hash) {
+    Hasher h;
+    h.add(int(s.tool));
+    h.add(quint64(s.color));
+    h.add(s.radius);
+    h.add(s.mosaic);
+    h.add(s.feather);
+    h.add(int(s.mirror));
+    h.add(points_hash);
+    return h.value();
+}
+
+bool same_settings(const StampMark& a, const StampMark& b) {
+    return a.tool == b.tool && a.color == b.color && a.radius == b.radius && a.mosaic == b.mosaic &&
+           a.feather == b.feather && a.mirror == b.mirror;
+}
+
+StampMark with_points(const StampMark& settings, const QList<QPointF>& points) {
+    StampMark m = settings;
+    m.points = std::span<const QPointF>(points.constData(), size_t(points.size()));
+    return m;
+}
+
+// `longer` starts with every point of `shorter`.
+bool extends(const QList<QPointF>& longer, const QList<QPointF>& shorter) {
+    if (longer.size() <= shorter.size())
+        return false;
+    return std::equal(shorter.begin(), shorter.end(), longer.begin(), geometry::same_point);
+}
+
+} // namespace
+
+void InkLayer::draw_newest(const Seen& newest) {
+    const StampMark m = with_points(newest.settings, newest.points);
+    image = base;
+    if (newest.settings.mirror && !fills_polygon(m)) {
+        // Kept so that points added to this stroke are dabbed onto it before
+        // its mirror image is laid over again.
+        unmirrored = base;
+        stamp(unmirrored, m, false);
+        image = unmirrored;
+        stamp(image, m, true);
+    } else {
+        unmirrored = QImage();
+        stamp_mark(image, m);
+    }
+}
+
+const Texture* InkLayer::update(const QList<Mark>& marks) {
+    std::vector<Seen> now;
+    now.reserve(size_t(marks.size()));
+    for (const Mark& mark : marks) {
+        if (mark.edge())
+            continue;
+        Seen s;
+        s.settings = settings_of(mark);
+        s.points = mark.points();
+        const size_t i = now.size();
+        if (i < seen.size() && seen[i].points.constData() == s.points.constData() &&
+            seen[i].points.size() == s.points.size())
+            s.points_hash = seen[i].points_hash;
+        else
+            s.points_hash = hash_points(s.points);
+        s.hash = hash_settings(s.settings, s.points_hash);
+        now.push_back(std::move(s));
+    }
+
+    size_t same = 0;
+    while (same < now.size() && same < seen.size() && now[same].hash == seen[same].hash)
+        ++same;
+    if (same == now.size() && same == seen.size())
+        return texture.get();
+
+    if (now.empty()) {
+        seen.clear();
+        image = base = unmirrored = QImage();
+        texture.reset();
+        return nullptr;
+    }
+
+    Seen& newest = now.back();
+    const StampMark m = with_points(newest.settings, newest.points);
+    if (now.size() == seen.size() && same == now.size() - 1) {
+        const Seen& before = seen.back();
+        const bool grown = same_settings(newest.settings, before.settings) && !fills_polygon(m) &&
+                           extends(newest.points, before.points);
+        if (grown && !newest.settings.mirror) {
+            stamp_dabs_from(image, m, false, size_t(before.points.size()));
+        } else if (grown && !unmirrored.isNull()) {
+            stamp_dabs_from(unmirrored, m, false, size_t(before.points.size()));
+            image = unmirrored;
+            stamp(image, m, true);
+        } else {
+            draw_newest(newest);
+        }
+    } else if (now.size() == seen.size() + 1 && same == seen.size()) {
+        // A new mark on top of unchanged ones.
+        base = seen.empty() ? new_ink_image() : image;
+        draw_newest(newest);
+    } else {
+        ++rebuild_count;
+        base = new_ink_image();
+        for (size_t i = 0; i + 1 < now.size(); ++i)
+            stamp_mark(base, with_points(now[i].settings, now[i].points));
+        draw_newest(newest);
+    }
+    seen = std::move(now);
+    texture = make_texture(image, QString());
+    return texture.get();
+}
+
+bool InkLayer::likely_rebuild(const QList<Mark>& marks) const {
+    qsizetype below = -1; // marks under the newest
+    for (const Mark& mark : marks)
+        below += mark.edge() ? 0 : 1;
+    if (below <= 0)
+        return false;
+    if (size_t(below) > seen.size())
+        return true;
+    size_t i = 0;
+    for (const Mark& mark : marks) {
+        if (mark.edge())
+            continue;
+        if (i == size_t(below))
+            break;
+        if (seen[i].points.constData() != mark.points().constData() ||
+            seen[i].points.size() != mark.points().size())
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+qsizetype InkLayer::points_in(const QList<Mark>& marks) {
+    qsizetype n = 0;
+    for (const Mark& mark : marks)
+        n += mark.points().size();
+    return n;
+}
+
+void PortraitRenderer::prepare_ink() {
+    // An outline source paints its owner's ink (see draw_ink).
+    if (mask_owner)
+        return;
+    // Below this many points a rebuild takes a few milliseconds: not worth
+    // handing out.
+    constexpr qsizetype SPREAD = 20000;
+    struct Job {
+        InkLayer* layer;
+        QList<Mark> marks;
+    };
+    std::vector<Job> jobs;
+    qsizetype points = 0;
+    for (const QString& key : look.ink_layers()) {
+        InkLayer& layer = ink_cache[key];
+        const QList<Mark>& marks = look.marks(key);
+        if (!layer.likely_rebuild(marks))
+            continue;
+        jobs.push_back({&layer, marks});
+        points += InkLayer::points_in(marks);
+    }
+    if (jobs.size() < 2 || points < SPREAD)
+        return;
+    // Each job has its own layer and its own share of the marks, which are
+    // only read.
+    QtConcurrent::blockingMap(jobs, [](Job& job) { job.layer->update(job.marks); });
+}
+
+void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key) {
+    // An outline source holds a copy of its owner's look: it uses the owner's
+    // kept ink, so the same marks are not rasterised twice and the owner's
+    // painted step, with the same ink texture in its hash, can be borrowed.
+    auto& cache = mask_owner ? mask_owner->ink_cache : ink_cache;
+    const Texture* ink = cache[key].update(look.marks(key));
+    if (ink)
+        canvas.draw_texture(*ink, QRectF(0, 0, INK_WIDTH, INK_HEIGHT));
+}
