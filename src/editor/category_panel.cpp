@@ -2,6 +2,7 @@
 
 #include "editor/color_button.h"
 #include "editor/flow_layout.h"
+#include "editor/ink_tools.h"
 #include "recipe/paths.h"
 #include "render/portrait_view.h"
 
@@ -494,8 +495,7 @@ void EditorWindow::build_tool_rows()
         tool_buttons.insert(tool, b);
         tools->addWidget(b);
     }
-    // Whole-contour smoothing comes with the drawing tools.
-    tools->addWidget(btn(QStringLiteral("整体平滑"), {}));
+    tools->addWidget(btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(*this)); }));
 
     FlowLayout* brush = row(params);
     auto* picker = new ColorButton(QString(), brush_color, true);

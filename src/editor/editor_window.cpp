@@ -2,6 +2,7 @@
 
 #include "editor/file_writer.h"
 #include "editor/flow_layout.h"
+#include "editor/ink_tools.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
@@ -39,7 +40,9 @@ QFont interface_font()
 
 } // namespace
 
-EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent)
+EditorWindow::EditorWindow(QWidget* parent)
+    : QWidget(parent), strokes(std::make_unique<StrokeTool>(*this)), loops(std::make_unique<LoopTool>(*this)),
+      nodes(std::make_unique<NodeTool>(*this))
 {
     setWindowTitle(QStringLiteral("Pinbloom"));
     setMinimumSize(900, 600);
@@ -293,6 +296,12 @@ void EditorWindow::on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton butt
         sample_preview(pos);
         return;
     }
-    // 3. to 6. The local contour tools, "控制点", "选择" and the drawing tools
-    //    come with the drawing tools.
+    // 3. The local contour tools, 4. "控制点", 5. "选择" takes nothing,
+    // 6. the drawing tools.
+    if (edit_tool == QStringLiteral("局部圆滑") || edit_tool == QStringLiteral("局部拉直"))
+        loops->on_input(kind, pos, button);
+    else if (edit_tool == QStringLiteral("控制点"))
+        nodes->on_input(kind, pos, button);
+    else if (edit_tool != QStringLiteral("选择"))
+        strokes->on_input(kind, pos, button);
 }

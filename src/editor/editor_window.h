@@ -18,10 +18,13 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class FileWriter;
 class FlowLayout;
 class InlineSV;
+class LoopTool;
+class NodeTool;
 class PortraitView;
 class QFileDialog;
 class QFrame;
@@ -30,6 +33,7 @@ class QLineEdit;
 class QScrollArea;
 class QSlider;
 class QVBoxLayout;
+class StrokeTool;
 
 // The app's one window: owns the current look, the edit history, the editing
 // state and the portrait view of the preview. The editing state is public so
@@ -64,8 +68,6 @@ public:
     QPointF group_anchor;
     bool reflected_drag = false;
     int paired_index = -1;
-    int node_index = -1;
-    int node_mark = -1;
     QList<QPointF> selection_loop;
 
     // Deep copies of earlier looks (oldest first) and of undone ones (most
@@ -187,6 +189,10 @@ public:
     // coordinates. Motion carries Qt::NoButton.
     enum class Pointer { Press, Move, Release };
     void on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton button);
+    // The tools of the preview (ink_tools.h), each with its own drag state.
+    std::unique_ptr<StrokeTool> strokes;
+    std::unique_ptr<LoopTool> loops;
+    std::unique_ptr<NodeTool> nodes;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,202 @@
+#include "editor/ink_tools.h"
+
+#include "geometry/contour_tools.h"
+#include "geometry/polygon.h"
+#include "render/portrait_view.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cmath>
+
+namespace {
+
+bool is_contour(const Mark& mark) {
+    return mark.tool() == QStringLiteral("套索") || mark.tool() == QStringLiteral("挖孔");
+}
+
+QString color_text(const QColor& c) {
+    return QString::asprintf("#%02x%02x%02x%02x", c.red(), c.green(), c.blue(), c.alpha());
+}
+
+std::span<const QPointF> span_of(const QList<QPointF>& points) {
+    return {points.constData(), size_t(points.size())};
+}
+
+bool same_points(std::span<const QPointF> a, std::span<const QPointF> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), geometry::same_point);
+}
+
+// The left-right partner of each hair handle.
+constexpr int PARTNER[8] = {2, 1, 0, 7, 6, 5, 4, 3};
+
+} // namespace
+
+void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button) {
+    switch (kind) {
+    case PointerKind::Press: {
+        if (button != Qt::LeftButton)
+            return;
+        w.drawing = true;
+        // Before anything else, so that one undo takes the whole stroke back,
+        // even the list it created.
+        w.remember();
+        Mark mark;
+        mark.set_tool(w.edit_tool);
+        mark.set_mirror(w.mirror);
+        mark.set_radius(w.brush_radius);
+        mark.set_mosaic(w.mosaic);
+        mark.set_feather(w.feather);
+        mark.set_color(color_text(w.brush_color));
+        mark.set_points({});
+        w.look.append_mark(w.category, mark);
+        add_point(pos);
+        return;
+    }
+    case PointerKind::Move:
+        if (w.drawing)
+            add_point(pos);
+        return;
+    case PointerKind::Release:
+        if (button == Qt::LeftButton)
+            w.drawing = false;
+        return;
+    }
+}
+
+void StrokeTool::add_point(QPointF pos) {
+    QPointF p = w.view->model_point(pos);
+    if (w.custom)
+        p = w.view->layer_transform(w.category).inverted().map(p);
+    // std::round takes halves away from zero.
+    p = QPointF(std::round(p.x()), std::round(p.y()));
+    QList<Mark>* marks = w.look.edit_marks(w.category);
+    if (!marks || marks->isEmpty())
+        return;
+    marks->last().append_point(p);
+    w.refresh();
+}
+
+void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button) {
+    const QPointF p = w.view->model_point(pos);
+    if (kind == PointerKind::Press && button == Qt::LeftButton) {
+        w.drawing = true;
+        w.selection_loop = {p};
+    } else if (kind == PointerKind::Move && w.drawing) {
+        w.selection_loop.append(p);
+    } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
+        w.drawing = false;
+        apply(w.edit_tool == QStringLiteral("局部拉直"));
+        w.selection_loop.clear();
+    }
+    w.view->selection_loop = w.selection_loop;
+    w.refresh();
+}
+
+void LoopTool::apply(bool straighten) {
+    const QList<Mark>& marks = w.look.marks(w.category);
+    const std::span<const QPointF> loop = span_of(w.selection_loop);
+    for (qsizetype i = marks.size() - 1; i >= 0; --i) {
+        if (!is_contour(marks.at(i)))
+            continue;
+        const QList<QPointF>& points = marks.at(i).points();
+        const std::vector<QPointF> result = contour_tools::edit(span_of(points), loop, straighten);
+        if (same_points(result, span_of(points)))
+            continue;
+        w.remember();
+        (*w.look.edit_marks(w.category))[i].set_points(
+            QList<QPointF>(result.begin(), result.end()));
+        return;
+    }
+}
+
+void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton) {
+    if (kind != PointerKind::Move) {
+        node_mark = node_index = -1;
+        if (kind == PointerKind::Release)
+            return;
+        const QPointF p = w.view->model_point(pos);
+        double best = 22;
+        const QList<Mark>& marks = w.look.marks(w.category);
+        for (qsizetype m = 0; m < marks.size(); ++m) {
+            if (!is_contour(marks.at(m)))
+                continue;
+            const QList<QPointF>& points = marks.at(m).points();
+            for (qsizetype k = 0; k < points.size(); ++k) {
+                const double d = std::hypot(points.at(k).x() - p.x(), points.at(k).y() - p.y());
+                if (d < best) {
+                    best = d;
+                    node_mark = int(m);
+                    node_index = int(k);
+                }
+            }
+        }
+        if (w.category == QStringLiteral("style") || w.category == QStringLiteral("fringe")) {
+            const QList<QPointF> handles = w.view->hair_handles(w.category);
+            for (qsizetype k = 0; k < handles.size(); ++k) {
+                const double d = std::hypot(handles.at(k).x() - p.x(), handles.at(k).y() - p.y());
+                if (d < best) {
+                    best = d;
+                    node_mark = -1;
+                    node_index = int(k);
+                }
+            }
+        }
+        if (node_index != -1)
+            w.remember();
+        return;
+    }
+    if (node_index == -1)
+        return;
+    const QPointF p = w.view->model_point(pos);
+    if (node_mark == -1) {
+        drag_handle(p);
+    } else if (QList<Mark>* marks = w.look.edit_marks(w.category);
+               marks && node_mark < marks->size() &&
+               node_index < (*marks)[node_mark].points().size()) {
+        (*marks)[node_mark].edit_points()[node_index] =
+            QPointF(std::round(p.x()), std::round(p.y()));
+    }
+    w.refresh();
+}
+
+void NodeTool::drag_handle(QPointF p) {
+    const QList<QPointF> base = w.view->base_handle_positions.value(w.category);
+    if (node_index >= base.size())
+        return;
+    const QPointF d = p - base.at(node_index);
+    QJsonObject warp = w.look.value(QStringLiteral("warp")).toObject();
+    QJsonObject layer = warp.value(w.category).toObject();
+    layer.insert(QString::number(node_index), QJsonArray{d.x(), d.y()});
+    if (w.mirror) {
+        const int partner = PARTNER[node_index];
+        layer.insert(QString::number(partner),
+                     partner == node_index ? QJsonArray{0, d.y()} : QJsonArray{-d.x(), d.y()});
+    }
+    warp.insert(w.category, layer);
+    w.look.insert(QStringLiteral("warp"), warp);
+}
+
+QString smooth_contour(EditorWindow& w) {
+    const QList<Mark>& marks = w.look.marks(w.category);
+    for (qsizetype i = marks.size() - 1; i >= 0; --i) {
+        const Mark& mark = marks.at(i);
+        if (!is_contour(mark) || mark.points().size() < 3)
+            continue;
+        if (mark.points().size() > 1024)
+            return QStringLiteral("当前轮廓已足够平滑");
+        w.remember();
+        QList<QPointF> ring = mark.points();
+        if (geometry::same_point(ring.first(), ring.last()))
+            ring.removeLast();
+        QList<QPointF> cut;
+        cut.reserve(ring.size() * 2);
+        for (qsizetype k = 0; k < ring.size(); ++k) {
+            const QPointF a = ring.at(k), b = ring.at((k + 1) % ring.size());
+            cut << a + (b - a) * 0.25 << a + (b - a) * 0.75;
+        }
+        (*w.look.edit_marks(w.category))[i].set_points(cut);
+        w.refresh();
+        return QStringLiteral("已平滑当前轮廓");
+    }
+    return QStringLiteral("请先用套索画出轮廓");
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "editor/editor_window.h"
+
+#include <QPointF>
+#include <QString>
+
+using PointerKind = EditorWindow::Pointer;
+
+// The tools that act on the preview outside the outline tab of the custom
+// contour mode. Each reads and writes the window's look and editing state,
+// records history through the window and asks it to refresh; the window
+// owns one of each and hands every pointer event to the one of the current
+// tool (`EditorWindow::on_draw_input`).
+
+// "画笔", "套索", "擦除", "挖孔": a left press starts a mark with the brush
+// settings (one history entry for the whole stroke), motion adds points.
+class StrokeTool {
+public:
+    explicit StrokeTool(EditorWindow& window) : w(window) {}
+    void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
+    // Appends the model point under `pos`, rounded to whole numbers, to the
+    // newest mark of the current category.
+    void add_point(QPointF pos);
+
+private:
+    EditorWindow& w;
+};
+
+// "局部圆滑", "局部拉直": a loop drawn on the preview; on release the
+// newest lasso or hole of the category whose vertices it encloses is
+// smoothed or straightened.
+class LoopTool {
+public:
+    explicit LoopTool(EditorWindow& window) : w(window) {}
+    void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
+
+private:
+    void apply(bool straighten);
+    EditorWindow& w;
+};
+
+// "控制点": drags a point of a lasso or hole of the category, or one of the
+// eight hair handles of "style" and "fringe" (mirrored with the mirror flag).
+class NodeTool {
+public:
+    explicit NodeTool(EditorWindow& window) : w(window) {}
+    void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
+
+    // The dragged point: a mark index and point index, or mark -1 and a
+    // handle number; index -1 when nothing is dragged.
+    int node_mark = -1;
+    int node_index = -1;
+
+private:
+    void drag_handle(QPointF p);
+    EditorWindow& w;
+};
+
+// "整体平滑": one pass of corner cutting over the newest lasso or hole of
+// at least three points in `category`. Returns the message to show.
+QString smooth_contour(EditorWindow& w);
