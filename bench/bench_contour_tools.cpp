@@ -51,14 +51,15 @@ int main()
             const std::vector<QPointF>* selection;
             bool straighten;
         };
-        for (const Case& c : {Case{"smooth half", &half, false}, Case{"straighten half", &half, true},
-                              Case{"straighten whole ring", &all, true}}) {
+        for (const Case& c :
+             {Case{"smooth half", &half, false}, Case{"straighten half", &half, true},
+              Case{"straighten whole ring", &all, true}}) {
             size_t out = 0;
             const double ms = best_ms(n > 1024 ? 5 : 20, [&] {
                 out = contour_tools::edit(points, *c.selection, c.straighten).size();
             });
-            std::printf("%5d points, %-22s %9.3f ms  %8.2f x baseline  (%zu points out)\n", n, c.name, ms,
-                        ms / baseline, out);
+            std::printf("%5d points, %-22s %9.3f ms  %8.2f x baseline  (%zu points out)\n", n,
+                        c.name, ms, ms / baseline, out);
         }
     }
     return 0;

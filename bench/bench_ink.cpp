@@ -19,7 +19,8 @@
 namespace {
 
 // A stroke as a hand draws it: points two or three units apart.
-QList<QPointF> stroke(QRandomGenerator& rng, int n) {
+QList<QPointF> stroke(QRandomGenerator& rng, int n)
+{
     QList<QPointF> points;
     QPointF at(rng.bounded(400), rng.bounded(330));
     double heading = rng.bounded(6.283);
@@ -33,7 +34,8 @@ QList<QPointF> stroke(QRandomGenerator& rng, int n) {
     return points;
 }
 
-Mark brush(QRandomGenerator& rng, int n, bool mirror) {
+Mark brush(QRandomGenerator& rng, int n, bool mirror)
+{
     Mark m;
     m.set_tool(S("画笔"));
     m.set_color(S("#e686a3ff"));
@@ -46,7 +48,8 @@ Mark brush(QRandomGenerator& rng, int n, bool mirror) {
 }
 
 // 1000 strokes of `points` points at the largest brush, every other one mirrored.
-QList<Mark> heavy_layer(int points, quint32 seed) {
+QList<Mark> heavy_layer(int points, quint32 seed)
+{
     QRandomGenerator rng(seed);
     QList<Mark> marks;
     for (int i = 0; i < 1000; ++i)
@@ -61,7 +64,8 @@ const QStringList LAYERS = {S("bg"),     S("rear"),   S("style"),     S("legs"),
 
 // Every layer holds 1000 marks, as long as the recipe stays within its size
 // limit; the last mark of each layer is a lasso of 8192 points.
-Look largest_valid_look(int& points_per_mark) {
+Look largest_valid_look(int& points_per_mark)
+{
     for (points_per_mark = 120;; points_per_mark -= 4) {
         Look look;
         quint32 seed = 1;
@@ -80,15 +84,11 @@ Look largest_valid_look(int& points_per_mark) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QGuiApplication app(argc, argv);
-    QImage image(400, 330, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::red);
-    const double copy = best_ms(200, [&] {
-        QImage c = image.copy();
-        c.bits();
-    });
-    std::printf("baseline: 400 x 330 image copy %.4f ms\n\n", copy);
+    const double copy = image_copy_baseline();
+    std::printf("\n");
 
     for (int points : {100, 1000}) {
         const QList<Mark> marks = heavy_layer(points, 7);

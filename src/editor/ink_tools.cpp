@@ -10,19 +10,23 @@
 
 namespace {
 
-bool is_contour(const Mark& mark) {
+bool is_contour(const Mark& mark)
+{
     return mark.tool() == QStringLiteral("套索") || mark.tool() == QStringLiteral("挖孔");
 }
 
-QString color_text(const QColor& c) {
+QString color_text(const QColor& c)
+{
     return QString::asprintf("#%02x%02x%02x%02x", c.red(), c.green(), c.blue(), c.alpha());
 }
 
-std::span<const QPointF> span_of(const QList<QPointF>& points) {
+std::span<const QPointF> span_of(const QList<QPointF>& points)
+{
     return {points.constData(), size_t(points.size())};
 }
 
-bool same_points(std::span<const QPointF> a, std::span<const QPointF> b) {
+bool same_points(std::span<const QPointF> a, std::span<const QPointF> b)
+{
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), geometry::same_point);
 }
 
@@ -31,7 +35,8 @@ constexpr int PARTNER[8] = {2, 1, 0, 7, 6, 5, 4, 3};
 
 } // namespace
 
-void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button) {
+void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
+{
     switch (kind) {
     case PointerKind::Press: {
         if (button != Qt::LeftButton)
@@ -63,7 +68,8 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
     }
 }
 
-void StrokeTool::add_point(QPointF pos) {
+void StrokeTool::add_point(QPointF pos)
+{
     QPointF p = w.view->model_point(pos);
     if (w.custom)
         p = w.view->layer_transform(w.category).inverted().map(p);
@@ -76,7 +82,8 @@ void StrokeTool::add_point(QPointF pos) {
     w.refresh();
 }
 
-void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button) {
+void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
+{
     const QPointF p = w.view->model_point(pos);
     if (kind == PointerKind::Press && button == Qt::LeftButton) {
         w.drawing = true;
@@ -92,7 +99,8 @@ void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button) {
     w.refresh();
 }
 
-void LoopTool::apply(bool straighten) {
+void LoopTool::apply(bool straighten)
+{
     const QList<Mark>& marks = w.look.marks(w.category);
     const std::span<const QPointF> loop = span_of(w.selection_loop);
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
@@ -109,7 +117,8 @@ void LoopTool::apply(bool straighten) {
     }
 }
 
-void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton) {
+void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
+{
     if (kind != PointerKind::Move) {
         node_mark = node_index = -1;
         if (kind == PointerKind::Release)
@@ -159,7 +168,8 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton) {
     w.refresh();
 }
 
-void NodeTool::drag_handle(QPointF p) {
+void NodeTool::drag_handle(QPointF p)
+{
     const QList<QPointF> base = w.view->base_handle_positions.value(w.category);
     if (node_index >= base.size())
         return;
@@ -176,7 +186,8 @@ void NodeTool::drag_handle(QPointF p) {
     w.look.insert(QStringLiteral("warp"), warp);
 }
 
-QString smooth_contour(EditorWindow& w) {
+QString smooth_contour(EditorWindow& w)
+{
     const QList<Mark>& marks = w.look.marks(w.category);
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
         const Mark& mark = marks.at(i);

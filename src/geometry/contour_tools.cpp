@@ -117,7 +117,8 @@ std::vector<QPointF> edit(std::span<const QPointF> points, std::span<const QPoin
     } else {
         // Walk the ring once from the first unselected vertex back to it, so a
         // run across the seam between the last vertex and vertex 0 is one run.
-        const size_t start = size_t(std::find(selected.begin(), selected.end(), false) - selected.begin());
+        const size_t start =
+            size_t(std::find(selected.begin(), selected.end(), false) - selected.begin());
         size_t a = start;
         std::vector<size_t> run;
         for (size_t step = 1; step <= count; ++step) {

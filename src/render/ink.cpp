@@ -10,13 +10,15 @@
 
 namespace {
 
-quint64 mix(quint64 h, quint64 v) {
+quint64 mix(quint64 h, quint64 v)
+{
     h ^= v;
     h *= 0xff51afd7ed558ccdull;
     return h ^ (h >> 29);
 }
 
-quint64 hash_points(const QList<QPointF>& points) {
+quint64 hash_points(const QList<QPointF>& points)
+{
     quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(points.size());
     for (const QPointF& p : points) {
         quint64 x, y;
@@ -28,7 +30,8 @@ quint64 hash_points(const QList<QPointF>& points) {
     return h;
 }
 
-StampMark settings_of(const Mark& mark) {
+StampMark settings_of(const Mark& mark)
+{
     StampMark s;
     s.tool = ink_tool(mark.tool());
     s.color = render_util::parse_colour(mark.color(), QColor(0, 0, 0)).rgba();
@@ -39,7 +42,8 @@ StampMark settings_of(const Mark& mark) {
     return s;
 }
 
-quint64 hash_settings(const StampMark& s, quint64 points_hash) {
+quint64 hash_settings(const StampMark& s, quint64 points_hash)
+{
     Hasher h;
     h.add(int(s.tool));
     h.add(quint64(s.color));
@@ -51,19 +55,22 @@ quint64 hash_settings(const StampMark& s, quint64 points_hash) {
     return h.value();
 }
 
-bool same_settings(const StampMark& a, const StampMark& b) {
+bool same_settings(const StampMark& a, const StampMark& b)
+{
     return a.tool == b.tool && a.color == b.color && a.radius == b.radius && a.mosaic == b.mosaic &&
            a.feather == b.feather && a.mirror == b.mirror;
 }
 
-StampMark with_points(const StampMark& settings, const QList<QPointF>& points) {
+StampMark with_points(const StampMark& settings, const QList<QPointF>& points)
+{
     StampMark m = settings;
     m.points = std::span<const QPointF>(points.constData(), size_t(points.size()));
     return m;
 }
 
 // `longer` starts with every point of `shorter`.
-bool extends(const QList<QPointF>& longer, const QList<QPointF>& shorter) {
+bool extends(const QList<QPointF>& longer, const QList<QPointF>& shorter)
+{
     if (longer.size() <= shorter.size())
         return false;
     return std::equal(shorter.begin(), shorter.end(), longer.begin(), geometry::same_point);
@@ -71,7 +78,8 @@ bool extends(const QList<QPointF>& longer, const QList<QPointF>& shorter) {
 
 } // namespace
 
-void InkLayer::draw_newest(const Seen& newest) {
+void InkLayer::draw_newest(const Seen& newest)
+{
     const StampMark m = with_points(newest.settings, newest.points);
     image = base;
     if (newest.settings.mirror && !fills_polygon(m)) {
@@ -87,7 +95,8 @@ void InkLayer::draw_newest(const Seen& newest) {
     }
 }
 
-const Texture* InkLayer::update(const QList<Mark>& marks) {
+const Texture* InkLayer::update(const QList<Mark>& marks)
+{
     std::vector<Seen> now;
     now.reserve(size_t(marks.size()));
     for (const Mark& mark : marks) {
@@ -150,7 +159,8 @@ const Texture* InkLayer::update(const QList<Mark>& marks) {
     return texture.get();
 }
 
-bool InkLayer::likely_rebuild(const QList<Mark>& marks) const {
+bool InkLayer::likely_rebuild(const QList<Mark>& marks) const
+{
     qsizetype below = -1; // marks under the newest
     for (const Mark& mark : marks)
         below += mark.edge() ? 0 : 1;
@@ -172,14 +182,16 @@ bool InkLayer::likely_rebuild(const QList<Mark>& marks) const {
     return false;
 }
 
-qsizetype InkLayer::points_in(const QList<Mark>& marks) {
+qsizetype InkLayer::points_in(const QList<Mark>& marks)
+{
     qsizetype n = 0;
     for (const Mark& mark : marks)
         n += mark.points().size();
     return n;
 }
 
-void PortraitRenderer::prepare_ink() {
+void PortraitRenderer::prepare_ink()
+{
     // An outline source paints its owner's ink (see draw_ink).
     if (mask_owner)
         return;
@@ -207,7 +219,8 @@ void PortraitRenderer::prepare_ink() {
     QtConcurrent::blockingMap(jobs, [](Job& job) { job.layer->update(job.marks); });
 }
 
-void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key) {
+void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key)
+{
     // An outline source holds a copy of its owner's look: it uses the owner's
     // kept ink, so the same marks are not rasterised twice and the owner's
     // painted step, with the same ink texture in its hash, can be borrowed.

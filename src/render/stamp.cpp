@@ -134,7 +134,8 @@ struct Brush {
                 if (s < 0)
                     continue;
                 // |2 dx + 1| <= s
-                const int lo = std::max(x0, qx - (s + 1) / 2), hi = std::min(x1 - 1, qx + (s - 1) / 2);
+                const int lo = std::max(x0, qx - (s + 1) / 2),
+                          hi = std::min(x1 - 1, qx + (s - 1) / 2);
                 if (lo > hi)
                     continue;
                 if (sigma == 0) {
@@ -237,8 +238,10 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
         min_y = std::min(min_y, p[i].y());
         max_y = std::max(max_y, p[i].y());
     }
-    const int y0 = clamp_int(std::floor(min_y), 0, INK_HEIGHT), y1 = clamp_int(std::ceil(max_y) + 1, 0, INK_HEIGHT);
-    const int x0 = clamp_int(std::floor(min_x), 0, INK_WIDTH), x1 = clamp_int(std::ceil(max_x) + 1, 0, INK_WIDTH);
+    const int y0 = clamp_int(std::floor(min_y), 0, INK_HEIGHT),
+              y1 = clamp_int(std::ceil(max_y) + 1, 0, INK_HEIGHT);
+    const int x0 = clamp_int(std::floor(min_x), 0, INK_WIDTH),
+              x1 = clamp_int(std::ceil(max_x) + 1, 0, INK_WIDTH);
     if (y0 >= y1 || x0 >= x1)
         return;
 
@@ -279,13 +282,15 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
                 continue;
             }
             const double at = std::floor(geometry::crossing_x(a, b, yy));
-            for (double x = std::max(double(x0), at - 1); x <= std::min(double(x1 - 1), at + 2); ++x)
+            for (double x = std::max(double(x0), at - 1); x <= std::min(double(x1 - 1), at + 2);
+                 ++x)
                 if (geometry::on_segment(QPointF(x, yy), a, b))
                     row[int(x)] = word;
         }
         std::sort(xs.begin(), xs.end());
         for (size_t t = 0; t + 1 < xs.size(); t += 2) {
-            const int from = clamp_int(std::ceil(xs[t]), x0, x1), to = clamp_int(std::ceil(xs[t + 1]), x0, x1);
+            const int from = clamp_int(std::ceil(xs[t]), x0, x1),
+                      to = clamp_int(std::ceil(xs[t + 1]), x0, x1);
             fill_words(row + from, to - from, word);
         }
     }

@@ -10,27 +10,31 @@ namespace {
 
 using P = EditorWindow::Pointer;
 
-QPointF widget_at(EditorWindow& w, QPointF model) {
+QPointF widget_at(EditorWindow& w, QPointF model)
+{
     return w.view->base_transform(w.view->size()).map(model);
 }
 
 // A left-button drag through model points: press at the first, motion
 // through the rest, release at the last.
-void drag(EditorWindow& w, const QList<QPointF>& model, Qt::MouseButton button = Qt::LeftButton) {
+void drag(EditorWindow& w, const QList<QPointF>& model, Qt::MouseButton button = Qt::LeftButton)
+{
     w.on_draw_input(P::Press, widget_at(w, model.first()), button);
     for (qsizetype i = 1; i < model.size(); ++i)
         w.on_draw_input(P::Move, widget_at(w, model.at(i)), Qt::NoButton);
     w.on_draw_input(P::Release, widget_at(w, model.last()), button);
 }
 
-QString points_text(const QList<QPointF>& points) {
+QString points_text(const QList<QPointF>& points)
+{
     QStringList parts;
     for (QPointF p : points)
         parts << u"%1,%2"_s.arg(p.x()).arg(p.y());
     return parts.join(u' ');
 }
 
-QImage picture(EditorWindow& w) {
+QImage picture(EditorWindow& w)
+{
     return w.view->render_image(w.view->size());
 }
 
@@ -56,7 +60,8 @@ private slots:
     void select_and_outline_tab_change_nothing();
 };
 
-void TestInkTools::lasso_then_local_tools() {
+void TestInkTools::lasso_then_local_tools()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);
@@ -97,7 +102,8 @@ void TestInkTools::lasso_then_local_tools() {
     QCOMPARE(straight.last(), straight.first());
 }
 
-void TestInkTools::brush_marks_hold_the_brush_settings() {
+void TestInkTools::brush_marks_hold_the_brush_settings()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"bg"_s);
@@ -122,7 +128,8 @@ void TestInkTools::brush_marks_hold_the_brush_settings() {
     QVERIFY(picture(w) != soft_picture);
 }
 
-void TestInkTools::mirrored_clicks_and_one_undo_per_stroke() {
+void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
+{
     DataDir data;
     EditorWindow w;
     w.mirror = true;
@@ -151,7 +158,8 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke() {
         QCOMPARE(image.pixelColor(widget_at(w, p).toPoint()), QColor(0, 0, 0));
 }
 
-void TestInkTools::stroke_points_are_rounded_half_away_from_zero() {
+void TestInkTools::stroke_points_are_rounded_half_away_from_zero()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"bg"_s);
@@ -166,7 +174,8 @@ void TestInkTools::stroke_points_are_rounded_half_away_from_zero() {
     QCOMPARE(w.history.size(), 1);
 }
 
-void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab() {
+void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);
@@ -184,7 +193,8 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab() {
     QCOMPARE(points_text(w.look.marks(u"accessory"_s).at(1).points()), u"155,140"_s);
 }
 
-void TestInkTools::handle_drag_and_undo_restore_the_picture() {
+void TestInkTools::handle_drag_and_undo_restore_the_picture()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"fringe"_s);
@@ -217,7 +227,8 @@ void TestInkTools::handle_drag_and_undo_restore_the_picture() {
     QCOMPARE(w.history.size(), 0);
 }
 
-void TestInkTools::mirrored_handle_drags_data() {
+void TestInkTools::mirrored_handle_drags_data()
+{
     QTest::addColumn<int>("handle");
     QTest::addColumn<QString>("expected");
     QTest::newRow("corner 0 moves 2 the other way") << 0 << u"0=6,-4 2=-6,-4"_s;
@@ -225,7 +236,8 @@ void TestInkTools::mirrored_handle_drags_data() {
     QTest::newRow("side 7 moves 3") << 7 << u"3=-6,-4 7=6,-4"_s;
 }
 
-void TestInkTools::mirrored_handle_drags() {
+void TestInkTools::mirrored_handle_drags()
+{
     QFETCH(int, handle);
     QFETCH(QString, expected);
     DataDir data;
@@ -248,7 +260,8 @@ void TestInkTools::mirrored_handle_drags() {
     QCOMPARE(entries.join(u' '), expected);
 }
 
-void TestInkTools::control_point_drags_a_hole_point() {
+void TestInkTools::control_point_drags_a_hole_point()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"cloth"_s);
@@ -267,7 +280,8 @@ void TestInkTools::control_point_drags_a_hole_point() {
     QCOMPARE(w.history.size(), 3);
 }
 
-void TestInkTools::smooth_contour_cuts_corners() {
+void TestInkTools::smooth_contour_cuts_corners()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"face"_s);
@@ -312,7 +326,8 @@ void TestInkTools::smooth_contour_cuts_corners() {
     QCOMPARE(w.look.marks(u"face"_s).at(0).points().size(), 1025);
 }
 
-void TestInkTools::select_and_outline_tab_change_nothing() {
+void TestInkTools::select_and_outline_tab_change_nothing()
+{
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);

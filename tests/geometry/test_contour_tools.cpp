@@ -11,7 +11,8 @@ namespace {
 Points pts(const char* text)
 {
     Points out;
-    for (const QString& pair : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& pair :
+         QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList xy = pair.split(QLatin1Char(','));
         out.emplace_back(xy.at(0).toDouble(), xy.at(1).toDouble());
     }
@@ -49,19 +50,25 @@ void TestContourTools::edit_data()
 
     // The notch's three vertices lie on the selection's outline, which counts as inside.
     QTest::newRow("smooth moves the boundary vertices, keeps count and closure")
-        << pts(NOTCHED) << pts(AROUND_NOTCH) << false << pts("0,0 2.5,0.5 4,1 5.5,0.5 8,0 8,6 0,6 0,0");
+        << pts(NOTCHED) << pts(AROUND_NOTCH) << false
+        << pts("0,0 2.5,0.5 4,1 5.5,0.5 8,0 8,6 0,6 0,0");
     QTest::newRow("straighten turns a run of three into its chord")
         << pts(NOTCHED) << pts(AROUND_NOTCH) << true << pts("0,0 3,0 5,0 8,0 8,6 0,6 0,0");
     QTest::newRow("empty selection") << pts(NOTCHED) << Points{} << true << pts(NOTCHED);
-    QTest::newRow("selection of two points") << pts(NOTCHED) << pts("3,-1 5,-1") << false << pts(NOTCHED);
-    QTest::newRow("collinear selection has no area") << pts(NOTCHED) << pts("0,0 1,0 2,0") << false << pts(NOTCHED);
-    QTest::newRow("selection holding no vertex") << pts(NOTCHED) << pts("9,9 12,9 10,12") << true << pts(NOTCHED);
-    QTest::newRow("two points are too few") << pts("0,0 4,0") << pts("-1,-1 9,-1 4,9") << false << pts("0,0 4,0");
+    QTest::newRow("selection of two points")
+        << pts(NOTCHED) << pts("3,-1 5,-1") << false << pts(NOTCHED);
+    QTest::newRow("collinear selection has no area")
+        << pts(NOTCHED) << pts("0,0 1,0 2,0") << false << pts(NOTCHED);
+    QTest::newRow("selection holding no vertex")
+        << pts(NOTCHED) << pts("9,9 12,9 10,12") << true << pts(NOTCHED);
+    QTest::newRow("two points are too few")
+        << pts("0,0 4,0") << pts("-1,-1 9,-1 4,9") << false << pts("0,0 4,0");
     QTest::newRow("closed contour of two vertices is too few")
         << pts("0,0 4,0 0,0") << pts("-1,-1 9,-1 4,9") << true << pts("0,0 4,0 0,0");
     // Open: the run 3,0 4,2 5,0 runs from the last vertex over the seam to vertex 1.
     QTest::newRow("open contour, run across the seam")
-        << pts("4,2 5,0 8,0 8,6 0,6 0,0 3,0") << pts(AROUND_NOTCH) << true << pts("5,0 8,0 8,6 0,6 0,0 3,0");
+        << pts("4,2 5,0 8,0 8,6 0,6 0,0 3,0") << pts(AROUND_NOTCH) << true
+        << pts("5,0 8,0 8,6 0,6 0,0 3,0");
     QTest::newRow("open contour smooths over the seam")
         << pts("4,2 5,0 8,0 8,6 0,6 0,0 3,0") << pts(AROUND_NOTCH) << false
         << pts("4,1 5.5,0.5 8,0 8,6 0,6 0,0 2.5,0.5");
@@ -70,7 +77,8 @@ void TestContourTools::edit_data()
         << pts("0,0 1,0 3,0 4,2 5,0 8,0 8,6 0,6 0,0") << pts("-2,-2 12,-2 12,9 -2,9") << true
         << pts("0,0 3,0 4,2 5,0 8,0 8,6 0,6 0,0");
     QTest::newRow("a single vertex is projected onto its neighbours' segment")
-        << pts("0,0 4,0 4,4 2,5 0,4 0,0") << pts("1,4.5 3,4.5 2,6") << true << pts("0,0 4,0 4,4 2,4 0,4 0,0");
+        << pts("0,0 4,0 4,4 2,5 0,4 0,0") << pts("1,4.5 3,4.5 2,6") << true
+        << pts("0,0 4,0 4,4 2,4 0,4 0,0");
     QTest::newRow("a run of two is projected, clamped to the segment")
         << pts("5,-5 10,0 12,3 4,3 0,0") << pts("-5,2 14,2 14,4 -5,4") << true
         << pts("5,-5 10,0 10,0 4,0 0,0");
@@ -101,8 +109,10 @@ void TestContourTools::simplify_closed_data()
     QTest::addColumn<Points>("ring");
     QTest::addColumn<QList<bool>>("keep");
     QTest::newRow("notched rectangle with an extra bottom vertex")
-        << pts("0,0 1,0 3,0 4,2 5,0 8,0 8,6 0,6") << QList<bool>{true, false, true, true, true, true, true, true};
-    QTest::newRow("all vertices on vertex 0 keep everything") << pts("2,2 2,2 2,2") << QList<bool>{true, true, true};
+        << pts("0,0 1,0 3,0 4,2 5,0 8,0 8,6 0,6")
+        << QList<bool>{true, false, true, true, true, true, true, true};
+    QTest::newRow("all vertices on vertex 0 keep everything")
+        << pts("2,2 2,2 2,2") << QList<bool>{true, true, true};
     QTest::newRow("square with midpoints on two sides drops the midpoints")
         << pts("0,0 5,0 10,0 10,10 0,10 0,5") << QList<bool>{true, false, true, true, true, false};
 }

@@ -11,7 +11,8 @@ namespace {
 const QSize SIZE(800, 660);
 
 Mark mark(const QString& tool, const QList<QPointF>& points, double radius = 4, bool mirror = false,
-          const QString& color = S("#e686a3ff")) {
+          const QString& color = S("#e686a3ff"))
+{
     Mark m;
     m.set_tool(tool);
     m.set_color(color);
@@ -23,7 +24,8 @@ Mark mark(const QString& tool, const QList<QPointF>& points, double radius = 4, 
     return m;
 }
 
-QList<QPointF> line(QPointF from, QPointF to, int n) {
+QList<QPointF> line(QPointF from, QPointF to, int n)
+{
     QList<QPointF> points;
     for (int i = 0; i < n; ++i)
         points << from + (to - from) * (double(i) / std::max(1, n - 1));
@@ -31,7 +33,8 @@ QList<QPointF> line(QPointF from, QPointF to, int n) {
 }
 
 // The layer's ink as a fresh image of every non-edge mark stamped in order.
-QImage fresh(const QList<Mark>& marks) {
+QImage fresh(const QList<Mark>& marks)
+{
     QImage image = new_ink_image();
     for (const Mark& m : marks) {
         if (m.edge())
@@ -52,11 +55,13 @@ QImage fresh(const QList<Mark>& marks) {
     return image;
 }
 
-QColor at(const QImage& image, QPointF model, QSize size = SIZE, double zoom = 1.0) {
+QColor at(const QImage& image, QPointF model, QSize size = SIZE, double zoom = 1.0)
+{
     return image.pixelColor(model_pixel(model, size, zoom));
 }
 
-QImage render(const Look& look, QSize size = SIZE) {
+QImage render(const Look& look, QSize size = SIZE)
+{
     PortraitRenderer r;
     r.look = look;
     return r.render_image(size);
@@ -79,7 +84,8 @@ private:
     std::unique_ptr<Fixture> fixture;
 };
 
-void TestInk::kept_image_equals_a_fresh_one() {
+void TestInk::kept_image_equals_a_fresh_one()
+{
     // One layer walked through what drawing does to it; after every step the
     // kept image must be exactly a fresh stamping of the marks.
     QList<Mark> marks;
@@ -152,14 +158,16 @@ void TestInk::kept_image_equals_a_fresh_one() {
     QCOMPARE(rebuilds_during_appends, 0);
 }
 
-void TestInk::mirrored_dab_on_bg_at_any_zoom_data() {
+void TestInk::mirrored_dab_on_bg_at_any_zoom_data()
+{
     QTest::addColumn<double>("zoom");
     QTest::newRow("1") << 1.0;
     QTest::newRow("0.78") << 0.78;
     QTest::newRow("1.08") << 1.08;
 }
 
-void TestInk::mirrored_dab_on_bg_at_any_zoom() {
+void TestInk::mirrored_dab_on_bg_at_any_zoom()
+{
     QFETCH(double, zoom);
     Look look = only({S("bg")});
     look.insert(S("zoom"), zoom);
@@ -171,7 +179,8 @@ void TestInk::mirrored_dab_on_bg_at_any_zoom() {
     QCOMPARE(at(image, {200, 40}, SIZE, zoom), QColor(0xf5, 0xf5, 0xed));
 }
 
-void TestInk::ink_follows_its_layer() {
+void TestInk::ink_follows_its_layer()
+{
     // A dab on the accessory layer, which its size and offset move about (200, 180).
     Look look;
     look.insert(S("accessory"), S("none"));
@@ -185,7 +194,8 @@ void TestInk::ink_follows_its_layer() {
     QVERIFY(at(moved, {100.5, 60.5}) != QColor(0, 255, 0));
 }
 
-void TestInk::layers_keep_their_own_ink() {
+void TestInk::layers_keep_their_own_ink()
+{
     const Look plain;
     const QImage before = render(plain);
     // An eraser on the face layer over the face artwork and the body below:
@@ -202,7 +212,8 @@ void TestInk::layers_keep_their_own_ink() {
     QCOMPARE(at(render(two), {40, 40}), QColor(0, 0, 255));
 }
 
-void TestInk::edge_marks_and_hidden_layers_paint_no_ink() {
+void TestInk::edge_marks_and_hidden_layers_paint_no_ink()
+{
     const QImage before = render({});
     Look look;
     Mark edge = mark(S("套索"), {{20, 20}, {60, 20}, {60, 60}}, 1, false, S("#ffffff"));

@@ -27,7 +27,8 @@ void reference_stamp(QImage& image, const StampMark& mark, bool mirrored)
     auto set = [&](int x, int y, double cov) {
         uchar* px = image.scanLine(y) + 4 * x;
         for (int i = 0; i < 4; ++i)
-            px[i] = cov == 1 ? uchar(colour[i]) : uchar(int(px[i] + (colour[i] - px[i]) * cov + 0.5));
+            px[i] =
+                cov == 1 ? uchar(colour[i]) : uchar(int(px[i] + (colour[i] - px[i]) * cov + 0.5));
     };
     if ((mark.tool == InkTool::Lasso || mark.tool == InkTool::Hole) && p.size() >= 3) {
         double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
@@ -37,8 +38,10 @@ void reference_stamp(QImage& image, const StampMark& mark, bool mirrored)
             y0 = std::min(y0, q.y());
             y1 = std::max(y1, q.y());
         }
-        for (int y = int(std::max(0.0, std::floor(y0))); y < std::min(330.0, std::ceil(y1) + 1); ++y)
-            for (int x = int(std::max(0.0, std::floor(x0))); x < std::min(400.0, std::ceil(x1) + 1); ++x)
+        for (int y = int(std::max(0.0, std::floor(y0))); y < std::min(330.0, std::ceil(y1) + 1);
+             ++y)
+            for (int x = int(std::max(0.0, std::floor(x0))); x < std::min(400.0, std::ceil(x1) + 1);
+                 ++x)
                 if (geometry::point_in_polygon(QPointF(x, y), p))
                     set(x, y, 1);
         return;
@@ -49,9 +52,11 @@ void reference_stamp(QImage& image, const StampMark& mark, bool mirrored)
     for (size_t i = 0; i < p.size(); ++i) {
         const QPointF a = p[i == 0 ? 0 : i - 1], b = p[i];
         const QPointF d = b - a;
-        const int n = std::max(1, int(std::ceil(std::sqrt(d.x() * d.x() + d.y() * d.y()) / std::max(1.0, 0.6 * r))));
+        const int n = std::max(
+            1, int(std::ceil(std::sqrt(d.x() * d.x() + d.y() * d.y()) / std::max(1.0, 0.6 * r))));
         for (int k = 0; k <= n; ++k) {
-            const int qx = int(std::trunc(a.x() + d.x() * k / n)), qy = int(std::trunc(a.y() + d.y() * k / n));
+            const int qx = int(std::trunc(a.x() + d.x() * k / n)),
+                      qy = int(std::trunc(a.y() + d.y() * k / n));
             for (int y = std::max(0, qy - r); y < std::min(330, qy + r + 1); ++y)
                 for (int x = std::max(0, qx - r); x < std::min(400, qx + r + 1); ++x) {
                     const double cx = std::floor(x / double(g)) * g + g / 2.0;
@@ -59,15 +64,17 @@ void reference_stamp(QImage& image, const StampMark& mark, bool mirrored)
                     const double dist = std::sqrt((cx - qx) * (cx - qx) + (cy - qy) * (cy - qy));
                     if (dist > r)
                         continue;
-                    set(x, y, sigma == 0 ? 1 : std::clamp((r - dist) / std::max(0.5, r * sigma), 0.0, 1.0));
+                    set(x, y,
+                        sigma == 0 ? 1
+                                   : std::clamp((r - dist) / std::max(0.5, r * sigma), 0.0, 1.0));
                 }
         }
     }
 }
 
 // The mark reads `points` where they lie: keep them alive while it is used.
-StampMark mark_of(InkTool tool, const Points& points, double radius = 4, double mosaic = 1, double feather = 0,
-                  QRgb color = qRgba(230, 134, 163, 255))
+StampMark mark_of(InkTool tool, const Points& points, double radius = 4, double mosaic = 1,
+                  double feather = 0, QRgb color = qRgba(230, 134, 163, 255))
 {
     StampMark m;
     m.tool = tool;
@@ -135,30 +142,37 @@ void TestStamp::matches_the_rules_data()
     QTest::addColumn<bool>("mirrored");
 
     QTest::newRow("brush r4") << InkTool::Brush << wander(60, 1, 9) << 4.0 << 1.0 << 0.0 << false;
-    QTest::newRow("brush r1 mirrored") << InkTool::Brush << wander(80, 2, 5) << 1.0 << 1.0 << 0.0 << true;
-    QTest::newRow("brush r18 long steps") << InkTool::Brush << wander(40, 3, 60) << 18.0 << 1.0 << 0.0 << false;
-    QTest::newRow("brush r7.9 truncates") << InkTool::Brush << wander(30, 4, 20) << 7.9 << 1.0 << 0.0 << false;
-    QTest::newRow("feathered") << InkTool::Brush << wander(50, 5, 8) << 10.0 << 1.0 << 80.0 << false;
-    QTest::newRow("feather 3 stays at least half a unit") << InkTool::Brush << wander(50, 6, 8) << 5.0 << 1.0 << 3.0
-                                                          << true;
+    QTest::newRow("brush r1 mirrored")
+        << InkTool::Brush << wander(80, 2, 5) << 1.0 << 1.0 << 0.0 << true;
+    QTest::newRow("brush r18 long steps")
+        << InkTool::Brush << wander(40, 3, 60) << 18.0 << 1.0 << 0.0 << false;
+    QTest::newRow("brush r7.9 truncates")
+        << InkTool::Brush << wander(30, 4, 20) << 7.9 << 1.0 << 0.0 << false;
+    QTest::newRow("feathered") << InkTool::Brush << wander(50, 5, 8) << 10.0 << 1.0 << 80.0
+                               << false;
+    QTest::newRow("feather 3 stays at least half a unit")
+        << InkTool::Brush << wander(50, 6, 8) << 5.0 << 1.0 << 3.0 << true;
     QTest::newRow("mosaic 3") << InkTool::Brush << wander(50, 7, 12) << 9.0 << 3.0 << 0.0 << false;
-    QTest::newRow("mosaic 8 feathered mirrored") << InkTool::Brush << wander(50, 8, 12) << 16.0 << 8.0 << 60.0
-                                                 << true;
+    QTest::newRow("mosaic 8 feathered mirrored")
+        << InkTool::Brush << wander(50, 8, 12) << 16.0 << 8.0 << 60.0 << true;
     QTest::newRow("eraser") << InkTool::Eraser << wander(50, 9, 10) << 6.0 << 2.0 << 40.0 << false;
     QTest::newRow("reals and negatives truncate toward zero")
-        << InkTool::Brush << Points{{-3.7, 10.2}, {5.5, -2.9}, {20.25, 14.75}} << 3.0 << 1.0 << 0.0 << false;
-    QTest::newRow("lasso, concave") << InkTool::Lasso << Points{{20, 20}, {120, 30}, {60, 60}, {130, 140}, {10, 120}}
-                                    << 4.0 << 1.0 << 0.0 << false;
-    QTest::newRow("lasso, self-crossing star") << InkTool::Lasso
-                                               << Points{{100, 10}, {130, 110}, {40, 45}, {160, 45}, {70, 110}}
-                                               << 4.0 << 1.0 << 0.0 << true;
-    QTest::newRow("lasso, reals") << InkTool::Lasso << Points{{10.5, 10.25}, {90.75, 13.5}, {50.2, 70.9}} << 4.0
-                                  << 1.0 << 0.0 << false;
-    QTest::newRow("lasso, random many points past the edges") << InkTool::Lasso << wander(300, 10, 40) << 4.0 << 1.0
-                                                              << 0.0 << false;
-    QTest::newRow("hole, horizontal and vertical edges")
-        << InkTool::Hole << Points{{30, 30}, {90, 30}, {90, 60}, {60, 60}, {60, 90}, {30, 90}} << 4.0 << 1.0 << 0.0
+        << InkTool::Brush << Points{{-3.7, 10.2}, {5.5, -2.9}, {20.25, 14.75}} << 3.0 << 1.0 << 0.0
         << false;
+    QTest::newRow("lasso, concave")
+        << InkTool::Lasso << Points{{20, 20}, {120, 30}, {60, 60}, {130, 140}, {10, 120}} << 4.0
+        << 1.0 << 0.0 << false;
+    QTest::newRow("lasso, self-crossing star")
+        << InkTool::Lasso << Points{{100, 10}, {130, 110}, {40, 45}, {160, 45}, {70, 110}} << 4.0
+        << 1.0 << 0.0 << true;
+    QTest::newRow("lasso, reals") << InkTool::Lasso
+                                  << Points{{10.5, 10.25}, {90.75, 13.5}, {50.2, 70.9}} << 4.0
+                                  << 1.0 << 0.0 << false;
+    QTest::newRow("lasso, random many points past the edges")
+        << InkTool::Lasso << wander(300, 10, 40) << 4.0 << 1.0 << 0.0 << false;
+    QTest::newRow("hole, horizontal and vertical edges")
+        << InkTool::Hole << Points{{30, 30}, {90, 30}, {90, 60}, {60, 60}, {60, 90}, {30, 90}}
+        << 4.0 << 1.0 << 0.0 << false;
 }
 
 void TestStamp::matches_the_rules()
@@ -171,9 +185,12 @@ void TestStamp::matches_the_rules()
     QFETCH(bool, mirrored);
     // Over a painted ground, so that blending and erasing show.
     QImage ground = new_ink_image();
-    stamp(ground, mark_of(InkTool::Lasso, {{0, 0}, {400, 0}, {400, 200}, {0, 200}}, 4, 1, 0, qRgba(20, 90, 200, 160)),
+    stamp(ground,
+          mark_of(InkTool::Lasso, {{0, 0}, {400, 0}, {400, 200}, {0, 200}}, 4, 1, 0,
+                  qRgba(20, 90, 200, 160)),
           false);
-    const StampMark mark = mark_of(tool, points, radius, mosaic, feather, qRgba(230, 134, 163, 200));
+    const StampMark mark =
+        mark_of(tool, points, radius, mosaic, feather, qRgba(230, 134, 163, 200));
     QImage expected = ground;
     reference_stamp(expected, mark, mirrored);
     const QImage actual = stamped(mark, mirrored, ground);
@@ -263,8 +280,10 @@ void TestStamp::feather_zero_sets_the_colour_exactly()
     const QImage image = stamped(mark_of(InkTool::Brush, {{100, 100}}, 5, mosaic, 0, colour));
     for (int y = 80; y < 120; ++y)
         for (int x = 80; x < 120; ++x) {
-            const double cx = x / mosaic * mosaic + mosaic / 2.0, cy = y / mosaic * mosaic + mosaic / 2.0;
-            const bool within = std::hypot(cx - 100, cy - 100) <= 5 && std::abs(x - 100) <= 5 && std::abs(y - 100) <= 5;
+            const double cx = x / mosaic * mosaic + mosaic / 2.0,
+                         cy = y / mosaic * mosaic + mosaic / 2.0;
+            const bool within = std::hypot(cx - 100, cy - 100) <= 5 && std::abs(x - 100) <= 5 &&
+                                std::abs(y - 100) <= 5;
             const uchar* px = image.constScanLine(y) + 4 * x;
             const QRgb got = qRgba(px[0], px[1], px[2], px[3]);
             QCOMPARE(got, within ? colour : QRgb(0));
@@ -325,7 +344,8 @@ void TestStamp::far_points_are_clipped()
     QCOMPARE(alpha_at(leaving, 399, 100), 255);
     QCOMPARE(alpha_at(leaving, 299, 100), 255);
     // A polygon far larger than the canvas covers all of it.
-    const QImage huge = stamped(mark_of(InkTool::Lasso, {{-5000, -5000}, {5000, -5000}, {0, 5000}}));
+    const QImage huge =
+        stamped(mark_of(InkTool::Lasso, {{-5000, -5000}, {5000, -5000}, {0, 5000}}));
     QCOMPARE(alpha_at(huge, 0, 0), 255);
     QCOMPARE(alpha_at(huge, 399, 329), 255);
     QCOMPARE(stamped(mark_of(InkTool::Brush, {{-500, -500}, {-300, 900}})), new_ink_image());
