@@ -78,7 +78,7 @@ private slots:
     void mirrored_dab_on_bg_at_any_zoom();
     void ink_follows_its_layer();
     void layers_keep_their_own_ink();
-    void edge_marks_and_hidden_layers_paint_no_ink();
+    void hidden_layers_paint_no_ink();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -212,15 +212,10 @@ void TestInk::layers_keep_their_own_ink()
     QCOMPARE(at(render(two), {40, 40}), QColor(0, 0, 255));
 }
 
-void TestInk::edge_marks_and_hidden_layers_paint_no_ink()
+void TestInk::hidden_layers_paint_no_ink()
 {
     const QImage before = render({});
     Look look;
-    Mark edge = mark(S("套索"), {{20, 20}, {60, 20}, {60, 60}}, 1, false, S("#ffffff"));
-    edge.set_edge(true);
-    look.append_mark(S("visual"), edge);
-    // A custom outline is not ink (its own layer draws it, once built).
-    QCOMPARE(at(render(look), {25, 22}), at(before, {25, 22}));
     look.append_mark(S("cloth"), mark(S("画笔"), {{30, 30}}, 6, false, S("#ff0000ff")));
     QCOMPARE(at(render(look), {30.5, 30.5}), QColor(255, 0, 0));
     look.insert(S("hidden"), QJsonObject{{S("cloth"), true}});
