@@ -321,6 +321,8 @@ private:
         if (e.type() != element_type::ARRAY)
             return false;
         const simdjson::dom::array list(e);
+        // Exactly as many as there are: resize alone would leave room to grow.
+        out.reserve(qsizetype(list.size()));
         out.resize(qsizetype(list.size()));
         QPointF* at = out.data();
         QPointF* end = at + out.size();
