@@ -4,9 +4,11 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 void write_json_string(JsonOut& out, const char* utf8, qsizetype size)
@@ -232,8 +234,77 @@ void write_mark(JsonOut& out, const Mark& mark)
     out += '}';
 }
 
+void write_marks(JsonOut& out, const QList<Mark>& marks, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (i != from)
+            out += ',';
+        write_mark(out, marks[i]);
+    }
+}
+
+// Heavy ink is written by a few threads at once, each taking runs of whole
+// marks, and the runs are joined in order.
+constexpr qsizetype POINTS_FOR_THREADS = 1 << 18;
+
+struct MarkRun {
+    const QList<Mark>* marks;
+    qsizetype from;
+    qsizetype to;
+    QByteArray text;
+};
+
+// The runs of every list layer, in order, or none when the ink is light.
+std::vector<MarkRun> runs_for_threads(const InkData& ink, unsigned threads)
+{
+    qsizetype total = 0;
+    for (const auto& entry : ink.layers)
+        for (const Mark& m : entry.second.marks)
+            total += LookAccess::data(m).points.size() + 8;
+    std::vector<MarkRun> runs;
+    if (threads < 2 || total < POINTS_FOR_THREADS)
+        return runs;
+    const qsizetype per_run = total / (qsizetype(threads) * 4) + 1;
+    for (const auto& entry : ink.layers) {
+        const QList<Mark>& marks = entry.second.marks;
+        qsizetype from = 0, size = 0;
+        for (qsizetype i = 0; i < marks.size(); ++i) {
+            size += LookAccess::data(marks[i]).points.size() + 8;
+            if (size >= per_run || i + 1 == marks.size()) {
+                runs.push_back({&marks, from, i + 1, {}});
+                from = i + 1;
+                size = 0;
+            }
+        }
+    }
+    return runs;
+}
+
+void write_runs(std::vector<MarkRun>& runs, unsigned threads)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t r = next++; r < runs.size(); r = next++) {
+            JsonOut text;
+            write_marks(text, *runs[r].marks, runs[r].from, runs[r].to);
+            runs[r].text = text.take();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
 void write_ink(JsonOut& out, const InkData& ink)
 {
+    const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
+    std::vector<MarkRun> runs = runs_for_threads(ink, threads);
+    if (!runs.empty())
+        write_runs(runs, threads);
+    size_t run = 0;
     out += '{';
     bool first = true;
     for (const auto& [key, layer] : ink.layers) {
@@ -247,10 +318,15 @@ void write_ink(JsonOut& out, const InkData& ink)
             continue;
         }
         out += '[';
-        for (qsizetype i = 0; i < layer.marks.size(); ++i) {
-            if (i)
-                out += ',';
-            write_mark(out, layer.marks[i]);
+        if (runs.empty()) {
+            write_marks(out, layer.marks, 0, layer.marks.size());
+        } else {
+            for (bool first_run = true; run < runs.size() && runs[run].marks == &layer.marks; ++run) {
+                if (!first_run)
+                    out += ',';
+                first_run = false;
+                out += runs[run].text;
+            }
         }
         out += ']';
     }

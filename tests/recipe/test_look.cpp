@@ -388,6 +388,10 @@ void TestLook::written_as_before_data()
     QTest::newRow("benchmark fixture, whole numbers")
         << ink_recipe_text({"face", "fringe"}, 30, 40, 2, false, R"("hidden":{"face":true},)");
     QTest::newRow("benchmark fixture, reals") << ink_recipe_text({"bg", "visual"}, 20, 30, 3, true);
+    // Heavy enough to be written by several threads, with an empty layer among them.
+    QTest::newRow("heavy ink") << ink_recipe_text({"bg", "face", "fringe"}, 120, 800, 9, false,
+                                                  R"("hidden":{},"ink2":[],)")
+                                      .replace("\"fringe\":[", "\"hands\":[],\"fringe\":[");
 }
 
 void TestLook::written_as_before()
