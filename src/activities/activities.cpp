@@ -7,7 +7,6 @@
 #include "recipe/store.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,7 +121,6 @@ void ActivitiesPanel::_page(int index)
     dragging = -1;
     area = nullptr;
     status = nullptr;
-    thumbnail_queue_.clear();
     thumbnail_labels_.clear();
     while (QLayoutItem* item = body_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -237,36 +235,6 @@ void ActivitiesPanel::style_field(QWidget* field)
         " QComboBox::drop-down { border: none; width: 22px; }"));
 }
 
-QPixmap ActivitiesPanel::thumbnail(const GalleryEntry& entry)
-{
-    auto it = thumbnails_.constFind(entry.id);
-    if (it != thumbnails_.constEnd())
-        return *it;
-    QPixmap pixmap = QPixmap::fromImage(painter_->render(entry.look, THUMBNAIL, devicePixelRatioF()));
-    thumbnails_.insert(entry.id, pixmap);
-    return pixmap;
-}
-
-void ActivitiesPanel::draw_thumbnails()
-{
-    thumbnails_scheduled_ = false;
-    QElapsedTimer spent;
-    spent.start();
-    // About half a frame per turn, so the window keeps answering.
-    while (!thumbnail_queue_.isEmpty() && spent.elapsed() < 8) {
-        const QString id = thumbnail_queue_.takeFirst();
-        const QPointer<QLabel> target = thumbnail_labels_.take(id);
-        auto entry = std::find_if(book.cbegin(), book.cend(), [&](const GalleryEntry& e) { return e.id == id; });
-        if (!target || entry == book.cend())
-            continue;
-        target->setPixmap(thumbnail(*entry));
-    }
-    if (!thumbnail_queue_.isEmpty()) {
-        thumbnails_scheduled_ = true;
-        QTimer::singleShot(0, this, [this] { draw_thumbnails(); });
-    }
-}
-
 void ActivitiesPanel::_gallery()
 {
     FlowLayout* top = _row();
@@ -302,7 +270,7 @@ void ActivitiesPanel::_gallery()
             thumb->setPixmap(thumbnails_.value(entry.id));
         } else {
             thumbnail_labels_.insert(entry.id, thumb);
-            thumbnail_queue_.append(entry.id);
+            ask_thumbnail(entry);
         }
         thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
         flow->addWidget(thumb);
@@ -344,12 +312,21 @@ void ActivitiesPanel::_gallery()
         flow->addStretch(1);
         body_->addWidget(card);
     }
-    if (!thumbnail_queue_.isEmpty() && !thumbnails_scheduled_) {
-        thumbnails_scheduled_ = true;
-        // A frame's time first, so the page is on screen before the first
-        // thumbnail (which may load all its artwork) is drawn.
-        QTimer::singleShot(16, this, [this] { draw_thumbnails(); });
-    }
+}
+
+void ActivitiesPanel::ask_thumbnail(const GalleryEntry& entry)
+{
+    if (thumbnails_asked_.contains(entry.id))
+        return;
+    thumbnails_asked_.insert(entry.id);
+    const QString id = entry.id;
+    painter_->render(entry.look, THUMBNAIL, devicePixelRatioF(), this, [this, id](const QImage& image) {
+        thumbnails_asked_.remove(id);
+        const QPixmap pixmap = QPixmap::fromImage(image);
+        thumbnails_.insert(id, pixmap);
+        if (QLabel* label = thumbnail_labels_.take(id))
+            label->setPixmap(pixmap);
+    });
 }
 
 void ActivitiesPanel::_save_look(const QString& typed)

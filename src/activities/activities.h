@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -117,11 +118,8 @@ public:
     void _gallery();
     void _save_look(const QString& typed);
     void _remove_look(const QString& id);
-    // The thumbnail of an entry, rendered the first time it is asked for
-    // and kept: an entry's look never changes under its id.
-    QPixmap thumbnail(const GalleryEntry& entry);
-    // Entries of the gallery page whose thumbnails are still to be drawn.
-    int thumbnails_pending() const { return int(thumbnail_queue_.size()); }
+    // Entries whose thumbnails are still on their way.
+    int thumbnails_pending() const { return int(thumbnails_asked_.size()); }
     // Figures of the page shown whose pictures are still to be drawn.
     int figures_pending() const;
 
@@ -166,19 +164,19 @@ private:
     // Kept so that a first save after an unreadable store keeps a copy of it.
     bool unreadable_store_ = false;
     bool keep_unreadable_store();
-    // Renders the figures, the thumbnails and the exported figures; its
-    // artwork caches serve every look it is handed.
+    // Renders the figures, the thumbnails and the exported figures beside
+    // the interface; its artwork caches serve every look it is handed.
     FigurePainter* painter_ = nullptr;
     int exports_running_ = 0;
     struct StageShot;
     void export_step(const std::shared_ptr<StageShot>& shot);
     void finish_export(const QString& path);
+    // Thumbnails by entry id, rendered once and kept: an entry's look never
+    // changes under its id. A page opens at once and the missing ones
+    // follow into the labels of the page shown.
     QHash<QString, QPixmap> thumbnails_;
-    // A page opens at once and its missing thumbnails follow, a few per
-    // turn of the event loop, into the labels of the page shown.
-    QStringList thumbnail_queue_;
+    QSet<QString> thumbnails_asked_;
     QHash<QString, QPointer<QLabel>> thumbnail_labels_;
-    bool thumbnails_scheduled_ = false;
-    void draw_thumbnails();
+    void ask_thumbnail(const GalleryEntry& entry);
     QHash<QString, QImage> icons_;
 };

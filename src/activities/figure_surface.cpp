@@ -1,8 +1,9 @@
 #include "activities/figure_surface.h"
 
-#include <QElapsedTimer>
+#include "recipe/json.h"
+
+#include <QThread>
 #include <QPainter>
-#include <QTimer>
 #include <QPaintEvent>
 #include <QSvgRenderer>
 
@@ -24,46 +25,87 @@ QImage blank(QSize size, qreal dpr)
 
 } // namespace
 
-FigurePainter::FigurePainter(QObject* parent) : QObject(parent)
+namespace {
+
+// Lives on the painter's thread and owns the renderer there.
+class PainterWorker : public QObject {
+    Q_OBJECT
+public:
+    PainterWorker() { renderer_.background = false; }
+    void render(quint64 job, const QByteArray& text, QSize pixels)
+    {
+        QImage image;
+        if (const std::optional<Look> look = parse_look(text)) {
+            renderer_.look = *look;
+            image = renderer_.settled_image(pixels);
+        }
+        emit rendered(job, image);
+    }
+
+signals:
+    void rendered(quint64 job, const QImage& image);
+
+private:
+    PortraitRenderer renderer_;
+};
+
+} // namespace
+
+FigurePainter::FigurePainter(QObject* parent) : QObject(parent), thread_(new QThread(this))
 {
-    renderer_.background = false;
+    auto* worker = new PainterWorker;
+    worker->moveToThread(thread_);
+    worker_ = worker;
+    connect(this, &FigurePainter::start, worker, &PainterWorker::render);
+    connect(worker, &PainterWorker::rendered, this, &FigurePainter::finished);
+    thread_->start();
 }
 
-QImage FigurePainter::render(const Look& look, QSize size, qreal dpr)
+FigurePainter::~FigurePainter()
 {
-    renderer_.look = look;
-    QImage image = renderer_.settled_image((QSizeF(size) * dpr).toSize());
-    image.setDevicePixelRatio(dpr);
-    return image;
+    thread_->quit();
+    thread_->wait();
+    delete worker_;
+}
+
+void FigurePainter::render(const Look& look, QSize size, qreal dpr, QObject* context,
+                           std::function<void(const QImage&)> done)
+{
+    const quint64 job = ++next_job_;
+    jobs_.insert(job, {context, std::move(done), dpr});
+    emit start(job, json_text(look), (QSizeF(size) * dpr).toSize());
 }
 
 void FigurePainter::request(PortraitFigure* figure)
 {
-    if (!queue_.contains(figure))
-        queue_.append(figure);
-    if (!scheduled_) {
-        scheduled_ = true;
-        QTimer::singleShot(0, this, [this] { run(); });
-    }
+    // One picture on the way per figure; a size that changed meanwhile is
+    // asked for again when it arrives.
+    if (asked_.value(figure) == figure || figure->size().isEmpty())
+        return;
+    const QPointer<PortraitFigure> target(figure);
+    asked_.insert(figure, target);
+    render(figure->look, figure->size(), figure->devicePixelRatioF(), figure, [this, target](const QImage& image) {
+        PortraitFigure* f = target.data();
+        if (!f)
+            return;
+        asked_.remove(f);
+        const qreal dpr = f->devicePixelRatioF();
+        if (image.size() == (QSizeF(f->size()) * dpr).toSize()) {
+            *f->picture_ = image;
+            f->picture_->setDevicePixelRatio(dpr);
+        }
+        f->update();
+    });
 }
 
-void FigurePainter::run()
+void FigurePainter::finished(quint64 job, const QImage& image)
 {
-    scheduled_ = false;
-    QElapsedTimer spent;
-    spent.start();
-    // About half a frame per turn, so the window keeps answering.
-    while (!queue_.isEmpty() && spent.elapsed() < 8) {
-        PortraitFigure* figure = queue_.takeFirst();
-        if (!figure || figure->ready() || figure->size().isEmpty())
-            continue;
-        *figure->picture_ = render(figure->look, figure->size(), figure->devicePixelRatioF());
-        figure->update();
-    }
-    if (!queue_.isEmpty()) {
-        scheduled_ = true;
-        QTimer::singleShot(0, this, [this] { run(); });
-    }
+    const Job done = jobs_.take(job);
+    if (!done.context || !done.done)
+        return;
+    QImage picture = image;
+    picture.setDevicePixelRatio(done.dpr);
+    done.done(picture);
 }
 
 PortraitFigure::PortraitFigure(const Look& look_copy, std::shared_ptr<QImage> kept, FigurePainter* painter,
@@ -226,3 +268,5 @@ void FigureSurface::resizeEvent(QResizeEvent* e)
     if (arrange)
         arrange();
 }
+
+#include "figure_surface.moc"

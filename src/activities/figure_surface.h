@@ -4,6 +4,7 @@
 #include "render/portrait_view.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -12,32 +13,46 @@
 #include <memory>
 
 class QPainter;
+class QThread;
 class PortraitFigure;
 
-// Renders the pictures of figures and thumbnails through one renderer, a
-// few per turn of the event loop: they share its artwork caches, and a page
-// with many heavy figures opens at once while its pictures arrive.
+// Renders the pictures of figures, thumbnails and exported figures through
+// one renderer on a thread of its own: they share its artwork caches, and
+// neither loading artwork nor rendering a heavy look holds up the window.
+// Each look crosses over as JSON text, so the two threads share no data.
 class FigurePainter : public QObject {
     Q_OBJECT
 public:
     explicit FigurePainter(QObject* parent = nullptr);
-    // The settled picture of `look`, `size` logical pixels at `dpr`.
-    QImage render(const Look& look, QSize size, qreal dpr);
+    ~FigurePainter() override;
+    // The settled picture of `look`, `size` logical pixels at `dpr`, handed
+    // to `done` on this thread; dropped if `context` is gone by then.
+    void render(const Look& look, QSize size, qreal dpr, QObject* context,
+                std::function<void(const QImage&)> done);
     // Asks for the figure's picture at its current size.
     void request(PortraitFigure* figure);
-    int pending() const { return int(queue_.size()); }
+    // Pictures asked for and not yet delivered.
+    int pending() const { return int(jobs_.size()); }
+
+signals:
+    void start(quint64 job, const QByteArray& look, QSize pixels);
 
 private:
-    PortraitRenderer renderer_;
-    QList<QPointer<PortraitFigure>> queue_;
-    bool scheduled_ = false;
-    void run();
+    struct Job {
+        QPointer<QObject> context;
+        std::function<void(const QImage&)> done;
+        qreal dpr = 1;
+    };
+    QThread* thread_ = nullptr;
+    QObject* worker_ = nullptr;
+    quint64 next_job_ = 0;
+    QHash<quint64, Job> jobs_;
+    // Figures with a picture on the way; an entry whose figure is gone
+    // counts for nothing (a new figure may come at the same address).
+    QHash<const PortraitFigure*, QPointer<PortraitFigure>> asked_;
+    void finished(quint64 job, const QImage& image);
 };
 
-// A portrait that keeps its picture: the look of a figure never changes, so
-// it is rendered again only when the figure's size or pixel ratio does.
-// Dragging figures about then costs a blit per figure, not a repaint of
-// every layer.
 // `kept` may be shared with a record that outlives the widget (a cast item),
 // so a page rebuilt around the same figure does not render it again. With a
 // painter the picture is rendered by it, later; until then the figure shows

@@ -60,8 +60,9 @@ struct ActivitiesPanel::StageShot {
         QRect rect;      // in the exported picture's pixels
     };
     QList<Item> items;
+    QList<QImage> pictures; // of the figures, as they arrive
+    int waiting = 0;
     QImage image;
-    int next = 0;
 };
 
 void ActivitiesPanel::_add_cast(const Look& look)
@@ -224,26 +225,37 @@ void ActivitiesPanel::_export_stage()
         shot->items.append({cast[i].look, cast[i].is_sticker() ? sticker_path(cast[i].sticker) : QString(), scaled});
     }
     ++exports_running_;
-    QTimer::singleShot(0, this, [this, shot] { export_step(shot); });
+    shot->pictures.resize(shot->items.size());
+    for (qsizetype i = 0; i < shot->items.size(); ++i) {
+        const StageShot::Item& item = shot->items[i];
+        if (!item.sticker.isEmpty() || item.rect.isEmpty())
+            continue;
+        ++shot->waiting;
+        painter_->render(item.look, item.rect.size(), 1, this, [this, shot, i](const QImage& picture) {
+            shot->pictures[i] = picture;
+            if (--shot->waiting == 0)
+                export_step(shot);
+        });
+    }
+    if (shot->waiting == 0)
+        QTimer::singleShot(0, this, [this, shot] { export_step(shot); });
 }
 
 void ActivitiesPanel::export_step(const std::shared_ptr<StageShot>& shot)
 {
-    // One item per turn of the event loop, so the window keeps answering
-    // while a large stage is painted.
-    if (shot->next < shot->items.size()) {
-        const StageShot::Item& item = shot->items[shot->next++];
+    // Every figure's picture is here: lay them and the stickers out in
+    // stage order.
+    {
         QPainter p(&shot->image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        if (!item.sticker.isEmpty()) {
-            StickerFigure::draw(p, item.sticker, item.rect);
-        } else if (!item.rect.isEmpty()) {
-            p.drawImage(item.rect.topLeft(), painter_->render(item.look, item.rect.size(), 1));
+        for (qsizetype i = 0; i < shot->items.size(); ++i) {
+            const StageShot::Item& item = shot->items[i];
+            if (!item.sticker.isEmpty())
+                StickerFigure::draw(p, item.sticker, item.rect);
+            else if (!shot->pictures[i].isNull())
+                p.drawImage(item.rect.topLeft(), shot->pictures[i]);
         }
-        p.end();
-        QTimer::singleShot(0, this, [this, shot] { export_step(shot); });
-        return;
     }
     // Encoding and writing run beside the interface; only the report
     // comes back here.

@@ -74,6 +74,14 @@ void TestMeetingRoom::partner_comes_with_exactly_two_figures()
     QCOMPARE(partner->look, r.panel->book[0].look);
     QVERIFY(!partner->background);
     QVERIFY(partner->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Both pictures arrive, each with its figure on a transparent ground.
+    QTRY_VERIFY_WITH_TIMEOUT(me->ready() && partner->ready(), 30000);
+    for (PortraitFigure* figure : {me, partner}) {
+        const QImage picture = figure->picture();
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+        QVERIFY(used_rect(picture).width() > picture.width() / 3);
+    }
+    QVERIFY(me->picture() != partner->picture());
     // Figures are centred on their points, the portrait's proportions kept.
     const QRect g = partner->geometry();
     QCOMPARE(g.center().x(), int(0.74 * r.surface()->width()));
