@@ -3,6 +3,7 @@
 #include "editor/color_button.h"
 #include "editor/flow_layout.h"
 #include "editor/ink_tools.h"
+#include "editor/part_presets.h"
 #include "recipe/paths.h"
 #include "render/portrait_view.h"
 
@@ -299,12 +300,9 @@ void EditorWindow::build_panel()
         }));
     }
 
-    FlowLayout* presets = row(params);
-    presets->parentWidget()->setObjectName(QStringLiteral("preset_row"));
-    // Saving and choosing presets come with the part presets.
-    presets->addWidget(btn(QStringLiteral("保存为新预设"), {}));
-    if (active_preset >= 0)
-        presets->addWidget(btn(QStringLiteral("保存当前预设"), {}));
+    FlowLayout* preset_row = row(params);
+    preset_row->parentWidget()->setObjectName(QStringLiteral("preset_row"));
+    presets->add_buttons(preset_row);
 
     status_label = label(QString());
     status_label->setWordWrap(true);
@@ -592,7 +590,7 @@ void EditorWindow::choose_group(const QString& key)
     view->custom_preview.clear();
     sampling_hair = false;
     category = key;
-    active_preset = -1;
+    presets->active_preset = -1;
     set_tool(QStringLiteral("选择"));
     build_panel();
 }

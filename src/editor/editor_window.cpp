@@ -1,5 +1,7 @@
 #include "editor/editor_window.h"
 
+#include "editor/part_presets.h"
+
 #include "editor/file_writer.h"
 #include "editor/flow_layout.h"
 #include "editor/ink_tools.h"
@@ -58,7 +60,7 @@ EditorWindow::EditorWindow(QWidget* parent)
     setAutoFillBackground(true);
 
     save_path = data_path(QStringLiteral("oc-look.json"));
-    preset_file = data_path(QStringLiteral("parts.json"));
+    presets = std::make_unique<PartPresets>(*this);
     swatch_path = data_path(QStringLiteral("hair-swatches.json"));
     make_activities_panel = [] {
         return new PendingPanel(QStringLiteral("activities"), QStringLiteral("作品与活动"));

@@ -21,6 +21,7 @@
 #include <memory>
 
 class FileWriter;
+class PartPresets;
 class FlowLayout;
 class InlineSV;
 class LoopTool;
@@ -55,7 +56,6 @@ public:
     int feather = 0;
     bool mirror = false;
     bool drawing = false;
-    int active_preset = -1;
     QString color_mode = QStringLiteral("参数");
     bool sampling_hair = false;
     bool custom = false;
@@ -101,7 +101,6 @@ public:
     LookPanel* gift_panel = nullptr;
 
     QString save_path;
-    QString preset_file;
     QString swatch_path;
 
     // Make the activities and gifts panels; replaced once those panels
@@ -122,6 +121,8 @@ public:
     void write_json(const QString& path, const QString& ok_text, const QString& failed_text);
     // Saves, shares and photos are written by this, beside the interface.
     FileWriter* files = nullptr;
+    // The part presets: their file, the active one and the preset row.
+    std::unique_ptr<PartPresets> presets;
     // The preview as it is drawn right now: background, pattern, layers and
     // the overlays on screen, as a transparent premultiplied image.
     QImage preview_image();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_window.h"
+#include "editor/part_presets.h"
 #include "editor/file_writer.h"
 #include "editor/widgets.h"
 #include "recipe/json.h"

@@ -453,14 +453,14 @@ void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
     w.custom = true;
     w.mirror = true;
     w.sampling_hair = true;
-    w.active_preset = 2;
+    w.presets->active_preset = 2;
     w.node_selection = {{0, 1}};
     w.set_tool(QStringLiteral("画笔"));
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(!w.custom);
     QVERIFY(!w.mirror);
     QVERIFY(!w.sampling_hair);
-    QCOMPARE(w.active_preset, -1);
+    QCOMPARE(w.presets->active_preset, -1);
     QVERIFY(w.node_selection.isEmpty());
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
     QCOMPARE(w.view->custom_key, QStringLiteral("fringe"));

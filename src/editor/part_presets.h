@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+class EditorWindow;
+class FlowLayout;
+
+// Saved copies of one part of the look (variant, sliders, colour settings,
+// marks and hair warp), all categories in one list in "parts.json". Owned by
+// the window; the category panel and the custom outline mode show its row.
+class PartPresets {
+public:
+    explicit PartPresets(EditorWindow& window);
+
+    // "parts.json" in the user data directory; tests point it elsewhere.
+    QString preset_file;
+    // Index in the stored list of the preset last chosen or saved; -1 for none.
+    int active_preset = -1;
+
+    // The stored records; an empty list when the file is missing, is not
+    // JSON or is not a list.
+    QJsonArray read_presets() const;
+    // "保存为新预设" and "保存当前预设".
+    void save_part();
+    void overwrite_part();
+    void store_part(bool overwrite);
+    // A preset button: restores the record at `index` of the whole list.
+    void select_preset(int index);
+    // Writes a record into the look for the current category, as one edit.
+    void restore_part(const QJsonObject& record);
+
+    // The record the current category would be saved as, named `name`.
+    QJsonObject record(const QString& name) const;
+
+    // The save buttons and one button per preset of the current category.
+    void add_buttons(FlowLayout* row);
+
+private:
+    EditorWindow& w;
+};

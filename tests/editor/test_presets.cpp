@@ -1,0 +1,275 @@
+#include "editor_fixture.h"
+
+#include "recipe/catalogue.h"
+#include "recipe/look.h"
+
+#include <QJsonArray>
+#include <QLabel>
+
+namespace {
+
+Mark mark(const QString& tool, QList<QPointF> points, bool mirror = false)
+{
+    Mark m;
+    m.set_tool(tool);
+    m.set_color(u"#e686a3ff"_s);
+    m.set_radius(4);
+    m.set_mosaic(1);
+    m.set_feather(0);
+    m.set_mirror(mirror);
+    m.set_points(std::move(points));
+    return m;
+}
+
+Mark lasso(int shift = 0)
+{
+    return mark(u"套索"_s, {QPointF(150 + shift, 100), QPointF(190 + shift, 100), QPointF(170 + shift, 140)});
+}
+
+QJsonArray stored(const EditorWindow& w)
+{
+    const auto parsed = parse_json(read_all(w.presets->preset_file));
+    return parsed && parsed->isArray() ? parsed->toArray() : QJsonArray();
+}
+
+// The preset buttons of the panel shown now, in order.
+QStringList preset_buttons(EditorWindow& w)
+{
+    QStringList names;
+    for (const QAbstractButton* b : panel(w)->findChildren<QAbstractButton*>(u"preset"_s))
+        names << b->text();
+    return names;
+}
+
+QStringList category_keys()
+{
+    return catalogue_keys() << BG_KEY;
+}
+
+} // namespace
+
+class TestPresets : public QObject {
+    Q_OBJECT
+private slots:
+    void save_overwrite_and_restore_after_restart();
+    void every_category_keeps_its_own_marks();
+    void names_count_the_whole_file();
+    void restore_data();
+    void restore();
+    void damaged_record_is_refused_whole();
+    void malformed_file_data();
+    void malformed_file();
+    void failed_write_reports_and_keeps_panel();
+    void save_in_custom_mode_leaves_it();
+};
+
+void TestPresets::save_overwrite_and_restore_after_restart()
+{
+    DataDir data;
+    {
+        EditorWindow w;
+        w.choose_group(u"accessory"_s);
+        w.look.append_mark(u"accessory"_s, lasso());
+        w.look.insert(u"accSize"_s, 93);
+        QVERIFY(press(&w, u"保存为新预设"_s));
+        QCOMPARE(w.feedback->text(), u"预设已加入前饰图库"_s);
+        QJsonArray list = stored(w);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0][u"name"_s].toString(), u"预设 1"_s);
+        QCOMPARE(list[0][u"group"_s].toString(), u"accessory"_s);
+        QCOMPARE(list[0][u"variant"_s].toString(), u"none"_s);
+        QCOMPARE(list[0][u"marks"_s].toArray().size(), 1);
+        QCOMPARE(list[0][u"params"_s][u"accSize"_s].toDouble(), 93.0);
+        QCOMPARE(list[0][u"params"_s][u"accX"_s].toDouble(), 0.0); // the slider default
+        QCOMPARE(w.presets->active_preset, 0);
+        QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
+
+        w.look.append_mark(u"accessory"_s, mark(u"画笔"_s, {QPointF(10, 10), QPointF(30, 12)}));
+        QVERIFY(press(&w, u"保存当前预设"_s));
+        QCOMPARE(w.feedback->text(), u"当前预设已更新"_s);
+        list = stored(w);
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0][u"name"_s].toString(), u"预设 1"_s);
+        QCOMPARE(list[0][u"marks"_s].toArray().size(), 2);
+
+        QVERIFY(press(&w, u"保存为新预设"_s));
+        QCOMPARE(stored(w).size(), 2);
+        QCOMPARE(preset_buttons(w), (QStringList{u"预设 1"_s, u"预设 2"_s}));
+    }
+    EditorWindow w;
+    w.choose_group(u"accessory"_s);
+    QVERIFY(w.look.marks(u"accessory"_s).isEmpty());
+    const qsizetype history = w.history.size();
+    QVERIFY(press(&w, u"预设 1"_s));
+    QCOMPARE(w.history.size(), history + 1);
+    QCOMPARE(w.presets->active_preset, 0);
+    const QJsonArray marks = stored(w)[0][u"marks"_s].toArray();
+    QCOMPARE(w.look.marks(u"accessory"_s).size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(w.look.marks(u"accessory"_s)[i], Mark::from_json(marks[i]));
+    // Restored numbers were read from the file.
+    QVERIFY(w.look.is_real(u"accSize"_s));
+    QCOMPARE(look_number(w.look, u"accSize"_s, 0), 93.0);
+    // Choosing a category clears the active preset.
+    w.choose_group(u"face"_s);
+    QCOMPARE(w.presets->active_preset, -1);
+}
+
+void TestPresets::every_category_keeps_its_own_marks()
+{
+    DataDir data;
+    EditorWindow w;
+    const QStringList keys = category_keys();
+    for (int i = 0; i < keys.size(); ++i) {
+        w.choose_group(keys[i]);
+        for (int k = 0; k <= i; ++k)
+            w.look.append_mark(keys[i], lasso(k));
+        QVERIFY(press(&w, u"保存为新预设"_s));
+    }
+    QCOMPARE(stored(w).size(), keys.size());
+    w.reset_look();
+    for (int i = 0; i < keys.size(); ++i) {
+        w.choose_group(keys[i]);
+        const QString name = u"预设 %1"_s.arg(i + 1);
+        QCOMPARE(preset_buttons(w), QStringList{name});
+        QVERIFY(press(&w, name));
+        QCOMPARE(w.look.marks(keys[i]).size(), i + 1);
+    }
+    for (int i = 0; i < keys.size(); ++i)
+        QCOMPARE(w.look.marks(keys[i]).size(), i + 1);
+    QVERIFY(valid(recipe(w.look)));
+}
+
+void TestPresets::names_count_the_whole_file()
+{
+    DataDir data;
+    EditorWindow w;
+    for (const QString& key : {u"style"_s, u"face"_s, u"mouth"_s}) {
+        w.choose_group(key);
+        QVERIFY(press(&w, u"保存为新预设"_s));
+    }
+    QCOMPARE(preset_buttons(w), QStringList{u"预设 3"_s});
+    QCOMPARE(w.feedback->text(), u"预设已加入嘴巴图库"_s);
+    w.choose_group(BG_KEY);
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QCOMPARE(w.feedback->text(), u"预设已加入背景图库"_s);
+}
+
+// A record written into the file by hand, then chosen in its category.
+void TestPresets::restore_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("null variant leaves the variant")
+        << u"style"_s << QByteArray(R"({"style":"curl"})")
+        << QByteArray(R"({"group":"style","name":"预设 1","variant":null,"params":{},"marks":[],"warp":{}})")
+        << QByteArray(R"({"ink":{"style":[]},"style":"curl","warp":{"style":{}}})");
+    QTest::newRow("only the category's hidden flag is restored")
+        << u"style"_s << QByteArray(R"({"hidden":{"face":false,"style":true}})")
+        << QByteArray(R"({"group":"style","name":"预设 1","variant":"bob","params":{"hidden":{"face":true}},"marks":[],"warp":{}})")
+        << QByteArray(R"({"hidden":{"face":false,"style":false},"ink":{"style":[]},"style":"bob","warp":{"style":{}}})");
+    QTest::newRow("warp replaced, other layers' warp kept")
+        << u"fringe"_s << QByteArray(R"({"warp":{"fringe":{"1":[1,1]},"style":{"2":[3,4]}}})")
+        << QByteArray(R"({"group":"fringe","name":"预设 1","variant":"side","params":{"frontY":-4},"marks":[],"warp":{"3":[21,-13]}})")
+        << QByteArray(R"({"fringe":"side","frontY":-4,"ink":{"fringe":[]},"warp":{"fringe":{"3":[21,-13]},"style":{"2":[3,4]}}})");
+    QTest::newRow("background colour as the variant")
+        << u"bg"_s << QByteArray(R"({})")
+        << QByteArray(R"({"group":"bg","name":"预设 1","variant":"#3a4354","params":{"bgTexture":"dots"},"marks":[],"warp":{}})")
+        << QByteArray(R"({"bg":"#3a4354","bgTexture":"dots","ink":{"bg":[]},"warp":{"bg":{}}})");
+}
+
+void TestPresets::restore()
+{
+    QFETCH(QString, category);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, after);
+    DataDir data;
+    write_all(data.path(u"parts.json"_s), "[" + record + "]");
+    EditorWindow w;
+    w.look = look_from(before.constData());
+    w.choose_group(category);
+    QVERIFY(press(&w, u"预设 1"_s));
+    QCOMPARE(json(w.look), QString::fromUtf8(after));
+}
+
+void TestPresets::damaged_record_is_refused_whole()
+{
+    DataDir data;
+    write_all(data.path(u"parts.json"_s),
+              R"([{"group":"face","name":"预设 1","variant":"round","params":{},"marks":[{"points":[[1,2]]}],"warp":{}}])");
+    EditorWindow w;
+    w.choose_group(u"face"_s);
+    const Look before = w.look;
+    const qsizetype history = w.history.size();
+    QVERIFY(press(&w, u"预设 1"_s));
+    QCOMPARE(w.look, before);
+    QCOMPARE(w.history.size(), history);
+    QCOMPARE(w.feedback->text(), u"预设已损坏，无法恢复"_s);
+}
+
+void TestPresets::malformed_file_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("not JSON") << QByteArray("[{\"group\":") << 0;
+    QTest::newRow("not a list") << QByteArray(R"({"group":"face","name":"预设 1"})") << 0;
+    QTest::newRow("entries of the wrong shape") << QByteArray(R"([1,"face",{"group":5},{"name":"x"}])") << 4;
+}
+
+// Read as no presets (or as records without a button), never rewritten by
+// merely starting and looking; the next save starts from what was read.
+void TestPresets::malformed_file()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, entries);
+    DataDir data;
+    const QString path = data.path(u"parts.json"_s);
+    write_all(path, text);
+    EditorWindow w;
+    for (const QString& key : category_keys()) {
+        w.choose_group(key);
+        QVERIFY(preset_buttons(w).isEmpty());
+    }
+    QCOMPARE(read_all(path), text);
+    QCOMPARE(w.presets->read_presets().size(), entries);
+    w.choose_group(u"face"_s);
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QCOMPARE(stored(w).size(), entries + 1);
+    QCOMPARE(preset_buttons(w), QStringList{u"预设 %1"_s.arg(entries + 1)});
+}
+
+void TestPresets::failed_write_reports_and_keeps_panel()
+{
+    DataDir data;
+    write_all(data.path(u"blocker"_s), "a file, not a folder");
+    EditorWindow w;
+    w.presets->preset_file = data.path(u"blocker/parts.json"_s);
+    w.choose_group(u"face"_s);
+    const QPointer<QWidget> shown = panel(w);
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QCOMPARE(w.feedback->text(), u"预设保存失败"_s);
+    QCOMPARE(panel(w), shown.data());
+    QCOMPARE(w.presets->active_preset, -1);
+    QVERIFY(!find_button(&w, u"保存当前预设"_s));
+}
+
+void TestPresets::save_in_custom_mode_leaves_it()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(u"fringe"_s);
+    w.custom = true;
+    w.presets->save_part();
+    QVERIFY(!w.custom);
+    QCOMPARE(w.category, u"fringe"_s);
+    // Leaving the mode is a category choice: no preset stays active.
+    QCOMPARE(w.presets->active_preset, -1);
+    QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
+}
+
+QTEST_MAIN(TestPresets)
+#include "test_presets.moc"
