@@ -747,7 +747,7 @@ void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, S
     for_each_span(corners, width, height, std::forward<Span>(span), [](int64_t) { return true; });
 }
 
-// A large fan is painted in parts, every parts-th band of BAND rows to a
+// A large fan (or blend) is painted in parts, every parts-th band of BAND rows to a
 // part; no two parts share a pixel, and each pixel is computed by the very
 // code a single pass would use, so the picture is the same. Helper threads
 // and the calling one claim the parts in turn, so a helper the system has not
@@ -988,11 +988,19 @@ void sample_textured_triangle(std::span<QImage* const> outs, QPoint out_origin, 
     const QPointF local[3] = {shift.map(corners[0]), shift.map(corners[1]), shift.map(corners[2])};
     const TexelMap map(to_texel);
     const int64_t ox = out_origin.x(), oy = out_origin.y();
-    uint32_t* rows[8];
-    for_each_span(local, outs[0]->width(), outs[0]->height(), [&](int64_t y, int64_t lo, int64_t hi) {
-        for (size_t k = 0; k < outs.size(); ++k)
-            rows[k] = reinterpret_cast<uint32_t*>(outs[k]->scanLine(int(y))) + lo;
-        sample_span(rows, std::span<const Image>(sources, images.size()), y + oy, lo + ox, hi + ox, map, origin);
+    uchar* bits[8];
+    for (size_t k = 0; k < outs.size(); ++k)
+        bits[k] = outs[k]->bits();
+    const qsizetype stride = outs[0]->bytesPerLine();
+    share_rows(int64_t(outs[0]->width()) * outs[0]->height(), [&](int part, int parts) {
+        uint32_t* rows[8];
+        auto span = [&](int64_t y, int64_t lo, int64_t hi) {
+            for (size_t k = 0; k < outs.size(); ++k)
+                rows[k] = reinterpret_cast<uint32_t*>(bits[k] + y * stride) + lo;
+            sample_span(rows, std::span<const Image>(sources, images.size()), y + oy, lo + ox, hi + ox, map, origin);
+        };
+        for_each_span(local, outs[0]->width(), outs[0]->height(), span,
+                      [part, parts](int64_t y) { return in_part(y, part, parts); });
     });
 }
 
@@ -1074,10 +1082,17 @@ void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QP
         return;
     const QRect area = QRect(target_origin, target.size()) & QRect(sample_origin, sample.size());
     const uint32_t cm = uint32_t(std::clamp(color_mul, 0, 256)), am = uint32_t(std::clamp(alpha_mul, 0, 256));
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* d = reinterpret_cast<uint32_t*>(target.scanLine(y - target_origin.y())) + (area.left() - target_origin.x());
-        const auto* p =
-            reinterpret_cast<const uint32_t*>(sample.constScanLine(y - sample_origin.y())) + (area.left() - sample_origin.x());
-        tint_blend(d, p, area.width(), cm, am);
-    }
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    share_rows(int64_t(area.width()) * area.height(), [&](int part, int parts) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (!in_part(y - area.top(), part, parts))
+                continue;
+            auto* d = reinterpret_cast<uint32_t*>(bits + (y - target_origin.y()) * stride) +
+                      (area.left() - target_origin.x());
+            const auto* p = reinterpret_cast<const uint32_t*>(sample.constScanLine(y - sample_origin.y())) +
+                            (area.left() - sample_origin.x());
+            tint_blend(d, p, area.width(), cm, am);
+        }
+    });
 }
