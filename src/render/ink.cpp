@@ -30,11 +30,15 @@ quint64 hash_points(const QList<QPointF>& points)
     return h;
 }
 
-StampMark settings_of(const Mark& mark)
+// `known` is the colour read from `known_text` before; reading colour text
+// costs more than the rest of the mark, and it rarely changes.
+StampMark settings_of(const Mark& mark, const QString& text, const QString* known_text, QRgb known)
 {
     StampMark s;
     s.tool = ink_tool(mark.tool());
-    s.color = render_util::parse_colour(mark.color(), QColor(0, 0, 0)).rgba();
+    s.color = known_text && *known_text == text
+                  ? known
+                  : render_util::parse_colour(text, QColor(0, 0, 0)).rgba();
     s.radius = mark.radius(4);
     s.mosaic = mark.mosaic(1);
     s.feather = mark.feather(0);
@@ -103,9 +107,12 @@ const Texture* InkLayer::update(const QList<Mark>& marks)
         if (mark.edge())
             continue;
         Seen s;
-        s.settings = settings_of(mark);
-        s.points = mark.points();
         const size_t i = now.size();
+        s.color_text = mark.color();
+        const bool before = i < seen.size();
+        s.settings = settings_of(mark, s.color_text, before ? &seen[i].color_text : nullptr,
+                                 before ? seen[i].settings.color : 0);
+        s.points = mark.points();
         if (i < seen.size() && seen[i].points.constData() == s.points.constData() &&
             seen[i].points.size() == s.points.size())
             s.points_hash = seen[i].points_hash;

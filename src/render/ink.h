@@ -39,6 +39,7 @@ public:
 private:
     struct Seen {
         StampMark settings; // its `points` are not used: see `points`
+        QString color_text; // the "color" that settings.color was read from
         // A share of the mark's points. While the renderer holds it, the
         // look cannot change these points in place (a change detaches), so
         // the same data pointer means the same points.
