@@ -1,0 +1,59 @@
+#include "activities/figure_surface.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestFigurePainter : public QObject {
+    Q_OBJECT
+private slots:
+    void pictures_arrive_for_the_size_shown();
+    void figures_gone_meanwhile_are_passed_over();
+};
+
+void TestFigurePainter::pictures_arrive_for_the_size_shown()
+{
+    FigurePainter painter;
+    Look look;
+    look.insert(u"style"_s, u"bob"_s);
+    PortraitFigure figure(look, {}, &painter);
+    figure.resize(200, 165);
+    QVERIFY(figure.picture().isNull());
+    QCOMPARE(painter.pending(), 1);
+    // Asked again while on its way: still one job.
+    figure.picture();
+    QCOMPARE(painter.pending(), 1);
+    // The size changes before the picture comes: the stale one is asked again.
+    figure.resize(120, 99);
+    QTRY_VERIFY_WITH_TIMEOUT((figure.picture(), figure.ready()), 30000);
+    QCOMPARE(figure.picture().size(), QSize(120, 99) * figure.devicePixelRatioF());
+    QVERIFY(used_rect(figure.picture()).width() > 40);
+    QTRY_COMPARE_WITH_TIMEOUT(painter.pending(), 0, 30000);
+}
+
+void TestFigurePainter::figures_gone_meanwhile_are_passed_over()
+{
+    FigurePainter painter;
+    for (int i = 0; i < 5; ++i) {
+        // Freed with a picture still on its way; the next one may take its place in memory.
+        auto* gone = new PortraitFigure(Look(), {}, &painter);
+        gone->resize(100, 83);
+        gone->picture();
+        delete gone;
+    }
+    PortraitFigure kept(Look(), {}, &painter);
+    kept.resize(100, 83);
+    QTRY_VERIFY_WITH_TIMEOUT((kept.picture(), kept.ready()), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(painter.pending(), 0, 30000);
+
+    // A request whose context is gone delivers nothing.
+    bool called = false;
+    auto* context = new QObject;
+    painter.render(Look(), QSize(40, 33), 1, context, [&](const QImage&) { called = true; });
+    delete context;
+    QTRY_COMPARE_WITH_TIMEOUT(painter.pending(), 0, 30000);
+    QVERIFY(!called);
+}
+
+QTEST_MAIN(TestFigurePainter)
+#include "test_figure_painter.moc"
