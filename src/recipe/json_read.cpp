@@ -96,11 +96,20 @@ bool with_root(const QByteArray& text, Use use)
     if (!kept)
         own = std::make_unique<simdjson::dom::parser>();
     simdjson::dom::parser& parser = kept ? kept_reader : *own;
-    struct Busy {
-        bool on;
-        explicit Busy(bool b) : on(b) { kept_reader_busy = kept_reader_busy || on; }
-        ~Busy() { if (on) kept_reader_busy = false; }
-    } busy(kept);
+    // The kept reader's document lives until `use` returns.
+    struct InUse {
+        bool kept;
+        explicit InUse(bool k) : kept(k)
+        {
+            if (kept)
+                kept_reader_busy = true;
+        }
+        ~InUse()
+        {
+            if (kept)
+                kept_reader_busy = false;
+        }
+    } in_use(kept);
     const auto ready = [&](size_t size) {
         return (parser.capacity() >= size && parser.max_depth() == JSON_MAX_DEPTH) ||
                parser.allocate(std::max<size_t>(size, 64), JSON_MAX_DEPTH) == simdjson::SUCCESS;
