@@ -152,6 +152,8 @@ GiftsPanel::GiftsPanel(QWidget* parent) : LookPanel(parent)
     connect(ticker_, &QTimer::timeout, this, &GiftsPanel::update_countdown);
 }
 
+GiftsPanel::~GiftsPanel() = default;
+
 void GiftsPanel::setup(LookReader reader, LookWriter writer)
 {
     get_look = std::move(reader);
@@ -319,6 +321,11 @@ void GiftsPanel::show_page(const QString& title)
         }
         setFocus(Qt::OtherFocusReason);
     }
+    for (PortraitView* view : views_) {
+        view->hide();
+        view->setParent(this);
+    }
+    views_used_ = 0;
     while (QLayoutItem* item = frame_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -427,12 +434,17 @@ FlowLayout* GiftsPanel::_row(QBoxLayout* parent)
 
 PortraitView* GiftsPanel::_portrait(QLayout* parent, const Look& look, QSize size)
 {
-    auto* view = new PortraitView;
+    if (views_used_ == views_.size()) {
+        auto* fresh = new PortraitView(this);
+        fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
+        views_ << fresh;
+    }
+    PortraitView* view = views_[views_used_++];
     view->look = look;
     view->background = true;
     view->setFixedSize(size);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
     parent->addWidget(view);
+    view->show();
     view->update();
     return view;
 }

@@ -3,6 +3,8 @@
 #include "editor/look_panel.h"
 #include "recipe/look.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -11,8 +13,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class FlowLayout;
+class PortraitRenderer;
 class PortraitView;
 class QBoxLayout;
 class QLabel;
@@ -72,6 +76,7 @@ class GiftsPanel : public LookPanel {
     Q_OBJECT
 public:
     explicit GiftsPanel(QWidget* parent = nullptr);
+    ~GiftsPanel() override;
 
     QString storage_path;
     QString book_path;
@@ -149,7 +154,19 @@ private:
     void _friends(QBoxLayout* body, const People& people);
     void _tie_detail(QBoxLayout* body, const Person& source, const Person& target);
 
+    // A character's face for its button in the list, head and shoulders.
+    QIcon _face(const Look& look);
+
     QBoxLayout* frame_ = nullptr;
     QPointer<QScrollArea> scroll_;
     QTimer* ticker_ = nullptr;
+    // Portrait views outlive the rebuilds and are handed out again in the
+    // order the page asks for them: a new view loads all of the artwork,
+    // which would cost every press a noticeable wait.
+    QList<PortraitView*> views_;
+    int views_used_ = 0;
+    // Faces by a hash of the look's text and the pixel ratio they were drawn
+    // for; kept for the run.
+    std::unique_ptr<PortraitRenderer> face_renderer_;
+    QHash<QByteArray, QIcon> faces_;
 };

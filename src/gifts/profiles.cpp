@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ namespace {
 const QString CURRENT = u"current"_s;
 const QString FRIENDS_SHEET = u"认识的人"_s;
 constexpr QSize FACE(120, 99);
+constexpr QSize FACE_ICON(44, 36);
 // Text fields and option lists stay a comfortable reading width on a wide
 // window.
 constexpr int FIELD_WIDTH = 360;
@@ -87,24 +89,32 @@ protected:
     }
 };
 
-// A character's face for its button in the list: the head and shoulders,
-// cut from a rendering without the background.
-QIcon face_icon(const Look& look)
+} // namespace
+
+QIcon GiftsPanel::_face(const Look& look)
 {
-    constexpr QSize ICON(44, 36);
+    const qreal dpr = qApp->devicePixelRatio();
+    const QByteArray key = QCryptographicHash::hash(json_text(look), QCryptographicHash::Sha1) +
+                           QByteArray::number(dpr);
+    if (const auto it = faces_.constFind(key); it != faces_.constEnd())
+        return *it;
+    // One renderer for every face, so the artwork is loaded once per run
+    // rather than once per character.
+    if (!face_renderer_) {
+        face_renderer_ = std::make_unique<PortraitRenderer>();
+        face_renderer_->background = false;
+    }
     // The part of the 400 x 330 canvas that holds the head, hat included.
     const QRectF head(82, 44, 236, 193);
-    const qreal scale = ICON.width() / head.width() * qApp->devicePixelRatio();
-    PortraitRenderer renderer;
-    renderer.look = look;
-    renderer.background = false;
-    const QImage whole = renderer.render_image((QSizeF(400, 330) * scale).toSize());
+    const qreal scale = FACE_ICON.width() / head.width() * dpr;
+    face_renderer_->look = look;
+    const QImage whole = face_renderer_->render_image((QSizeF(400, 330) * scale).toSize());
     QImage face = whole.copy(QRectF(head.topLeft() * scale, head.size() * scale).toRect());
-    face.setDevicePixelRatio(qApp->devicePixelRatio());
-    return QIcon(QPixmap::fromImage(face));
+    face.setDevicePixelRatio(dpr);
+    const QIcon icon(QPixmap::fromImage(face));
+    faces_.insert(key, icon);
+    return icon;
 }
-
-} // namespace
 
 People GiftsPanel::_people() const
 {
@@ -291,8 +301,8 @@ void GiftsPanel::_friends(QBoxLayout* body, const People& people)
             detail = id;
             show_page(page);
         });
-        b->setIcon(face_icon(other.look));
-        b->setIconSize(QSize(44, 36));
+        b->setIcon(_face(other.look));
+        b->setIconSize(FACE_ICON);
     }
 }
 

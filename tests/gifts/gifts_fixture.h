@@ -2,6 +2,7 @@
 
 #include "../editor/editor_fixture.h"
 #include "gifts/gifts_panel.h"
+#include "render/portrait_view.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -85,4 +86,15 @@ inline QStringList card_names(QWidget* root)
     for (QWidget* card : root->findChildren<QWidget*>(QStringLiteral("giftCard")))
         names << card->findChildren<QPushButton*>().value(0)->text();
     return names;
+}
+
+// The looks of the portraits on the page (views kept for later pages are
+// hidden and left out).
+inline QList<Look> shown_looks(QWidget* root)
+{
+    QList<Look> looks;
+    for (const PortraitView* v : root->findChildren<PortraitView*>())
+        if (!v->isHidden())
+            looks << v->look;
+    return looks;
 }

@@ -162,7 +162,7 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     QVERIFY(!w.editor_layout->isVisible());
     QCOMPARE(gifts->message, QStringLiteral("已试戴蝴蝶结"));
     // The rebuilt page shows the new look; nothing was used up or saved.
-    QCOMPARE(gifts->findChild<PortraitView*>()->look, w.look);
+    QCOMPARE(shown_looks(gifts), QList<Look>{w.look});
     QCOMPARE(gifts->stock.value(QStringLiteral("ribbon")), 1);
     QCOMPARE(read_all(data.path(STORE)), QByteArray(R"({"stock":{"ribbon":1},"total":2})"));
     QCOMPARE(find_button(gifts, QStringLiteral("蝴蝶结 · N ×1"))->toolTip(),
@@ -174,7 +174,7 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     QVERIFY(press(&w, QStringLiteral("捏脸")));
     QVERIFY(press(&w, QStringLiteral("卷双尾")));
     QVERIFY(press(&w, QStringLiteral("礼物与档案")));
-    QCOMPARE(gifts->findChild<PortraitView*>()->look, w.look);
+    QCOMPARE(shown_looks(gifts), QList<Look>{w.look});
     QCOMPARE(w.look.value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     // An item not owned is not worn.
     const Look shown = w.look;

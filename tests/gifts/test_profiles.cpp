@@ -155,6 +155,11 @@ void TestProfiles::empty_name_makes_an_empty_display_name()
     QCOMPARE(items(character_list(p.get())),
              (QStringList{QStringLiteral("当前角色"), QStringLiteral("小雪"), QStringLiteral("阿岚")}));
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("小雪")));
+    // The sheet's portrait is the chosen character's, also after another.
+    QCOMPARE(shown_looks(p.get()), QList<Look>{look_from(R"({"accessory":"hat"})")});
+    choose(p.get(), QStringLiteral("7"));
+    QCOMPARE(shown_looks(p.get()), QList<Look>{look_from(R"({"style":"short"})")});
+    choose(p.get(), QStringLiteral("41"));
     field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("   "));
     QVERIFY(press(p.get(), QStringLiteral("保存档案")));
     QCOMPARE(items(character_list(p.get())),
@@ -211,7 +216,8 @@ void TestProfiles::friends_list_and_detail_view()
     QCOMPARE(nick->text(), QStringLiteral("团子"));
     QCOMPARE(nick->placeholderText(), QStringLiteral("专属昵称"));
     QCOMPARE(nick->maxLength(), 32);
-    QCOMPARE(p->findChildren<PortraitView*>().size(), 2);
+    QCOMPARE(shown_looks(p.get()),
+             (QList<Look>{Look(), look_from(R"({"accessory":"hat"})")}));
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色 对 雪")));
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("对方记录的身份：尚未记录")));
     auto* roles = p->findChild<QComboBox*>(QStringLiteral("RelationshipRole"));

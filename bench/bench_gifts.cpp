@@ -1,0 +1,85 @@
+// The gifts panel with a gallery of a hundred heavy characters: building the
+// "认识的人" list the first time and again, a profile sheet and the gifts
+// page, as ratios to one 400 x 330 portrait render of a heavy look by a new
+// renderer, measured in the same run. Argument, optional: RUNS.
+#include "bench_fixtures.h"
+#include "gifts/gifts_panel.h"
+#include "recipe/json.h"
+#include "recipe/paths.h"
+#include "recipe/store.h"
+#include "render/portrait_renderer.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (asset_dir().isEmpty()) {
+        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+        return 1;
+    }
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    set_data_dir(dir.path());
+
+    const Look heavy = heavy_look();
+    const double portrait = best_ms(runs * 4, [&] {
+        PortraitRenderer r;
+        r.look = heavy;
+        r.render_image(QSize(400, 330));
+    });
+
+    QJsonArray book;
+    for (int i = 0; i < 100; ++i) {
+        Look look = heavy;
+        // Every entry a look of its own, so no face can stand for another.
+        look.insert(QStringLiteral("hue"), (i * 37) % 360);
+        look.insert(QStringLiteral("faceWidth"), 80 + i % 40);
+        book.append(QJsonObject{{QStringLiteral("id"), QString::number(i + 1)},
+                                {QStringLiteral("look"), QJsonValue(look)},
+                                {QStringLiteral("name"), QStringLiteral("角色 %1").arg(i + 1)}});
+    }
+    safe_store(data_path(QStringLiteral("activities.json")),
+               json_text(QJsonObject{{QStringLiteral("book"), book}}));
+    safe_store(data_path(QStringLiteral("oc-gifts-profiles.json")),
+               QByteArray(R"({"stock":{"flower":2,"heart":1,"ribbon":3,"star":4}})"));
+
+    double first = 1e300, again = 1e300, sheet_first = 1e300, sheet_again = 1e300,
+           gifts_again = 1e300;
+    const auto rebuild = [](GiftsPanel& panel) {
+        return best_ms(1, [&] {
+            panel.show_page();
+            QCoreApplication::processEvents();
+        });
+    };
+    for (int run = 0; run < runs; ++run) {
+        GiftsPanel panel;
+        panel.resize(1200, 700);
+        panel.sheet = 2;
+        panel.page = QStringLiteral("角色档案");
+        first = std::min(first, best_ms(1, [&] {
+            panel.setup([&] { return heavy; }, [](const Look&) {});
+            panel.show();
+            QCoreApplication::processEvents();
+        }));
+        again = std::min(again, rebuild(panel));
+        panel.sheet = 0;
+        sheet_first = std::min(sheet_first, rebuild(panel));
+        sheet_again = std::min(sheet_again, rebuild(panel));
+        panel.page = QStringLiteral("礼物");
+        gifts_again = std::min(gifts_again, rebuild(panel));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::printf("baseline: one new 400x330 heavy portrait render (= 1.0), %.1f ms here\n", portrait);
+    std::printf("friends list of 100, first build (100 faces drawn): %.2f\n", first / portrait);
+    std::printf("friends list of 100, rebuilt:                      %.2f\n", again / portrait);
+    std::printf("profile sheet, first shown (its view new):         %.2f\n", sheet_first / portrait);
+    std::printf("profile sheet, rebuilt:                            %.2f\n", sheet_again / portrait);
+    std::printf("gifts page, rebuilt after the sheet:               %.2f\n", gifts_again / portrait);
+    return 0;
+}
