@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         look.insert(QStringLiteral("hue"), (i * 37) % 360);
         look.insert(QStringLiteral("faceWidth"), 80 + i % 40);
         book.append(QJsonObject{{QStringLiteral("id"), QString::number(i + 1)},
-                                {QStringLiteral("look"), QJsonValue(look)},
+                                {QStringLiteral("look"), look.to_json()},
                                 {QStringLiteral("name"), QStringLiteral("角色 %1").arg(i + 1)}});
     }
     safe_store(data_path(QStringLiteral("activities.json")),

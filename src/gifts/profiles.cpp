@@ -58,9 +58,10 @@ QString id_text(const QJsonValue& id)
     return QString();
 }
 
+// Numbers read from the gallery's file are reals, as in any look file.
 Look look_of(const QJsonObject& entry)
 {
-    return entry.value(u"look"_s).toObject();
+    return Look::from_read_json(entry.value(u"look"_s).toObject());
 }
 
 const Person* find_person(const People& people, const QString& id)
