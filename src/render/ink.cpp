@@ -131,12 +131,21 @@ const Texture* InkLayer::update(const QList<Mark>& marks)
     if (now.empty()) {
         seen.clear();
         image = base = unmirrored = QImage();
+        base_ok = false;
         texture.reset();
         return nullptr;
     }
 
     Seen& newest = now.back();
     const StampMark m = with_points(newest.settings, newest.points);
+    const auto rebuild = [&] {
+        ++rebuild_count;
+        base = new_ink_image();
+        for (size_t i = 0; i + 1 < now.size(); ++i)
+            stamp_mark(base, with_points(now[i].settings, now[i].points));
+        base_ok = true;
+        draw_newest(newest);
+    };
     if (now.size() == seen.size() && same == now.size() - 1) {
         const Seen& before = seen.back();
         const bool grown = same_settings(newest.settings, before.settings) && !fills_polygon(m) &&
@@ -147,19 +156,24 @@ const Texture* InkLayer::update(const QList<Mark>& marks)
             stamp_dabs_from(unmirrored, m, false, size_t(before.points.size()));
             image = unmirrored;
             stamp(image, m, true);
-        } else {
+        } else if (base_ok) {
             draw_newest(newest);
+        } else {
+            rebuild();
         }
     } else if (now.size() == seen.size() + 1 && same == seen.size()) {
         // A new mark on top of unchanged ones.
         base = seen.empty() ? new_ink_image() : image;
+        base_ok = true;
         draw_newest(newest);
+    } else if (now.size() + 1 == seen.size() && same == now.size() && base_ok) {
+        // The newest mark taken away (a stroke undone): the image below it
+        // was kept. What lies below the new newest is not.
+        image = base;
+        base_ok = false;
+        unmirrored = QImage();
     } else {
-        ++rebuild_count;
-        base = new_ink_image();
-        for (size_t i = 0; i + 1 < now.size(); ++i)
-            stamp_mark(base, with_points(now[i].settings, now[i].points));
-        draw_newest(newest);
+        rebuild();
     }
     seen = std::move(now);
     texture = make_texture(image, QString());

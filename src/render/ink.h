@@ -16,6 +16,7 @@
 // - nothing when the marks are as before;
 // - only the newest mark, over a kept image of all the others, when the
 //   others are unchanged (a stroke being drawn, a point dragged);
+// - nothing but a copy when the newest mark is taken away (a stroke undone);
 // - only the dabs of the new points when the newest brush-walk mark grew at
 //   its end, so a point added to a stroke costs the same on an empty layer
 //   and on one with a thousand marks.
@@ -52,7 +53,8 @@ private:
 
     std::vector<Seen> seen; // the marks the image shows
     QImage image;           // every mark of `seen`
-    QImage base;            // every mark of `seen` but the newest
+    QImage base;            // every mark of `seen` but the newest, while `base_ok`
+    bool base_ok = false;
     QImage
         unmirrored; // `base` and the newest's unmirrored pass, while the newest is a mirrored walk
     TexturePtr texture;

@@ -116,6 +116,14 @@ void TestInk::kept_image_equals_a_fresh_one()
     stroke_step(mark(S("套索"), {{60, 60}, {160, 70}, {120, 180}, {40, 150}, {70, 90}}, 4, true),
                 1);
     stroke_step(mark(S("挖孔"), {{80, 80}, {120, 90}, {100, 130}}, 4, true), 1);
+    // The newest mark undone, then a point of the mark now on top dragged.
+    const qsizetype undone = steps.size();
+    const Mark hole = marks.takeLast();
+    steps << marks;
+    marks.last().edit_points()[0] = QPointF(61, 62);
+    steps << marks;
+    marks << hole;
+    steps << marks;
     // A point dragged on the newest mark, then on an older one.
     marks.last().edit_points()[1] = QPointF(140, 100);
     steps << marks;
@@ -146,6 +154,8 @@ void TestInk::kept_image_equals_a_fresh_one()
             ++appended;
             rebuilds_during_appends += ink.rebuilds() - before;
         }
+        if (i == undone)
+            QCOMPARE(ink.rebuilds(), before);
         if (steps[i].isEmpty()) {
             QVERIFY(!t);
             continue;
