@@ -123,6 +123,24 @@ int main(int argc, char** argv)
     }
     std::printf("\n");
 
+    // Undo and redo of the newest stroke of a heavy layer, as one pair.
+    {
+        QRandomGenerator rng(12);
+        QList<Mark> marks = heavy_layer(100, 13);
+        marks << brush(rng, 200, true);
+        QList<Mark> undone = marks;
+        undone.removeLast();
+        InkLayer layer;
+        layer.update(marks);
+        const double pair = best_ms(50, [&] {
+            layer.update(undone);
+            layer.update(marks);
+        });
+        std::printf("undo and redo of the newest stroke, heavy layer: %8.3f ms  %7.1f x copy\n", pair,
+                    pair / copy);
+    }
+    std::printf("\n");
+
     // The same at the level of a whole repaint of the preview.
     {
         const QSize size(1000, 825);
