@@ -1,6 +1,7 @@
 #include "editor/editor_window.h"
 
 #include "editor/color_button.h"
+#include "editor/contour_mode.h"
 #include "editor/flow_layout.h"
 #include "editor/ink_tools.h"
 #include "editor/part_presets.h"
@@ -237,6 +238,29 @@ void EditorWindow::build_panel()
     clear_panel();
     build_tab_strip(strip_offset);
 
+    if (contour->on)
+        contour->build_panel();
+    else
+        build_category_body();
+    params->addStretch(1);
+
+    // The new contents grow to their height over a few layout passes; the
+    // position is put back as soon as the column is tall enough for it.
+    QScrollBar* bar = param_scroll->verticalScrollBar();
+    QObject::disconnect(column_restore);
+    column_restore =
+        connect(bar, &QScrollBar::rangeChanged, this, [this, bar, column_offset](int, int max) {
+            bar->setValue(column_offset);
+            if (max >= column_offset)
+                QObject::disconnect(column_restore);
+        });
+    order_focus();
+    restore_focus(param_scroll->widget(), focus);
+    refresh();
+}
+
+void EditorWindow::build_category_body()
+{
     params->addWidget(label(part_name(), 19));
     build_tray();
 
@@ -307,21 +331,6 @@ void EditorWindow::build_panel()
     status_label = label(QString());
     status_label->setWordWrap(true);
     params->addWidget(status_label);
-    params->addStretch(1);
-
-    // The new contents grow to their height over a few layout passes; the
-    // position is put back as soon as the column is tall enough for it.
-    QScrollBar* bar = param_scroll->verticalScrollBar();
-    QObject::disconnect(column_restore);
-    column_restore =
-        connect(bar, &QScrollBar::rangeChanged, this, [this, bar, column_offset](int, int max) {
-            bar->setValue(column_offset);
-            if (max >= column_offset)
-                QObject::disconnect(column_restore);
-        });
-    order_focus();
-    restore_focus(param_scroll->widget(), focus);
-    refresh();
 }
 
 namespace {
@@ -396,8 +405,7 @@ void EditorWindow::build_tray()
 {
     FlowLayout* tray = row(params);
     tray->parentWidget()->setObjectName(QStringLiteral("tray"));
-    // The custom outline mode comes with its own issue.
-    tray->addWidget(btn(QStringLiteral("＋ 自定义"), {}));
+    tray->addWidget(btn(QStringLiteral("＋ 自定义"), [this] { contour->enter(); }));
 
     if (category == BG_KEY) {
         for (const Swatch& s : BACKGROUNDS)
@@ -582,12 +590,9 @@ void EditorWindow::add_slider(const Param& spec)
 
 void EditorWindow::choose_group(const QString& key)
 {
-    if (custom)
+    if (contour->on)
         mirror = false;
-    custom = false;
-    node_selection.clear();
-    selecting.clear();
-    view->custom_preview.clear();
+    contour->leave();
     sampling_hair = false;
     category = key;
     presets->active_preset = -1;

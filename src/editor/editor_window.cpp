@@ -1,10 +1,10 @@
 #include "editor/editor_window.h"
 
-#include "editor/part_presets.h"
-
+#include "editor/contour_mode.h"
 #include "editor/file_writer.h"
 #include "editor/flow_layout.h"
 #include "editor/ink_tools.h"
+#include "editor/part_presets.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
@@ -43,8 +43,8 @@ QFont interface_font()
 } // namespace
 
 EditorWindow::EditorWindow(QWidget* parent)
-    : QWidget(parent), strokes(std::make_unique<StrokeTool>(*this)), loops(std::make_unique<LoopTool>(*this)),
-      nodes(std::make_unique<NodeTool>(*this))
+    : QWidget(parent), contour(std::make_unique<ContourMode>(*this)), strokes(std::make_unique<StrokeTool>(*this)),
+      loops(std::make_unique<LoopTool>(*this)), nodes(std::make_unique<NodeTool>(*this))
 {
     setWindowTitle(QStringLiteral("Pinbloom"));
     setMinimumSize(900, 600);
@@ -289,10 +289,12 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
 void EditorWindow::on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton button)
 {
     // The first step that applies takes the event.
-    // 1. The outline tab of the custom contour mode takes everything; its
-    //    handler comes with that mode. A waiting eyedropper keeps waiting.
-    if (custom && custom_tab == QStringLiteral("轮廓"))
+    // 1. The outline tab of the custom contour mode takes everything. A
+    //    waiting eyedropper keeps waiting.
+    if (contour->on && contour->tab == QStringLiteral("轮廓")) {
+        contour->on_input(kind, pos, button);
         return;
+    }
     // 2. The eyedropper takes only the left press; the rest goes on to the tool.
     if (sampling_hair && kind == Pointer::Press && button == Qt::LeftButton) {
         sample_preview(pos);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class ContourMode;
 class FileWriter;
 class PartPresets;
 class FlowLayout;
@@ -58,17 +59,10 @@ public:
     bool drawing = false;
     QString color_mode = QStringLiteral("参数");
     bool sampling_hair = false;
-    bool custom = false;
-    QString custom_tab = QStringLiteral("轮廓");
-    bool show_points = true;
-    bool allow_nodes = false;
-    QString select_shape = QStringLiteral("框选");
-    QList<QPair<int, int>> node_selection;
-    QList<QPointF> selecting;
-    QPointF group_anchor;
-    bool reflected_drag = false;
-    int paired_index = -1;
+    // The loop of the local contour tools, in model space.
     QList<QPointF> selection_loop;
+    // The custom contour mode, with its own state (contour_mode.h).
+    std::unique_ptr<ContourMode> contour;
 
     // Deep copies of earlier looks (oldest first) and of undone ones (most
     // recently undone last).
@@ -214,6 +208,8 @@ private:
     void build_tab_strip(int offset);
     void build_tray();
     void build_tool_rows();
+    // Everything of the category panel below the tab strip.
+    void build_category_body();
     // Stores a value without recording history (the rest of `change`).
     void set_value(const QString& key, const QJsonValue& value);
     void recolor_ornament(const QString& key, const QColor& color);

@@ -1,5 +1,7 @@
 #include "editor/editor_window.h"
 
+#include "editor/contour_mode.h"
+
 #include "render/portrait_view.h"
 
 #include <QJsonObject>
@@ -87,7 +89,7 @@ void EditorWindow::reset_look()
 {
     remember();
     look = Look();
-    custom = false;
+    contour->leave();
     edit_tool = QStringLiteral("选择");
     build_panel();
 }
@@ -99,12 +101,9 @@ QString EditorWindow::current_variant() const
 
 void EditorWindow::refresh()
 {
-    view->selected_nodes = node_selection;
     view->look = look;
     view->custom_key = category;
-    view->custom_axis = custom;
-    view->custom_points = custom && custom_tab == QStringLiteral("轮廓") && show_points &&
-                          edit_tool == QStringLiteral("控制点");
+    contour->show_on(*view);
     view->nodes_for = edit_tool == QStringLiteral("控制点") ? category : QString();
     // An opaque preview spares the repaint of the frame behind it.
     view->setAttribute(Qt::WA_OpaquePaintEvent, view->covers_target());

@@ -1,5 +1,7 @@
 #include "editor/ink_tools.h"
 
+#include "editor/contour_mode.h"
+
 #include "geometry/contour_tools.h"
 #include "geometry/polygon.h"
 #include "render/portrait_view.h"
@@ -71,7 +73,7 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
 void StrokeTool::add_point(QPointF pos)
 {
     QPointF p = w.view->model_point(pos);
-    if (w.custom)
+    if (w.contour->on)
         p = w.view->layer_transform(w.category).inverted().map(p);
     // std::round takes halves away from zero.
     p = QPointF(std::round(p.x()), std::round(p.y()));

@@ -1,5 +1,6 @@
 #include "editor/part_presets.h"
 
+#include "editor/contour_mode.h"
 #include "editor/editor_window.h"
 #include "editor/flow_layout.h"
 #include "editor/widgets.h"
@@ -132,7 +133,7 @@ void PartPresets::store_part(bool overwrite)
         w.feedback->setText(S("预设保存失败"));
         return;
     }
-    if (w.custom)
+    if (w.contour->on)
         w.choose_group(w.category);
     else
         w.build_panel();

@@ -36,4 +36,12 @@ QPointF closest_on_segment(QPointF p, QPointF a, QPointF b);
 // Squared distance from `p` to the segment from `a` to `b`.
 double segment_distance2(QPointF p, QPointF a, QPointF b);
 
+// Whether the polygon through `polygon` (closed from the last point back to
+// the first) could be cut into triangles: after dropping repeated
+// neighbouring points it has at least 3 points, encloses some area, and no
+// two of its edges meet except neighbours at their shared vertex (touching,
+// crossing and an edge doubling back on the one before all count as
+// meeting). Quadratic in the number of points.
+bool simple_polygon(std::span<const QPointF> polygon);
+
 } // namespace geometry

@@ -444,5 +444,3 @@ QImage PortraitRenderer::render_image(QSize size)
 // ---- Steps that later parts of the pipeline fill in ---------------------
 
 
-// Handles, vertices and guides of the editing tools: not drawn yet.
-void PortraitRenderer::draw_overlays(QPainter&, QSize) {}

@@ -146,6 +146,14 @@ private:
     // copied into `surface`; false when the owner has none.
     bool borrow_surface(const Step& step, Surface& surface) const;
     void draw_overlays(QPainter& painter, QSize size);
+    // A vertex number of the overlays, drawn once per device pixel ratio;
+    // `offset` is where the image's corner sits from the label's origin.
+    struct Label {
+        QImage image;
+        QPoint offset;
+    };
+    const Label& vertex_label(int number, qreal dpr);
+    QHash<quint64, Label> labels;
 
     void draw_extra(Canvas& canvas, const QString& key, const QString& v);
     void draw_lashes(Canvas& canvas, const QString& v);

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/contour_mode.h"
 
 #include <QScrollBar>
 
@@ -450,18 +451,18 @@ void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
 {
     DataDir data;
     EditorWindow w;
-    w.custom = true;
+    w.contour->on = true;
     w.mirror = true;
     w.sampling_hair = true;
     w.presets->active_preset = 2;
-    w.node_selection = {{0, 1}};
+    w.contour->node_selection = {{0, 1}};
     w.set_tool(QStringLiteral("画笔"));
     w.choose_group(QStringLiteral("fringe"));
-    QVERIFY(!w.custom);
+    QVERIFY(!w.contour->on);
     QVERIFY(!w.mirror);
     QVERIFY(!w.sampling_hair);
     QCOMPARE(w.presets->active_preset, -1);
-    QVERIFY(w.node_selection.isEmpty());
+    QVERIFY(w.contour->node_selection.isEmpty());
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
     QCOMPARE(w.view->custom_key, QStringLiteral("fringe"));
     QVERIFY(!w.view->custom_axis);

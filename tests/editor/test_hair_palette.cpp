@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/contour_mode.h"
 
 #include "editor/inline_sv.h"
 #include "render/portrait_view.h"
@@ -434,10 +435,10 @@ void TestHairPalette::eyedropper_samples_the_preview()
     QVERIFY(w.sampling_hair);
     QCOMPARE(w.history.size(), 0);
     // So does the outline tab of the custom contour mode, which takes all input.
-    w.custom = true;
+    w.contour->on = true;
     QTest::mouseClick(w.view, Qt::LeftButton, {}, corner);
     QVERIFY(w.sampling_hair);
-    w.custom = false;
+    w.contour->on = false;
 
     QTest::mousePress(w.view, Qt::LeftButton, {}, corner);
     flush_deletions();

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/contour_mode.h"
 
 #include "render/portrait_view.h"
 
@@ -158,13 +159,13 @@ void TestHistory::reset_look_keeps_category_and_can_be_undone()
     QVERIFY(press(&w, QStringLiteral("心形脸")));
     QVERIFY(press(&w, QStringLiteral("套索")));
     w.mirror = true;
-    w.custom = true;
+    w.contour->on = true;
     const Look before = w.look;
     QVERIFY(press(&w, QStringLiteral("重置")));
     QCOMPARE(w.look, Look());
     QCOMPARE(w.category, QStringLiteral("face"));
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
-    QVERIFY(!w.custom);
+    QVERIFY(!w.contour->on);
     QVERIFY(w.mirror);
     QCOMPARE(w.status_label->text(), QStringLiteral("选择 · 软方脸"));
     QVERIFY(press(&w, QStringLiteral("撤销")));

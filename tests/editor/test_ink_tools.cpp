@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 
+#include "editor/contour_mode.h"
 #include "editor/ink_tools.h"
 #include "render/portrait_view.h"
 
@@ -186,8 +187,8 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
     drag(w, {{120, 100}});
     // In its pattern tab it is taken back through the layer's transform:
     // p -> 2 p - (200, 180) + (10, 0).
-    w.custom = true;
-    w.custom_tab = u"图案"_s;
+    w.contour->on = true;
+    w.contour->tab = u"图案"_s;
     drag(w, {{120, 100}});
     QCOMPARE(points_text(w.look.marks(u"accessory"_s).at(0).points()), u"120,100"_s);
     QCOMPARE(points_text(w.look.marks(u"accessory"_s).at(1).points()), u"155,140"_s);
@@ -338,13 +339,15 @@ void TestInkTools::select_and_outline_tab_change_nothing()
     QCOMPARE(w.look, before);
     QCOMPARE(w.history.size(), 0);
     QVERIFY(!w.drawing);
-    // The outline tab of the custom contour mode takes every event.
+    // The outline tab of the custom contour mode takes every event: the
+    // brush draws an outline there, not a stroke.
     w.set_tool(u"画笔"_s);
-    w.custom = true;
-    w.custom_tab = u"轮廓"_s;
+    w.contour->on = true;
+    w.contour->tab = u"轮廓"_s;
     drag(w, LASSO);
-    QCOMPARE(w.look, before);
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.history.size(), 1);
+    for (const Mark& m : w.look.marks(u"accessory"_s))
+        QVERIFY(m.edge());
 }
 
 QTEST_MAIN(TestInkTools)

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "editor/contour_mode.h"
 
 #include "recipe/catalogue.h"
 #include "recipe/look.h"
@@ -262,10 +263,12 @@ void TestPresets::save_in_custom_mode_leaves_it()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"fringe"_s);
-    w.custom = true;
-    w.presets->save_part();
-    QVERIFY(!w.custom);
+    QVERIFY(press(&w, u"＋ 自定义"_s));
+    QVERIFY(w.contour->on);
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QVERIFY(!w.contour->on);
     QCOMPARE(w.category, u"fringe"_s);
+    QVERIFY(find_button(panel(w), u"＋ 自定义"_s));
     // Leaving the mode is a category choice: no preset stays active.
     QCOMPARE(w.presets->active_preset, -1);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});

@@ -1,0 +1,430 @@
+#include "editor/contour_mode.h"
+
+#include "editor/color_button.h"
+#include "editor/flow_layout.h"
+#include "editor/part_presets.h"
+#include "geometry/custom_contour.h"
+#include "geometry/polygon.h"
+#include "render/portrait_view.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+#include <optional>
+
+using PointerKind = EditorWindow::Pointer;
+
+namespace {
+
+const QString OUTLINE_TAB = QStringLiteral("轮廓");
+const QString PATTERN_TAB = QStringLiteral("图案");
+const QString VERTEX_TOOL = QStringLiteral("控制点");
+
+std::span<const QPointF> span_of(const QList<QPointF>& points)
+{
+    return {points.constData(), size_t(points.size())};
+}
+
+QPointF mirrored(QPointF p)
+{
+    return {400 - p.x(), p.y()};
+}
+
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+bool has_edge(const QList<Mark>& marks)
+{
+    for (const Mark& m : marks)
+        if (m.edge())
+            return true;
+    return false;
+}
+
+// The index in `marks` of the edge mark with ring index `ring`; -1 when there
+// are fewer.
+int mark_of_ring(const QList<Mark>& marks, int ring)
+{
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        if (marks.at(i).edge() && ring-- == 0)
+            return int(i);
+    return -1;
+}
+
+int ring_of_mark(const QList<Mark>& marks, int mark)
+{
+    int ring = 0;
+    for (int i = 0; i < mark; ++i)
+        ring += marks.at(i).edge() ? 1 : 0;
+    return ring;
+}
+
+// A hit of the vertex or edge search: candidate index, vertex or edge index,
+// found on the mirror image.
+struct Hit {
+    int mark = -1;
+    int index = -1;
+    bool reflected = false;
+};
+
+} // namespace
+
+QPointF ContourMode::part_point(QPointF pos) const
+{
+    return w.view->part_transform(w.category).inverted().map(w.view->model_point(pos));
+}
+
+void ContourMode::enter()
+{
+    on = true;
+    w.mirror = true;
+    show_points = true;
+    allow_nodes = false;
+    set_tab(OUTLINE_TAB);
+}
+
+void ContourMode::set_tab(const QString& name)
+{
+    tab = name;
+    node_selection.clear();
+    selecting.clear();
+    preview.clear();
+    w.set_tool(QStringLiteral("画笔"));
+    w.build_panel();
+}
+
+void ContourMode::leave()
+{
+    on = false;
+    node_selection.clear();
+    selecting.clear();
+    outline.clear();
+    preview.clear();
+    node_mark = node_index = paired_index = -1;
+}
+
+void ContourMode::show_on(PortraitRenderer& view) const
+{
+    view.selected_nodes = node_selection;
+    view.custom_axis = on;
+    view.custom_points = on && tab == OUTLINE_TAB && show_points && w.edit_tool == VERTEX_TOOL;
+    view.custom_preview = preview;
+    view.preview_mirror = preview_mirror;
+}
+
+void ContourMode::build_panel()
+{
+    QVBoxLayout* column = w.params;
+    column->addWidget(btn(QStringLiteral("‹ 返回") + w.part_name(), [this] { w.choose_group(w.category); }));
+
+    FlowLayout* tabs = row(column);
+    for (const QString& name : {OUTLINE_TAB, PATTERN_TAB}) {
+        Button* b = btn(name, [this, name] { set_tab(name); });
+        tint(b, name == tab ? CUSTOM_TINT : NO_TINT);
+        tabs->addWidget(b);
+    }
+
+    FlowLayout* tools = row(column);
+    const QStringList names = tab == OUTLINE_TAB
+                                  ? QStringList{QStringLiteral("画笔"), VERTEX_TOOL, QStringLiteral("擦除")}
+                                  : QStringList{QStringLiteral("画笔"), QStringLiteral("套索"), QStringLiteral("擦除")};
+    for (const QString& tool : names) {
+        Button* b = btn(tool, [this, tool] {
+            w.set_tool(tool);
+            w.build_panel();
+        });
+        tint(b, tool == w.edit_tool ? CUSTOM_TINT : NO_TINT);
+        tools->addWidget(b);
+    }
+
+    column->addWidget(toggle(QStringLiteral("左右对称编辑"), w.mirror, [this](bool v) { w.mirror = v; }));
+
+    if (tab == OUTLINE_TAB) {
+        column->addWidget(toggle(QStringLiteral("显示控制点"), show_points, [this](bool v) {
+            show_points = v;
+            w.refresh();
+        }));
+        if (w.edit_tool == VERTEX_TOOL) {
+            FlowLayout* shapes = row(column);
+            for (const QString& shape : {QStringLiteral("框选"), QStringLiteral("圈选")}) {
+                Button* b = btn(shape, [this, shape] {
+                    select_shape = shape;
+                    node_selection.clear();
+                    w.build_panel();
+                });
+                tint(b, shape == select_shape ? CUSTOM_TINT : NO_TINT);
+                shapes->addWidget(b);
+            }
+            column->addWidget(toggle(QStringLiteral("允许增加和删除控制点"), allow_nodes, [this](bool v) {
+                allow_nodes = v;
+                w.build_panel();
+            }));
+            if (allow_nodes) {
+                QLabel* hint = label(QStringLiteral("点边线增加点 · 右键点顶点删除"), 14);
+                hint->setWordWrap(true);
+                column->addWidget(hint);
+            }
+        }
+    } else {
+        auto* picker = new ColorButton(QStringLiteral("图案颜色"), w.brush_color, true);
+        QObject::connect(picker, &ColorButton::picked, &w, [this](const QColor& c) { w.brush_color = c; });
+        FlowLayout* colour = row(column);
+        colour->addWidget(picker);
+        w.add_slider({QStringLiteral("画笔粗细"), QStringLiteral("radius"), 1, 16, double(w.brush_radius)});
+    }
+
+    w.add_slider({QStringLiteral("画布缩放"), QStringLiteral("zoomPercent"), 70, 180, 100});
+
+    // Only the save buttons: saving leaves the mode.
+    FlowLayout* presets = row(column);
+    presets->parentWidget()->setObjectName(QStringLiteral("preset_row"));
+    presets->addWidget(btn(QStringLiteral("保存为新预设"), [this] { w.presets->save_part(); }));
+    if (w.presets->active_preset >= 0)
+        presets->addWidget(btn(QStringLiteral("保存当前预设"), [this] { w.presets->overwrite_part(); }));
+}
+
+void ContourMode::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
+{
+    const QPointF p = part_point(pos);
+    if (w.edit_tool == VERTEX_TOOL)
+        edit_vertex(kind, p, button);
+    else if (w.edit_tool == QStringLiteral("画笔") || w.edit_tool == QStringLiteral("擦除"))
+        draw_outline(kind, p, button);
+}
+
+QList<Mark>* ContourMode::ensure_edges()
+{
+    Look& look = w.look;
+    if (!has_edge(look.marks(w.category)))
+        for (const Mark& seed : w.view->seed_edges(look))
+            look.append_mark(w.category, seed);
+    if (!look.has_marks(w.category))
+        look.set_marks(w.category, {});
+    return look.edit_marks(w.category);
+}
+
+void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton button)
+{
+    if (kind == PointerKind::Press && button == Qt::LeftButton) {
+        w.drawing = true;
+        outline = {p};
+    } else if (kind == PointerKind::Move && w.drawing) {
+        if (distance(p, outline.last()) >= 3)
+            outline.append(p);
+    } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
+        w.drawing = false;
+        // A loop that could not be cut into triangles would mask nothing
+        // sensible: dropped without a word.
+        if (outline.size() >= 3 && geometry::simple_polygon(span_of(outline))) {
+            w.remember();
+            Mark mark;
+            mark.set_edge(true);
+            mark.set_tool(w.edit_tool == QStringLiteral("擦除") ? QStringLiteral("挖孔") : QStringLiteral("套索"));
+            mark.set_points(outline);
+            mark.set_fill(w.brush_color.name(QColor::HexRgb));
+            mark.set_mirror(w.mirror);
+            mark.set_radius(1);
+            mark.set_color(QStringLiteral("#ffffff"));
+            ensure_edges()->append(mark);
+        }
+        outline.clear();
+    }
+    preview = outline;
+    preview_mirror = w.mirror;
+    w.refresh();
+}
+
+QList<QPointF> ContourMode::selection_polygon() const
+{
+    if (select_shape != QStringLiteral("框选") || selecting.size() < 2)
+        return selecting;
+    const QPointF a = selecting.first(), b = selecting.last();
+    return {a, QPointF(b.x(), a.y()), b, QPointF(a.x(), b.y()), a};
+}
+
+void ContourMode::edit_vertex(PointerKind kind, QPointF p, Qt::MouseButton button)
+{
+    if (!show_points)
+        return;
+    switch (kind) {
+    case PointerKind::Release:
+        node_mark = node_index = paired_index = -1;
+        if (!selecting.isEmpty())
+            finish_selection();
+        return;
+    case PointerKind::Press:
+        press_vertex(p, button);
+        return;
+    case PointerKind::Move:
+        if (!selecting.isEmpty()) {
+            selecting.append(p);
+            preview = selection_polygon();
+            preview_mirror = false;
+            w.refresh();
+        } else if (node_mark >= 0 && node_index >= 0) {
+            drag_vertex(p);
+        }
+        return;
+    }
+}
+
+void ContourMode::finish_selection()
+{
+    node_selection.clear();
+    const QList<QPointF> polygon = selection_polygon();
+    if (polygon.size() >= 3) {
+        QList<Mark> source = w.look.marks(w.category);
+        if (!has_edge(source))
+            source = w.view->seed_edges(w.look);
+        int ring = 0;
+        for (const Mark& m : std::as_const(source)) {
+            if (!m.edge())
+                continue;
+            const QList<QPointF>& pts = m.points();
+            for (qsizetype j = 0; j < pts.size(); ++j)
+                if (geometry::point_in_polygon(pts.at(j), span_of(polygon)))
+                    node_selection.append({ring, int(j)});
+            ++ring;
+        }
+    }
+    selecting.clear();
+    preview.clear();
+    w.refresh();
+}
+
+void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
+{
+    node_mark = node_index = paired_index = -1;
+    const QList<Mark>& listed = w.look.marks(w.category);
+    const bool materialised = has_edge(listed);
+    const QList<Mark> candidates = materialised ? listed : w.view->seed_edges(w.look);
+    if (candidates.isEmpty())
+        return;
+
+    Hit vertex, edge;
+    double best_vertex = 6, best_edge = 5;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const Mark& m = candidates.at(i);
+        if (!m.edge())
+            continue;
+        for (const bool reflected : {false, true}) {
+            if (reflected && !m.mirror())
+                break;
+            const custom_contour::Ring ring = custom_contour::ring(span_of(m.points()), reflected);
+            if (const int k = custom_contour::nearest_node(ring, p); k >= 0) {
+                if (const double d = distance(ring[size_t(k)], p); d < best_vertex) {
+                    best_vertex = d;
+                    vertex = {int(i), k, reflected};
+                }
+            }
+            if (const int k = custom_contour::nearest_edge(ring, p); k >= 0) {
+                const QPointF a = ring[size_t(k)], b = ring[(size_t(k) + 1) % ring.size()];
+                if (const double d = std::sqrt(geometry::segment_distance2(p, a, b)); d < best_edge) {
+                    best_edge = d;
+                    edge = {int(i), k, reflected};
+                }
+            }
+        }
+    }
+
+    const bool inserting = button == Qt::LeftButton && allow_nodes && edge.mark >= 0;
+    if (vertex.mark < 0 && !inserting) {
+        if (button == Qt::LeftButton)
+            selecting = {p};
+        return;
+    }
+    if (button == Qt::RightButton) {
+        if (!allow_nodes || vertex.mark < 0 || candidates.at(vertex.mark).points().size() <= 3)
+            return;
+    } else if (button != Qt::LeftButton) {
+        return;
+    }
+
+    w.remember();
+    QList<Mark>& marks = *ensure_edges();
+    const int offset = int(marks.size() - candidates.size());
+
+    if (vertex.mark >= 0) {
+        node_mark = vertex.mark + offset;
+        group_anchor = p;
+        reflected_drag = vertex.reflected;
+        Mark& mark = marks[node_mark];
+        if (!node_selection.contains(qMakePair(ring_of_mark(marks, node_mark), vertex.index)))
+            node_selection.clear();
+        if (w.mirror && !mark.mirror()) {
+            const QList<QPointF>& pts = mark.points();
+            const int partner = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(vertex.index)));
+            paired_index = partner == vertex.index ? -1 : partner;
+        }
+        if (button == Qt::RightButton) {
+            QList<QPointF> pts = mark.points();
+            const bool both = paired_index >= 0 && pts.size() > 4;
+            const int hi = both ? std::max(vertex.index, paired_index) : vertex.index;
+            const int lo = both ? std::min(vertex.index, paired_index) : -1;
+            pts.removeAt(hi);
+            if (lo >= 0)
+                pts.removeAt(lo);
+            mark.set_points(pts);
+            node_index = -1;
+            node_selection.clear();
+        } else {
+            node_index = vertex.index;
+        }
+    } else {
+        node_selection.clear();
+        Mark& mark = marks[edge.mark + offset];
+        QList<QPointF> pts = mark.points();
+        const QPointF added = edge.reflected ? mirrored(p) : p;
+        pts.insert(edge.index + 1, added);
+        if (w.mirror && !mark.mirror() && std::abs(added.x() - 200) > 1) {
+            const QPointF image = mirrored(added);
+            pts.insert(custom_contour::nearest_edge(span_of(pts), image) + 1, image);
+        }
+        mark.set_points(pts);
+    }
+    w.refresh();
+}
+
+void ContourMode::drag_vertex(QPointF p)
+{
+    QList<Mark>* marks = w.look.edit_marks(w.category);
+    if (!marks || node_mark >= marks->size() || node_index >= (*marks)[node_mark].points().size())
+        return;
+
+    if (!node_selection.isEmpty()) {
+        QPointF step = p - group_anchor;
+        if (reflected_drag)
+            step.setX(-step.x());
+        // Every move worked out from the positions before this step; a peer
+        // shared by two selected vertices moves once.
+        QHash<QPair<int, int>, QPointF> moves;
+        for (const QPair<int, int>& node : std::as_const(node_selection)) {
+            const int m = mark_of_ring(*marks, node.first);
+            if (m < 0 || node.second >= marks->at(m).points().size())
+                continue;
+            moves.insert({m, node.second}, step);
+            const Mark& mark = marks->at(m);
+            if (!w.mirror || mark.mirror())
+                continue;
+            const QList<QPointF>& pts = mark.points();
+            const int peer = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(node.second)));
+            if (!node_selection.contains(qMakePair(node.first, peer)))
+                moves.insert({m, peer}, QPointF(-step.x(), step.y()));
+        }
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+            QPointF& q = (*marks)[it.key().first].edit_points()[it.key().second];
+            q += it.value();
+        }
+        group_anchor = p;
+    } else {
+        QList<QPointF>& pts = (*marks)[node_mark].edit_points();
+        const QPointF target = reflected_drag ? mirrored(p) : p;
+        const QPointF d = target - pts[node_index];
+        pts[node_index] = target;
+        if (w.mirror && paired_index >= 0 && paired_index < pts.size())
+            pts[paired_index] += QPointF(-d.x(), d.y());
+    }
+    w.refresh();
+}

@@ -1,0 +1,231 @@
+// The editing aids painted over the finished portrait: hair handles, the
+// loop of the local tools, control points, and in the custom outline mode the
+// centre axis, the numbered vertices and the outline being drawn. They are
+// painted straight into the target on every repaint, from the host's fields
+// alone, and never enter the composed frame or its caches.
+
+#include "geometry/custom_contour.h"
+#include "render/portrait_renderer.h"
+#include "render/render_util.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+using namespace render_util;
+
+#define S QStringLiteral
+
+namespace {
+
+// A circle as a closed polyline of `count` points, the first repeated last.
+QPolygonF circle(QPointF c, double r, int count)
+{
+    QPolygonF ring;
+    ring.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        const double a = 2 * std::numbers::pi * k / (count - 1);
+        ring << c + QPointF(r * std::cos(a), r * std::sin(a));
+    }
+    return ring;
+}
+
+void dot(QPainter& p, QPointF c, double r, const QColor& fill, const QColor& rim, int count)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(c, r, r);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(rim, 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(circle(c, r, count));
+}
+
+void handle_dot(QPainter& p, QPointF c)
+{
+    dot(p, c, 2.6, Qt::white, QColor(0xc4, 0x5d, 0x73), 10);
+}
+
+void polyline(QPainter& p, const QList<QPointF>& points, const QColor& colour, double width)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(points.constData(), int(points.size()));
+}
+
+bool is_contour(const Mark& m)
+{
+    return m.tool() == QLatin1String("套索") || m.tool() == QLatin1String("挖孔");
+}
+
+// Boxes that only touch do not overlap.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+QRectF label_box(QPointF origin, int number)
+{
+    const int digits = int(QString::number(number).size());
+    return QRectF(origin.x(), origin.y() - 11, 8 * digits + 2, 13);
+}
+
+constexpr QPointF LABEL_SHIFTS[] = {{4, -4}, {4, 12}, {-18, -5}, {-19, 14}, {5, -16}, {5, 24}};
+
+// The label boxes placed so far, bucketed by area so that hundreds of
+// vertices do not compare every box with every other.
+class LabelBoxes {
+public:
+    bool free(const QRectF& box) const
+    {
+        for (int cy = cell(box.top()); cy <= cell(box.bottom()); ++cy)
+            for (int cx = cell(box.left()); cx <= cell(box.right()); ++cx)
+                for (const QRectF& other : cells.value(key(cx, cy)))
+                    if (overlaps(box, other))
+                        return false;
+        return true;
+    }
+    void add(const QRectF& box)
+    {
+        for (int cy = cell(box.top()); cy <= cell(box.bottom()); ++cy)
+            for (int cx = cell(box.left()); cx <= cell(box.right()); ++cx)
+                cells[key(cx, cy)] << box;
+    }
+
+private:
+    static int cell(double v) { return int(std::floor(v / 32)); }
+    static qint64 key(int cx, int cy) { return (qint64(cx) << 32) ^ quint32(cy); }
+    QHash<qint64, QList<QRectF>> cells;
+};
+
+// The label's origin: the first shift whose box is free, else the first.
+QPointF place_label(LabelBoxes& boxes, QPointF anchor, int number)
+{
+    for (QPointF shift : LABEL_SHIFTS) {
+        const QRectF box = label_box(anchor + shift, number);
+        if (boxes.free(box)) {
+            boxes.add(box);
+            return anchor + shift;
+        }
+    }
+    return anchor + LABEL_SHIFTS[0];
+}
+
+} // namespace
+
+// A vertex number drawn once per device pixel ratio and kept: white outline,
+// then the fill. Its origin (left end of the baseline) sits at `origin`.
+const PortraitRenderer::Label& PortraitRenderer::vertex_label(int number, qreal dpr)
+{
+    const quint64 key = (quint64(number) << 16) ^ quint64(std::lround(dpr * 64));
+    if (auto it = labels.constFind(key); it != labels.constEnd())
+        return *it;
+    // The platform's own default face, not the interface font of the app.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(12);
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, QString::number(number));
+    const QRectF bounds = path.boundingRect().adjusted(-3, -3, 3, 3);
+    const QRect whole = bounds.toAlignedRect();
+    Label label;
+    label.offset = whole.topLeft();
+    label.image = QImage((QSizeF(whole.size()) * dpr).toSize().expandedTo({1, 1}),
+                         QImage::Format_ARGB32_Premultiplied);
+    label.image.setDevicePixelRatio(dpr);
+    label.image.fill(Qt::transparent);
+    QPainter p(&label.image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(-label.offset);
+    p.strokePath(path, QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(path, QColor(0x6a, 0x32, 0x26));
+    p.end();
+    return *labels.insert(key, label);
+}
+
+void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
+{
+    // Whatever transform the host painter came with is the widget's own.
+    const QTransform widget = painter.transform();
+    const QTransform base = base_transform(size) * widget;
+    painter.setTransform(base);
+
+    const bool hair = nodes_for == QLatin1String("style") || nodes_for == QLatin1String("fringe");
+    if (!custom_axis && hair && base_handle_positions.contains(nodes_for))
+        for (QPointF h : hair_handles(nodes_for))
+            handle_dot(painter, h);
+
+    if (selection_loop.size() > 1)
+        polyline(painter, selection_loop, QColor(0xcb, 0x66, 0x82), 1.6);
+
+    if (!custom_axis) {
+        if (!nodes_for.isEmpty())
+            for (const Mark& m : look.marks(nodes_for))
+                if (is_contour(m))
+                    for (QPointF q : m.points())
+                        handle_dot(painter, q);
+        return;
+    }
+
+    // The centre axis across the whole widget: dashes of 5 with the gaps
+    // stretched so that the first and the last dash are whole.
+    painter.setTransform(widget);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor(0x81, 0x7e, 0x80, 0xaa), 1.2, Qt::SolidLine, Qt::FlatCap));
+    const double x = size.width() / 2.0, h = size.height();
+    const int dashes = std::max(1, int(std::lround((h + 5) / 10)));
+    const double step = dashes > 1 ? (h - 5) / (dashes - 1) : 0;
+    for (int k = 0; k < dashes; ++k) {
+        const double y = k * step;
+        painter.drawLine(QPointF(x, y), QPointF(x, std::min(h, y + 5)));
+    }
+
+    // Part space to widget pixels, and the same onto the painter's device.
+    const QTransform to_widget = part_transform(custom_key) * base_transform(size);
+    const QTransform pose = to_widget * widget;
+    painter.setTransform(pose);
+    if (custom_points) {
+        QList<Mark> outlines = part_edges(custom_key);
+        if (outlines.isEmpty())
+            outlines = seed_edges(look);
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        LabelBoxes boxes;
+        int n = 0;
+        const QColor chosen(0xff, 0x86, 0x45), plain(0xff, 0xf8, 0xee), rim(0xc9, 0x66, 0x37);
+        for (qsizetype i = 0; i < outlines.size(); ++i) {
+            const Mark& m = outlines.at(i);
+            const QList<QPointF>& pts = m.points();
+            const std::span<const QPointF> stored(pts.constData(), size_t(pts.size()));
+            for (const bool mirrored : {false, true}) {
+                if (mirrored && !m.mirror())
+                    break;
+                const custom_contour::Ring ring = custom_contour::ring(stored, mirrored);
+                for (size_t j = 0; j < ring.size(); ++j) {
+                    ++n;
+                    const bool selected = selected_nodes.contains(qMakePair(int(i), int(j)));
+                    dot(painter, ring[j], 2.2, selected ? chosen : plain, rim, 12);
+                    const QPointF anchor = to_widget.map(ring[j]);
+                    const QPointF origin = place_label(boxes, anchor, n);
+                    const Label& label = vertex_label(n, dpr);
+                    painter.setTransform(widget);
+                    painter.drawImage(origin + label.offset, label.image);
+                    painter.setTransform(pose);
+                }
+            }
+        }
+    }
+
+    if (custom_preview.size() > 1) {
+        const QColor green(0x44, 0xa9, 0x76);
+        polyline(painter, custom_preview, green, 1.2);
+        if (preview_mirror) {
+            QList<QPointF> mirrored = custom_preview;
+            for (QPointF& q : mirrored)
+                q.setX(400 - q.x());
+            polyline(painter, mirrored, green, 1.2);
+        }
+    }
+}
