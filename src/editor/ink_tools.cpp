@@ -1,7 +1,6 @@
 #include "editor/ink_tools.h"
 
 #include "editor/contour_mode.h"
-
 #include "geometry/contour_tools.h"
 #include "geometry/polygon.h"
 #include "render/portrait_view.h"

@@ -5,6 +5,7 @@
 // alone, and never enter the composed frame or its caches.
 
 #include "geometry/custom_contour.h"
+#include "render/overlays.h"
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 
@@ -59,7 +60,7 @@ void polyline(QPainter& p, const QList<QPointF>& points, const QColor& colour, d
 
 bool is_contour(const Mark& m)
 {
-    return m.tool() == QLatin1String("套索") || m.tool() == QLatin1String("挖孔");
+    return m.tool() == S("套索") || m.tool() == S("挖孔");
 }
 
 // Boxes that only touch do not overlap.
@@ -102,20 +103,28 @@ private:
     QHash<qint64, QList<QRectF>> cells;
 };
 
-// The label's origin: the first shift whose box is free, else the first.
-QPointF place_label(LabelBoxes& boxes, QPointF anchor, int number)
-{
-    for (QPointF shift : LABEL_SHIFTS) {
-        const QRectF box = label_box(anchor + shift, number);
-        if (boxes.free(box)) {
-            boxes.add(box);
-            return anchor + shift;
-        }
-    }
-    return anchor + LABEL_SHIFTS[0];
-}
-
 } // namespace
+
+std::vector<QPointF> vertex_label_origins(std::span<const QPointF> anchors)
+{
+    LabelBoxes boxes;
+    std::vector<QPointF> origins;
+    origins.reserve(anchors.size());
+    for (size_t i = 0; i < anchors.size(); ++i) {
+        const int number = int(i) + 1;
+        QPointF origin = anchors[i] + LABEL_SHIFTS[0];
+        for (QPointF shift : LABEL_SHIFTS) {
+            const QRectF box = label_box(anchors[i] + shift, number);
+            if (boxes.free(box)) {
+                boxes.add(box);
+                origin = anchors[i] + shift;
+                break;
+            }
+        }
+        origins.push_back(origin);
+    }
+    return origins;
+}
 
 // A vertex number drawn once per device pixel ratio and kept: white outline,
 // then the fill. Its origin (left end of the baseline) sits at `origin`.
@@ -191,10 +200,13 @@ void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
         QList<Mark> outlines = part_edges(custom_key);
         if (outlines.isEmpty())
             outlines = seed_edges(look);
-        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        LabelBoxes boxes;
-        int n = 0;
-        const QColor chosen(0xff, 0x86, 0x45), plain(0xff, 0xf8, 0xee), rim(0xc9, 0x66, 0x37);
+        // Every vertex in numbering order: each stored ring, then its mirror
+        // image when the outline is mirrored.
+        struct Vertex {
+            QPointF at;
+            bool selected;
+        };
+        std::vector<Vertex> vertices;
         for (qsizetype i = 0; i < outlines.size(); ++i) {
             const Mark& m = outlines.at(i);
             const QList<QPointF>& pts = m.points();
@@ -203,19 +215,26 @@ void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
                 if (mirrored && !m.mirror())
                     break;
                 const custom_contour::Ring ring = custom_contour::ring(stored, mirrored);
-                for (size_t j = 0; j < ring.size(); ++j) {
-                    ++n;
-                    const bool selected = selected_nodes.contains(qMakePair(int(i), int(j)));
-                    dot(painter, ring[j], 2.2, selected ? chosen : plain, rim, 12);
-                    const QPointF anchor = to_widget.map(ring[j]);
-                    const QPointF origin = place_label(boxes, anchor, n);
-                    const Label& label = vertex_label(n, dpr);
-                    painter.setTransform(widget);
-                    painter.drawImage(origin + label.offset, label.image);
-                    painter.setTransform(pose);
-                }
+                for (size_t j = 0; j < ring.size(); ++j)
+                    vertices.push_back({ring[j], selected_nodes.contains(qMakePair(int(i), int(j)))});
             }
         }
+        std::vector<QPointF> anchors;
+        anchors.reserve(vertices.size());
+        for (const Vertex& v : vertices)
+            anchors.push_back(to_widget.map(v.at));
+        const std::vector<QPointF> origins = vertex_label_origins(anchors);
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QColor chosen(0xff, 0x86, 0x45), plain(0xff, 0xf8, 0xee), rim(0xc9, 0x66, 0x37);
+        // Dots and labels alternate, so a later dot covers an earlier label.
+        for (size_t k = 0; k < vertices.size(); ++k) {
+            painter.setTransform(pose);
+            dot(painter, vertices[k].at, 2.2, vertices[k].selected ? chosen : plain, rim, 12);
+            const Label& label = vertex_label(int(k) + 1, dpr);
+            painter.setTransform(widget);
+            painter.drawImage(origins[k] + label.offset, label.image);
+        }
+        painter.setTransform(pose);
     }
 
     if (custom_preview.size() > 1) {
