@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -45,9 +46,15 @@ void dot(QPainter& p, QPointF c, double r, const QColor& fill, const QColor& rim
     p.drawPolyline(circle(c, r, count));
 }
 
-void handle_dot(QPainter& p, QPointF c)
+enum DotKind { HANDLE, VERTEX, SELECTED_VERTEX };
+
+void paint_dot(QPainter& p, DotKind kind)
 {
-    dot(p, c, 2.6, Qt::white, QColor(0xc4, 0x5d, 0x73), 10);
+    if (kind == HANDLE)
+        dot(p, {}, 2.6, Qt::white, QColor(0xc4, 0x5d, 0x73), 10);
+    else
+        dot(p, {}, 2.2, kind == SELECTED_VERTEX ? QColor(0xff, 0x86, 0x45) : QColor(0xff, 0xf8, 0xee),
+            QColor(0xc9, 0x66, 0x37), 12);
 }
 
 void polyline(QPainter& p, const QList<QPointF>& points, const QColor& colour, double width)
@@ -155,27 +162,63 @@ const PortraitRenderer::Label& PortraitRenderer::vertex_label(int number, qreal 
     return *labels.insert(key, label);
 }
 
+// Hundreds of dots are stamped from one picture each, drawn for the shape the
+// current transform gives them, at whole device pixels.
+void PortraitRenderer::stamp_dot(QPainter& painter, int kind, const QTransform& to_widget, QPointF at)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform shape = QTransform(to_widget.m11(), to_widget.m12(), to_widget.m21(), to_widget.m22(), 0, 0) *
+                             QTransform::fromScale(dpr, dpr);
+    const DotKey key{kind, shape.m11(), shape.m12(), shape.m21(), shape.m22()};
+    auto it = std::find_if(dots.begin(), dots.end(), [&](const Dot& d) { return d.key == key; });
+    if (it == dots.end()) {
+        // Only the shapes of the last few transforms are kept.
+        if (dots.size() >= 8)
+            dots.erase(dots.begin());
+        Dot made;
+        made.key = key;
+        made.corner = shape.mapRect(QRectF(-3.5, -3.5, 7, 7)).toAlignedRect().topLeft();
+        const QSize pixels = shape.mapRect(QRectF(-3.5, -3.5, 7, 7)).toAlignedRect().size();
+        made.image = QImage(pixels.expandedTo({1, 1}), QImage::Format_ARGB32_Premultiplied);
+        made.image.fill(Qt::transparent);
+        QPainter p(&made.image);
+        p.translate(-made.corner);
+        p.setWorldTransform(shape, true);
+        paint_dot(p, DotKind(kind));
+        p.end();
+        made.image.setDevicePixelRatio(dpr);
+        dots.push_back(made);
+        it = dots.end() - 1;
+    }
+    const QPointF device = to_widget.map(at) * dpr;
+    const QPoint centre(int(std::lround(device.x())), int(std::lround(device.y())));
+    painter.drawImage(QPointF(centre + it->corner) / dpr, it->image);
+}
+
 void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
 {
     // Whatever transform the host painter came with is the widget's own.
     const QTransform widget = painter.transform();
-    const QTransform base = base_transform(size) * widget;
-    painter.setTransform(base);
+    const QTransform model = base_transform(size);
+    painter.setTransform(widget);
 
     const bool hair = nodes_for == QLatin1String("style") || nodes_for == QLatin1String("fringe");
     if (!custom_axis && hair && base_handle_positions.contains(nodes_for))
         for (QPointF h : hair_handles(nodes_for))
-            handle_dot(painter, h);
+            stamp_dot(painter, HANDLE, model, h);
 
-    if (selection_loop.size() > 1)
+    if (selection_loop.size() > 1) {
+        painter.setTransform(model * widget);
         polyline(painter, selection_loop, QColor(0xcb, 0x66, 0x82), 1.6);
+        painter.setTransform(widget);
+    }
 
     if (!custom_axis) {
         if (!nodes_for.isEmpty())
             for (const Mark& m : look.marks(nodes_for))
                 if (is_contour(m))
                     for (QPointF q : m.points())
-                        handle_dot(painter, q);
+                        stamp_dot(painter, HANDLE, model, q);
         return;
     }
 
@@ -193,9 +236,8 @@ void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
     }
 
     // Part space to widget pixels, and the same onto the painter's device.
-    const QTransform to_widget = part_transform(custom_key) * base_transform(size);
+    const QTransform to_widget = part_transform(custom_key) * model;
     const QTransform pose = to_widget * widget;
-    painter.setTransform(pose);
     if (custom_points) {
         QList<Mark> outlines = part_edges(custom_key);
         if (outlines.isEmpty())
@@ -225,17 +267,14 @@ void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
             anchors.push_back(to_widget.map(v.at));
         const std::vector<QPointF> origins = vertex_label_origins(anchors);
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QColor chosen(0xff, 0x86, 0x45), plain(0xff, 0xf8, 0xee), rim(0xc9, 0x66, 0x37);
         // Dots and labels alternate, so a later dot covers an earlier label.
         for (size_t k = 0; k < vertices.size(); ++k) {
-            painter.setTransform(pose);
-            dot(painter, vertices[k].at, 2.2, vertices[k].selected ? chosen : plain, rim, 12);
+            stamp_dot(painter, vertices[k].selected ? SELECTED_VERTEX : VERTEX, to_widget, vertices[k].at);
             const Label& label = vertex_label(int(k) + 1, dpr);
-            painter.setTransform(widget);
             painter.drawImage(origins[k] + label.offset, label.image);
         }
-        painter.setTransform(pose);
     }
+    painter.setTransform(pose);
 
     if (custom_preview.size() > 1) {
         const QColor green(0x44, 0xa9, 0x76);

@@ -154,6 +154,20 @@ private:
     };
     const Label& vertex_label(int number, qreal dpr);
     QHash<quint64, Label> labels;
+    // A handle or vertex dot (kind) at the part or model point `at`, shaped
+    // by `to_widget`, stamped from a picture kept per shape.
+    void stamp_dot(QPainter& painter, int kind, const QTransform& to_widget, QPointF at);
+    struct DotKey {
+        int kind;
+        double m11, m12, m21, m22;
+        bool operator==(const DotKey&) const = default;
+    };
+    struct Dot {
+        DotKey key;
+        QImage image;
+        QPoint corner; // of the picture, from the dot's centre, device pixels
+    };
+    std::vector<Dot> dots;
 
     void draw_extra(Canvas& canvas, const QString& key, const QString& v);
     void draw_lashes(Canvas& canvas, const QString& v);
