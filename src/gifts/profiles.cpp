@@ -109,7 +109,7 @@ QIcon GiftsPanel::_face(const Look& look)
     const QRectF head(82, 44, 236, 193);
     const qreal scale = FACE_ICON.width() / head.width() * dpr;
     face_renderer_->look = look;
-    const QImage whole = face_renderer_->render_image((QSizeF(400, 330) * scale).toSize());
+    const QImage whole = face_renderer_->settled_image((QSizeF(400, 330) * scale).toSize());
     QImage face = whole.copy(QRectF(head.topLeft() * scale, head.size() * scale).toRect());
     face.setDevicePixelRatio(dpr);
     const QIcon icon(QPixmap::fromImage(face));
