@@ -68,6 +68,7 @@ private slots:
     void save_and_share_write_equal_recipes();
     void photo_holds_preview_pixels_and_imports_back();
     void photo_hides_overlays_and_restores_them();
+    void photo_carries_the_caught_up_outline();
     void failed_writes_are_reported_data();
     void failed_writes_are_reported();
     void refused_imports_data();
@@ -165,6 +166,28 @@ void TestLookFiles::photo_hides_overlays_and_restores_them()
     QCOMPARE(w.view->selection_loop, w.selection_loop);
     QVERIFY(w.view->custom_preview.isEmpty());
     QCOMPARE(w.selection_loop.size(), 2);
+}
+
+void TestLookFiles::photo_carries_the_caught_up_outline()
+{
+    DataDir data;
+    EditorWindow w;
+    w.resize(1100, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Turned on just before the photo: the outline has had no frame of its own yet.
+    w.look.insert(u"outlineScope"_s, u"whole"_s);
+    w.refresh();
+    const QString path = data.path(u"ringed.png"_s);
+    run_action(w, u"photo"_s, path);
+    PortraitRenderer fresh;
+    fresh.look = w.look;
+    const QImage expected = fresh.settled_image(w.view->size());
+    PortraitRenderer plain;
+    plain.look = w.look;
+    plain.look.remove(u"outlineScope"_s);
+    QVERIFY(as_argb(expected) != as_argb(plain.render_image(w.view->size())));
+    QCOMPARE(as_argb(QImage(path)), as_argb(expected));
 }
 
 void TestLookFiles::failed_writes_are_reported_data()
