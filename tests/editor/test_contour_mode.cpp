@@ -118,6 +118,7 @@ private slots:
     void centre_line_insertion();
     void selection_and_group_move_data();
     void selection_and_group_move();
+    void group_move_from_the_mirror_image();
     void pattern_tab_brush_mark();
     void photo_in_the_mode_has_no_overlay();
 };
@@ -342,6 +343,25 @@ void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
     click_at(w, vertex + QPointF(1, 1));
     QCOMPARE(w.history.size(), 1);
     QCOMPARE(w.look.marks(u"fringe"_s), seeds);
+
+    // Painted marks before the seeds keep their places; the drag moves the
+    // seed's copy behind them.
+    w.undo();
+    Mark brush;
+    brush.set_tool(u"画笔"_s);
+    brush.set_points({{1, 1}});
+    w.look.set_marks(u"fringe"_s, {brush, brush});
+    w.mirror = false; // no partner follows
+    press_at(w, vertex);
+    w.on_draw_input(P::Move, widget_at(w, vertex + QPointF(5, 2)), Qt::NoButton);
+    release_at(w, vertex + QPointF(5, 2));
+    const QList<Mark>& marks = w.look.marks(u"fringe"_s);
+    QCOMPARE(marks.size(), seeds.size() + 2);
+    QCOMPARE(marks.at(0), brush);
+    QCOMPARE(marks.at(1), brush);
+    QList<QPointF> moved = seeds.first().points();
+    moved[1] = vertex + QPointF(5, 2);
+    QCOMPARE(text_of(marks.at(2).points()), text_of(moved));
 }
 
 void TestContourMode::mirrored_image_vertex_drag()
@@ -555,6 +575,24 @@ void TestContourMode::selection_and_group_move()
     w.contour->node_selection = chosen;
     click_at(w, {200, 300});
     QVERIFY(w.contour->node_selection.isEmpty());
+}
+
+void TestContourMode::group_move_from_the_mirror_image()
+{
+    DataDir data;
+    EditorWindow w;
+    vertex_mode(w, u"fringe"_s, {outline(PENTAGON, true)});
+    drag(w, {{110, 80}, {160, 105}});
+    QCOMPARE(w.contour->node_selection, (QList<QPair<int, int>>{{0, 0}, {0, 1}}));
+    // Picked on the mirror image, the stored vertices move mirrored.
+    const QPointF image(400 - PENTAGON.at(0).x(), PENTAGON.at(0).y());
+    press_at(w, image);
+    w.on_draw_input(P::Move, widget_at(w, image + QPointF(3, 4)), Qt::NoButton);
+    release_at(w, image + QPointF(3, 4));
+    QList<QPointF> expected = PENTAGON;
+    expected[0] += QPointF(-3, 4);
+    expected[1] += QPointF(-3, 4);
+    QCOMPARE(text_of(w.look.marks(u"fringe"_s).first().points()), text_of(expected));
 }
 
 void TestContourMode::pattern_tab_brush_mark()
