@@ -1,7 +1,9 @@
 #include "editor_fixture.h"
 #include "editor/contour_mode.h"
 
+#include "editor/contour_mode.h"
 #include "recipe/catalogue.h"
+#include "render/portrait_view.h"
 #include "recipe/look.h"
 
 #include <QJsonArray>
@@ -62,6 +64,7 @@ private slots:
     void malformed_file();
     void failed_write_reports_and_keeps_panel();
     void save_in_custom_mode_leaves_it();
+    void front_hair_outlines_survive_save_and_restore();
 };
 
 void TestPresets::save_overwrite_and_restore_after_restart()
@@ -272,6 +275,52 @@ void TestPresets::save_in_custom_mode_leaves_it()
     // Leaving the mode is a category choice: no preset stays active.
     QCOMPARE(w.presets->active_preset, -1);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
+}
+
+// Seeds, a drawn outline and a pattern stroke, all made through the preview.
+void TestPresets::front_hair_outlines_survive_save_and_restore()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(u"fringe"_s);
+    QVERIFY(press(&w, u"＋ 自定义"_s));
+    const QTransform part = w.view->part_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
+    const QList<QPointF> loop = {{125, 128}, {107, 96}, {112, 75}, {145, 98}, {148, 120}};
+    w.on_draw_input(EditorWindow::Pointer::Press, part.map(loop.first()), Qt::LeftButton);
+    for (const QPointF& p : loop.mid(1))
+        w.on_draw_input(EditorWindow::Pointer::Move, part.map(p), Qt::NoButton);
+    w.on_draw_input(EditorWindow::Pointer::Release, part.map(loop.last()), Qt::LeftButton);
+    QVERIFY(press(&w, u"图案"_s));
+    const QTransform layer = w.view->layer_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
+    const QList<QPointF> stroke = {{170, 90}, {185, 96}, {200, 99}};
+    w.on_draw_input(EditorWindow::Pointer::Press, layer.map(stroke.first()), Qt::LeftButton);
+    for (const QPointF& p : stroke.mid(1))
+        w.on_draw_input(EditorWindow::Pointer::Move, layer.map(p), Qt::NoButton);
+    w.on_draw_input(EditorWindow::Pointer::Release, layer.map(stroke.last()), Qt::LeftButton);
+
+    const QList<Mark> drawn = w.look.marks(u"fringe"_s);
+    QVERIFY(drawn.size() >= 3); // at least one seed, the loop, the stroke
+    QVERIFY(drawn.first().edge() && !drawn.first().mirror());
+    QVERIFY(drawn.at(drawn.size() - 2).edge() && drawn.at(drawn.size() - 2).mirror());
+    QVERIFY(!drawn.last().edge());
+
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QVERIFY(!w.contour->on);
+    QCOMPARE(w.category, u"fringe"_s);
+    QVERIFY(find_button(panel(w), u"预设 1"_s));
+
+    w.reset_look();
+    w.choose_group(u"fringe"_s);
+    QVERIFY(press(&w, u"预设 1"_s));
+    const QList<Mark>& restored = w.look.marks(u"fringe"_s);
+    QCOMPARE(restored.size(), drawn.size());
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        QCOMPARE(restored[i].tool(), drawn[i].tool());
+        QCOMPARE(restored[i].mirror(), drawn[i].mirror());
+        QCOMPARE(restored[i].edge(), drawn[i].edge());
+        // Shortest round-trip numbers: the positions come back exactly.
+        QCOMPARE(restored[i].points(), drawn[i].points());
+    }
 }
 
 QTEST_MAIN(TestPresets)
