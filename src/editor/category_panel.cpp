@@ -408,14 +408,18 @@ void EditorWindow::build_tray()
     tray->addWidget(btn(QStringLiteral("＋ 自定义"), [this] { contour->enter(); }));
 
     if (category == BG_KEY) {
-        for (const Swatch& s : BACKGROUNDS)
-            tray->addWidget(btn(s.label, [this, color = s.color] { change(BG_KEY, color); }));
-        for (const KeyLabel& p : PATTERNS)
-            tray->addWidget(
-                btn(p.label, [this, key = p.key] { change(QStringLiteral("bgTexture"), key); }));
         auto* picker = new ColorButton(
             QStringLiteral("调色"),
             QColor(look_text(look, BG_KEY, QStringLiteral("#f5f5ed"))));
+        for (const Swatch& s : BACKGROUNDS)
+            tray->addWidget(btn(s.label, [this, picker, color = s.color] {
+                change(BG_KEY, color);
+                // The picker opens at the background shown, not the one it was built with.
+                picker->set_color(QColor(color));
+            }));
+        for (const KeyLabel& p : PATTERNS)
+            tray->addWidget(
+                btn(p.label, [this, key = p.key] { change(QStringLiteral("bgTexture"), key); }));
         connect(picker, &ColorButton::started, this, [this] { remember(); });
         connect(picker, &ColorButton::picked, this,
                 [this](const QColor& c) { set_value(BG_KEY, c.name(QColor::HexRgb)); });

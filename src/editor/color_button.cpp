@@ -60,6 +60,14 @@ void ColorButton::pick(const QColor& color)
         session_changed_ = false;
 }
 
+void ColorButton::set_color(const QColor& color)
+{
+    if (!color.isValid() || in_session_)
+        return;
+    color_ = color;
+    show_swatch();
+}
+
 void ColorButton::open_dialog()
 {
     if (dialog_)

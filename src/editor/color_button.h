@@ -20,6 +20,9 @@ public:
     QColor color() const { return color_; }
     // Takes a colour as if the user had picked it in the dialog.
     void pick(const QColor& color);
+    // Follows a colour set elsewhere, so the swatch and the dialog's start
+    // (and what cancelling returns to) stay true; reports nothing.
+    void set_color(const QColor& color);
 
 signals:
     void started();

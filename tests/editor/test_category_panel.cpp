@@ -6,6 +6,7 @@
 #include "editor/color_button.h"
 #include "render/portrait_view.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
@@ -66,6 +67,7 @@ private slots:
     void brush_settings_leave_the_look_alone();
     void unlinking_hair_copies_the_shared_colour();
     void ornament_colour_recolours_painted_marks();
+    void background_picker_follows_the_swatches();
     void hide_switch_flips_and_undoes();
     void choosing_a_category_leaves_custom_mode();
     void tint_multiplies_button_colours();
@@ -426,6 +428,28 @@ void TestCategoryPanel::ornament_colour_recolours_painted_marks()
     QCOMPARE(w.history.size(), 1);
     w.undo();
     QCOMPARE(w.look.value(QStringLiteral("accessoryColor")), QJsonValue(QJsonValue::Undefined));
+}
+
+void TestCategoryPanel::background_picker_follows_the_swatches()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(QStringLiteral("bg"));
+    auto* picker = qobject_cast<ColorButton*>(find_button(&w, QStringLiteral("调色")));
+    QVERIFY(picker);
+    QVERIFY(press(&w, QStringLiteral("夜色")));
+    QCOMPARE(picker->color(), QColor(0x3a4354));
+    // Trying a colour in the dialog and cancelling goes back to the swatch chosen.
+    picker->click();
+    auto* dialog = picker->findChild<QColorDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->currentColor(), QColor(0x3a4354));
+    dialog->setCurrentColor(QColor(0xaaaa7f));
+    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#aaaa7f"));
+    dialog->reject();
+    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
+    w.undo();
+    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
 }
 
 void TestCategoryPanel::hide_switch_flips_and_undoes()
