@@ -6,7 +6,9 @@
 #include "recipe/store.h"
 #include "render/portrait_view.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QImageWriter>
@@ -59,6 +61,13 @@ void EditorWindow::pick_file(const QString& action)
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
             if (!path.isEmpty())
                 on_file(path);
+        });
+        // Enter accepts the dialog while the name field's completion list is
+        // open; the list would stay on screen over the editor and eat a click.
+        connect(dialog, &QDialog::finished, dialog, [d = dialog] {
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                if (QCompleter* completer = name->completer())
+                    completer->popup()->hide();
         });
     }
     const FileActionSettings s = settings_for(action);

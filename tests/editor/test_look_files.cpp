@@ -4,12 +4,15 @@
 #include "recipe/recipe_png.h"
 #include "render/portrait_view.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -76,6 +79,7 @@ private slots:
     void import_from_panel_returns_to_editing();
     void dialog_settings_follow_action_data();
     void dialog_settings_follow_action();
+    void accepting_closes_the_completion_list();
 };
 
 void TestLookFiles::share_reset_import_restores_look_and_picture()
@@ -311,6 +315,29 @@ void TestLookFiles::dialog_settings_follow_action()
         QVERIFY2(chosen.endsWith(suggested), qPrintable(chosen));
     QCOMPARE(w.dialog->size(), QSize(w.width() * 8 / 10, w.height() * 8 / 10));
     w.dialog->reject();
+}
+
+void TestLookFiles::accepting_closes_the_completion_list()
+{
+    DataDir data;
+    EditorWindow w;
+    w.show();
+    w.look = sample_look();
+    const QString path = data.path(u"OC造型.json"_s);
+    run_action(w, u"share"_s, path);
+    w.reset_look();
+    w.pick_file(u"import"_s);
+    auto* name = w.dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    QVERIFY(name && name->completer());
+    // As when a typed path is confirmed with Enter while its completions show.
+    name->setText(path);
+    QAbstractItemView* list = name->completer()->popup();
+    list->show();
+    QVERIFY(list->isVisible());
+    static_cast<QDialog*>(w.dialog)->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.importing(), 20000);
+    QCOMPARE(w.look, sample_look());
+    QVERIFY(!list->isVisible());
 }
 
 QTEST_MAIN(TestLookFiles)
