@@ -74,6 +74,11 @@ EditorWindow::EditorWindow(QWidget* parent)
     view->installEventFilter(this);
     accept_look_drops(view, this);
     build_panel();
+    // The window itself holds the focus when it opens, so no control wears
+    // the focus mark before the keyboard is used; Tab goes on from here to
+    // the top bar. It is no stop of its own in the Tab walk.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 EditorWindow::~EditorWindow() = default;

@@ -62,6 +62,7 @@ private slots:
     void rebuild_keeps_the_focus_data();
     void rebuild_keeps_the_focus();
     void focus_moves_on_when_its_control_goes();
+    void window_opens_with_no_control_marked();
 };
 
 void TestKeyboard::focused_controls_are_marked_data()
@@ -219,6 +220,19 @@ void TestKeyboard::focus_moves_on_when_its_control_goes()
     QVERIFY(panel(w)->isAncestorOf(focused));
     QVERIFY(focused->isVisible());
     QVERIFY(!w.controls.value(u"hairSat"_s));
+}
+
+void TestKeyboard::window_opens_with_no_control_marked()
+{
+    ActiveWindow a;
+    QVERIFY(a.ready());
+    settle();
+    QCOMPARE(QApplication::focusWidget(), &a.w);
+    QTest::keyClick(&a.w, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), find_button(a.w.top_bar, u"捏脸"_s));
+    // Not a stop of its own: the walk from the first button comes round to it again.
+    const QList<QWidget*> walk = tab_walk(a.w);
+    QVERIFY(!walk.contains(&a.w));
 }
 
 QTEST_MAIN(TestKeyboard)
