@@ -23,10 +23,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (asset_dir().isEmpty()) {
-        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+    if (!assets_found())
         return 1;
-    }
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
     // Runs after the first export are the warm ones.
     QTemporaryDir dir;
@@ -145,7 +143,8 @@ int main(int argc, char** argv)
         int n = 0;
         step = best_ms(runs * 20, [&] {
             // One motion and the repaint it causes, across the whole stage.
-            send(QEvent::MouseMove, from + QPointF(3.0 * (++n % 40), 1.5 * (n % 20)));
+            ++n;
+            send(QEvent::MouseMove, from + QPointF(3.0 * (n % 40), 1.5 * (n % 20)));
             surface->repaint();
         });
         send(QEvent::MouseButtonRelease, from);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recipe/look.h"
+#include "recipe/paths.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -28,6 +29,15 @@ inline double best_ms(int runs, const std::function<void()>& work)
 }
 
 // The common baseline: best time of one 400 x 330 image copy, printed.
+// True when the shipped artwork can be found; says how to point at it otherwise.
+inline bool assets_found()
+{
+    if (!asset_dir().isEmpty())
+        return true;
+    std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+    return false;
+}
+
 inline double image_copy_baseline()
 {
     QImage image(400, 330, QImage::Format_ARGB32_Premultiplied);

@@ -18,10 +18,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (asset_dir().isEmpty()) {
-        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+    if (!assets_found())
         return 1;
-    }
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
     QTemporaryDir dir;
     set_data_dir(dir.path());

@@ -56,10 +56,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (asset_dir().isEmpty()) {
-        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+    if (!assets_found())
         return 1;
-    }
     const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
     const QSize size(1600, 1320);
     QImage target(size, QImage::Format_ARGB32_Premultiplied);

@@ -53,10 +53,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (asset_dir().isEmpty()) {
-        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+    if (!assets_found())
         return 1;
-    }
     const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 40;
 
     const std::vector<Scenario> scenarios = {

@@ -83,10 +83,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (asset_dir().isEmpty()) {
-        std::fprintf(stderr, "no asset directory: set PINBLOOM_ASSET_DIR\n");
+    if (!assets_found())
         return 1;
-    }
     const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 40;
     QTemporaryDir dir;
     set_data_dir(dir.path());

@@ -1,31 +1,11 @@
 #include "geometry/contour_tools.h"
 
+#include "points.h"
+
 #include <QTest>
 
-using Points = std::vector<QPointF>;
-Q_DECLARE_METATYPE(Points)
 
 namespace {
-
-// "x,y x,y ..." to points.
-Points pts(const char* text)
-{
-    Points out;
-    for (const QString& pair :
-         QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList xy = pair.split(QLatin1Char(','));
-        out.emplace_back(xy.at(0).toDouble(), xy.at(1).toDouble());
-    }
-    return out;
-}
-
-QString show(const Points& points)
-{
-    QStringList parts;
-    for (const QPointF& p : points)
-        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-    return parts.join(QLatin1Char(' '));
-}
 
 const char* NOTCHED = "0,0 3,0 4,2 5,0 8,0 8,6 0,6 0,0";
 const char* AROUND_NOTCH = "3,-1 5,-1 5,2 3,2";

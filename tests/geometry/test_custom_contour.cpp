@@ -1,4 +1,5 @@
 #include "geometry/custom_contour.h"
+#include "points.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,29 +8,8 @@
 #include <QTest>
 #include <cmath>
 
-using Points = std::vector<QPointF>;
-Q_DECLARE_METATYPE(Points)
 
 namespace {
-
-// "x,y x,y ..." to points.
-Points pts(const char* text)
-{
-    Points out;
-    for (const QString& pair : QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QStringList xy = pair.split(QLatin1Char(','));
-        out.emplace_back(xy.at(0).toDouble(), xy.at(1).toDouble());
-    }
-    return out;
-}
-
-QString show(const Points& points)
-{
-    QStringList parts;
-    for (const QPointF& p : points)
-        parts << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
-    return parts.join(QLatin1Char(' '));
-}
 
 QStringList L(std::initializer_list<const char*> texts)
 {
