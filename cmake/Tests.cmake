@@ -7,7 +7,7 @@ function(pinbloom_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test pinbloom_warnings ${T_LIBS})
     target_compile_definitions(${name} PRIVATE
         PINBLOOM_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        PINBLOOM_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata")
+        PINBLOOM_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     add_test(NAME ${name} COMMAND ${name})
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     set_tests_properties(${name} PROPERTIES
