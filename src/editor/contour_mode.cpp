@@ -2,6 +2,7 @@
 
 #include "editor/color_button.h"
 #include "editor/flow_layout.h"
+#include "editor/look_limits.h"
 #include "editor/part_presets.h"
 #include "geometry/custom_contour.h"
 #include "geometry/polygon.h"
@@ -73,7 +74,7 @@ struct Hit {
 
 QPointF ContourMode::part_point(QPointF pos) const
 {
-    return w.view->part_transform(w.category).inverted().map(w.view->model_point(pos));
+    return look_limits::clamp(w.view->part_transform(w.category).inverted().map(w.view->model_point(pos)));
 }
 
 void ContourMode::enter()
@@ -211,12 +212,18 @@ void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton butt
         w.drawing = true;
         outline = {p};
     } else if (kind == PointerKind::Move && w.drawing) {
-        if (distance(p, outline.last()) >= 3)
-            outline.append(p);
+        // The outline stops growing at a mark's point limit; told once.
+        if (distance(p, outline.last()) >= 3) {
+            if (outline.size() < look_limits::POINTS)
+                outline.append(p);
+            else if (outline.size() == look_limits::POINTS && w.feedback->text() != look_limits::MSG_POINTS)
+                w.feedback->setText(look_limits::MSG_POINTS);
+        }
     } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
         w.drawing = false;
         // A loop that could not be cut into triangles would mask nothing
-        // sensible: dropped without a word.
+        // sensible: dropped without a word. One that would take the look
+        // past a limit is taken back with the reason.
         if (outline.size() >= 3 && geometry::simple_polygon(span_of(outline))) {
             w.remember();
             Mark mark;
@@ -228,6 +235,7 @@ void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton butt
             mark.set_radius(1);
             mark.set_color(QStringLiteral("#ffffff"));
             ensure_edges()->append(mark);
+            w.keep_edit();
         }
         outline.clear();
     }
@@ -376,13 +384,25 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
         node_selection.clear();
         Mark& mark = marks[edge.mark + offset];
         QList<QPointF> pts = mark.points();
-        const QPointF added = edge.reflected ? mirrored(p) : p;
+        const QPointF added = look_limits::clamp(edge.reflected ? mirrored(p) : p);
         pts.insert(edge.index + 1, added);
         if (w.mirror && !mark.mirror() && std::abs(added.x() - 200) > 1) {
-            const QPointF image = mirrored(added);
+            const QPointF image = look_limits::clamp(mirrored(added));
             pts.insert(custom_contour::nearest_edge(span_of(pts), image) + 1, image);
         }
         mark.set_points(pts);
+    }
+    // Seeding the outlines, inserting a vertex: each may pass a limit.
+    if (!w.keep_edit()) {
+        node_mark = node_index = paired_index = -1;
+    } else if (node_index >= 0) {
+        // Every moved vertex may come to need the longest text of a point.
+        const qsizetype moved = std::max<qsizetype>(node_selection.size() * 2, 2);
+        w.budget.begin(w.look);
+        if (!w.budget.take(moved * 52)) {
+            node_mark = node_index = paired_index = -1;
+            w.feedback->setText(look_limits::MSG_SIZE);
+        }
     }
     w.refresh();
 }
@@ -415,16 +435,16 @@ void ContourMode::drag_vertex(QPointF p)
         }
         for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
             QPointF& q = (*marks)[it.key().first].edit_points()[it.key().second];
-            q += it.value();
+            q = look_limits::clamp(q + it.value());
         }
         group_anchor = p;
     } else {
         QList<QPointF>& pts = (*marks)[node_mark].edit_points();
-        const QPointF target = reflected_drag ? mirrored(p) : p;
+        const QPointF target = look_limits::clamp(reflected_drag ? mirrored(p) : p);
         const QPointF d = target - pts[node_index];
         pts[node_index] = target;
         if (w.mirror && paired_index >= 0 && paired_index < pts.size())
-            pts[paired_index] += QPointF(-d.x(), d.y());
+            pts[paired_index] = look_limits::clamp(pts[paired_index] + QPointF(-d.x(), d.y()));
     }
     w.refresh();
 }

@@ -15,7 +15,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QCloseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -89,6 +92,7 @@ void EditorWindow::load_saved_look()
     const LookFileResult saved = read_saved_look(save_path);
     if (saved.ok)
         look = recipe_look(saved.recipe);
+    saved_look_ = look;
 }
 
 void EditorWindow::build_frame()
@@ -169,6 +173,7 @@ void EditorWindow::build_frame()
 
     feedback = new QLabel;
     files = new FileWriter(this);
+    connect(files, &FileWriter::written, this, &EditorWindow::written);
     feedback->setWordWrap(true);
     QPalette fp = feedback->palette();
     fp.setColor(QPalette::WindowText, FEEDBACK_COLOR);
@@ -209,19 +214,29 @@ Look EditorWindow::get_look() const
     return Look(look);
 }
 
-void EditorWindow::set_look(const Look& value)
+bool EditorWindow::set_look(const Look& value)
 {
+    if (const QString why = look_limits::why_not(value); !why.isEmpty()) {
+        feedback->setText(why);
+        return false;
+    }
     remember();
     look = value;
     build_panel();
     show_activities(false);
+    return true;
 }
 
-void EditorWindow::wear_gift(const Look& value)
+bool EditorWindow::wear_gift(const Look& value)
 {
+    if (const QString why = look_limits::why_not(value); !why.isEmpty()) {
+        feedback->setText(why);
+        return false;
+    }
     remember();
     look = value;
     refresh();
+    return true;
 }
 
 void EditorWindow::show_activities(bool on)
@@ -264,8 +279,71 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
     // write counts like a failure to open. The copy shares the look's data.
     const Look r = recipe(look);
     feedback->setText(QStringLiteral("正在保存…"));
+    const bool saving = path == save_path;
     files->write(path, [r] { return json_text(r); },
-                 [this, ok_text, failed_text](bool ok) { feedback->setText(ok ? ok_text : failed_text); });
+                 [this, r, saving, ok_text, failed_text](bool ok) {
+                     if (ok && saving)
+                         saved_look_ = recipe_look(r);
+                     feedback->setText(ok ? ok_text : failed_text);
+                 });
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (files->busy()) {
+        // The process must not end with a save half done or its failure
+        // unseen: the window stays until every write has ended.
+        event->ignore();
+        close_when_written_ = true;
+        feedback->setText(QStringLiteral("正在保存，完成后关闭窗口…"));
+        return;
+    }
+    if (!discard_on_close_ && look != saved_look_) {
+        event->ignore();
+        ask_before_close();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void EditorWindow::written(bool ok)
+{
+    write_failed_ = write_failed_ || !ok;
+    if (files->busy() || !close_when_written_)
+        return;
+    close_when_written_ = false;
+    const bool failed = write_failed_;
+    write_failed_ = false;
+    // A failed write keeps the window open, its message in the label.
+    if (!failed)
+        close();
+}
+
+void EditorWindow::ask_before_close()
+{
+    if (findChild<QMessageBox*>(QStringLiteral("close_question")))
+        return;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Pinbloom"),
+                                QStringLiteral("当前造型还没有保存，关闭前要保存吗？"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("close_question"));
+    box->setInformativeText(QStringLiteral("不保存的话，这次的修改会丢失。"));
+    QPushButton* save = box->addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box->addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(save);
+    box->setEscapeButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* pressed) {
+        if (pressed == save) {
+            write_failed_ = false;
+            close_when_written_ = true;
+            save_look();
+        } else if (pressed == discard) {
+            discard_on_close_ = true;
+            close();
+        }
+    });
+    box->open();
 }
 
 QImage EditorWindow::preview_image()

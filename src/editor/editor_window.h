@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look_limits.h"
 #include "editor/look_panel.h"
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"
@@ -104,8 +105,10 @@ public:
 
     // Window, views and the saved look.
     Look get_look() const;
-    void set_look(const Look& value);
-    void wear_gift(const Look& value);
+    // The look writers: a look the editor may not hold (look_limits) is
+    // refused with its message and leaves everything as it was; false then.
+    bool set_look(const Look& value);
+    bool wear_gift(const Look& value);
     void show_activities(bool on);
     void show_gifts();
     void save_look();
@@ -136,6 +139,13 @@ public:
     bool importing() const { return import_running_ > 0; }
 
     // The edit history and the look changes.
+    // The room left in the recipe for the growing edit under way.
+    look_limits::Budget budget;
+    // After a one-shot edit that began with `remember`: keeps it when the
+    // look is still one the editor may hold, or the remembered one was not
+    // either; otherwise puts the remembered look back, says why in the
+    // feedback label and returns false.
+    bool keep_edit();
     void remember();
     void undo();
     void redo();
@@ -191,10 +201,23 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing waits for pending writes and asks once about unsaved changes.
+    void closeEvent(QCloseEvent* event) override;
     // Hands the preview's pointer events to on_draw_input.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The look as last saved by "保存造型" or loaded at start; closing asks
+    // before a different one is dropped.
+    Look saved_look_;
+    // The user chose "不保存" in the question before closing.
+    bool discard_on_close_ = false;
+    // A close waits for the writes under way; set again by each failure.
+    bool close_when_written_ = false;
+    bool write_failed_ = false;
+    void ask_before_close();
+    void written(bool ok);
+
     void export_photo(const QString& path);
     void share_look(const QString& path);
     void finish_import(int generation, const LookFileResult& result);

@@ -31,6 +31,7 @@ void FileWriter::write(const QString& path, std::function<QByteArray()> content,
                 [this, ok, done] {
                     --pending_;
                     done(ok);
+                    emit written(ok);
                 },
                 Qt::QueuedConnection);
         },

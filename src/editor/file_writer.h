@@ -24,6 +24,10 @@ public:
     // True while writes are pending.
     bool busy() const { return pending_ > 0; }
 
+signals:
+    // After each write's `done`, with whether the file was written.
+    void written(bool ok);
+
 private:
     QThread thread_;
     QObject* worker_ = nullptr;

@@ -26,6 +26,18 @@ void EditorWindow::remember()
         history.removeFirst();
 }
 
+bool EditorWindow::keep_edit()
+{
+    const QString why = look_limits::why_not(look);
+    // Only an edit that broke a limit is taken back; a look that came in
+    // broken some other way is no reason to refuse mending it.
+    if (why.isEmpty() || history.isEmpty() || !look_limits::why_not(history.last()).isEmpty())
+        return true;
+    look = history.takeLast();
+    feedback->setText(why);
+    return false;
+}
+
 void EditorWindow::undo()
 {
     if (history.isEmpty())

@@ -1,12 +1,14 @@
 #include "editor/ink_tools.h"
 
 #include "editor/contour_mode.h"
+#include "editor/look_limits.h"
 #include "geometry/contour_tools.h"
 #include "geometry/polygon.h"
 #include "render/portrait_view.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -42,7 +44,19 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
     case PointerKind::Press: {
         if (button != Qt::LeftButton)
             return;
+        // A layer holds at most so many marks, and the recipe must stay
+        // importable: such a press draws nothing.
+        if (w.look.marks(w.category).size() >= look_limits::MARKS) {
+            w.feedback->setText(look_limits::MSG_MARKS);
+            return;
+        }
+        w.budget.begin(w.look);
+        if (!w.budget.take(look_limits::MARK_BYTES)) {
+            w.feedback->setText(look_limits::MSG_SIZE);
+            return;
+        }
         w.drawing = true;
+        stopped_ = false;
         // Before anything else, so that one undo takes the whole stroke back,
         // even the list it created.
         w.remember();
@@ -75,10 +89,17 @@ void StrokeTool::add_point(QPointF pos)
     if (w.contour->on)
         p = w.view->layer_transform(w.category).inverted().map(p);
     // std::round takes halves away from zero.
-    p = QPointF(std::round(p.x()), std::round(p.y()));
+    p = look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
     QList<Mark>* marks = w.look.edit_marks(w.category);
-    if (!marks || marks->isEmpty())
+    if (!marks || marks->isEmpty() || stopped_)
         return;
+    // The stroke stops growing at a limit; the user is told once.
+    const bool full = marks->last().points().size() >= look_limits::POINTS;
+    if (full || !w.budget.take(look_limits::POINT_BYTES)) {
+        stopped_ = true;
+        w.feedback->setText(full ? look_limits::MSG_POINTS : look_limits::MSG_SIZE);
+        return;
+    }
     marks->last().append_point(p);
     w.refresh();
 }
@@ -111,9 +132,11 @@ void LoopTool::apply(bool straighten)
         const std::vector<QPointF> result = contour_tools::edit(span_of(points), loop, straighten);
         if (same_points(result, span_of(points)))
             continue;
+
         w.remember();
         (*w.look.edit_marks(w.category))[i].set_points(
             QList<QPointF>(result.begin(), result.end()));
+        w.keep_edit();
         return;
     }
 }
@@ -164,7 +187,7 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
                marks && node_mark < marks->size() &&
                node_index < (*marks)[node_mark].points().size()) {
         (*marks)[node_mark].edit_points()[node_index] =
-            QPointF(std::round(p.x()), std::round(p.y()));
+            look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
     }
     w.refresh();
 }
@@ -207,6 +230,8 @@ QString smooth_contour(EditorWindow& w)
             cut << a + (b - a) * 0.25 << a + (b - a) * 0.75;
         }
         (*w.look.edit_marks(w.category))[i].set_points(cut);
+        if (!w.keep_edit())
+            return w.feedback->text();
         w.refresh();
         return QStringLiteral("已平滑当前轮廓");
     }

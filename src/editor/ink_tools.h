@@ -25,6 +25,8 @@ public:
 
 private:
     EditorWindow& w;
+    // The stroke reached a limit: later motion adds nothing.
+    bool stopped_ = false;
 };
 
 // "局部圆滑", "局部拉直": a loop drawn on the preview; on release the

@@ -166,6 +166,6 @@ void EditorWindow::finish_import(int generation, const LookFileResult& result)
         feedback->setText(result.error);
         return;
     }
-    set_look(recipe_look(result.recipe));
-    feedback->setText(QStringLiteral("已导入造型，可继续编辑"));
+    if (set_look(recipe_look(result.recipe)))
+        feedback->setText(QStringLiteral("已导入造型，可继续编辑"));
 }

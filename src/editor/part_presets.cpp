@@ -3,6 +3,7 @@
 #include "editor/contour_mode.h"
 #include "editor/editor_window.h"
 #include "editor/flow_layout.h"
+#include "editor/look_limits.h"
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"
 #include "recipe/json.h"
@@ -146,14 +147,36 @@ void PartPresets::select_preset(int index)
     const QJsonArray list = read_presets();
     if (index < 0 || index >= list.size())
         return;
-    active_preset = index;
-    restore_part(list.at(index).toObject());
+    restore_part(list.at(index).toObject(), index);
 }
 
-void PartPresets::restore_part(const QJsonObject& record)
+bool PartPresets::restore_part(const QJsonObject& record, int index)
+{
+    // The record is judged by what it brings alone, written into an empty
+    // look: a fault of the current look is no fault of the preset's.
+    const Look alone = with_record(Look(), record);
+    if (!valid(recipe(alone))) {
+        w.feedback->setText(S("预设已损坏，无法恢复"));
+        return false;
+    }
+    // Together with the rest of the look it may still pass a limit (the
+    // size of the recipe); a look that came in broken stays mendable.
+    const Look next = with_record(w.look, record);
+    if (const QString why = look_limits::why_not(next);
+        !why.isEmpty() && look_limits::why_not(w.look).isEmpty()) {
+        w.feedback->setText(why);
+        return false;
+    }
+    active_preset = index;
+    w.remember();
+    w.look = next;
+    w.build_panel();
+    return true;
+}
+
+Look PartPresets::with_record(Look next, const QJsonObject& record) const
 {
     const QString& category = w.category;
-    Look next = w.look;
 
     const QJsonValue variant = record.value(S("variant"));
     if (!variant.isNull() && !variant.isUndefined())
@@ -181,16 +204,7 @@ void PartPresets::restore_part(const QJsonObject& record)
     for (const QJsonValue& m : record.value(S("marks")).toArray())
         marks << Mark::from_json(m);
     next.set_marks(category, marks);
-
-    // A hand-edited record could make the look one that cannot be saved and
-    // read back; such a record is refused whole.
-    if (!valid(recipe(next))) {
-        w.feedback->setText(S("预设已损坏，无法恢复"));
-        return;
-    }
-    w.remember();
-    w.look = next;
-    w.build_panel();
+    return next;
 }
 
 void PartPresets::add_buttons(FlowLayout* row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include "recipe/look.h"
 #include <QJsonObject>
 #include <QString>
 
@@ -28,8 +29,11 @@ public:
     void store_part(bool overwrite);
     // A preset button: restores the record at `index` of the whole list.
     void select_preset(int index);
-    // Writes a record into the look for the current category, as one edit.
-    void restore_part(const QJsonObject& record);
+    // Writes a record into the look for the current category, as one edit,
+    // and makes `index` the active preset. A record that is faulty on its
+    // own, or that would give a look the editor may not hold, is refused
+    // with its message and changes nothing; false then.
+    bool restore_part(const QJsonObject& record, int index = -1);
 
     // The record the current category would be saved as, named `name`.
     QJsonObject record(const QString& name) const;
@@ -38,5 +42,7 @@ public:
     void add_buttons(FlowLayout* row);
 
 private:
+    // `look` with the record written into the current category.
+    Look with_record(Look look, const QJsonObject& record) const;
     EditorWindow& w;
 };

@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include <QMessageBox>
+
 #include "recipe/look.h"
 #include "render/portrait_view.h"
 
@@ -46,6 +48,9 @@ private slots:
     void wear_gift_leaves_gifts_panel_open();
     void preview_reads_back_the_view();
     void every_widget_uses_the_interface_font();
+    void closing_asks_about_unsaved_changes_data();
+    void closing_asks_about_unsaved_changes();
+    void closing_waits_for_pending_writes();
 };
 
 void TestEditorWindow::first_start_without_saved_look()
@@ -348,6 +353,82 @@ void TestEditorWindow::every_widget_uses_the_interface_font()
     w.choose_group(QStringLiteral("accessory"));
     check(QStringLiteral("accessory"));
     QCOMPARE(QFontInfo(w.feedback->font()).pixelSize(), 16);
+}
+
+// The question a close with unsaved changes asks, once it is shown.
+static QMessageBox* close_question(EditorWindow& w)
+{
+    return w.findChild<QMessageBox*>(u"close_question"_s);
+}
+
+void TestEditorWindow::closing_asks_about_unsaved_changes_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << u"保存"_s << true << true;
+    QTest::newRow("discard") << u"不保存"_s << true << false;
+    QTest::newRow("keep open") << u"取消"_s << false << false;
+}
+
+void TestEditorWindow::closing_asks_about_unsaved_changes()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    DataDir data;
+    const QString file = data.path(u"oc-look.json"_s);
+    EditorWindow w;
+    w.show();
+    // Unchanged since start: closes without a word.
+    QVERIFY(w.close());
+    QVERIFY(!close_question(w));
+    w.show();
+    w.change(u"style"_s, u"bob"_s);
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QMessageBox* box = close_question(w);
+    QVERIFY(box);
+    QVERIFY(press(box, answer));
+    wait_for_files(w);
+    QTRY_COMPARE(!w.isVisible(), closed);
+    QCOMPARE(QFile::exists(file), saved);
+    if (saved) {
+        QCOMPARE(w.feedback->text(), u"已保存造型，重开可恢复"_s);
+        EditorWindow again;
+        QCOMPARE(again.look, w.look);
+    }
+    // Once saved, closing asks nothing more.
+    if (!closed) {
+        w.save_look();
+        wait_for_files(w);
+        QVERIFY(w.close());
+    }
+}
+
+void TestEditorWindow::closing_waits_for_pending_writes()
+{
+    DataDir data;
+    EditorWindow w;
+    w.show();
+    w.change(u"style"_s, u"curl"_s);
+    // The write fails: the window stays, saying so.
+    w.save_path = data.path(u"no-such-folder/oc-look.json"_s);
+    w.save_look();
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    wait_for_files(w);
+    QCOMPARE(w.feedback->text(), u"写入失败"_s);
+    QVERIFY(w.isVisible());
+    QVERIFY(!close_question(w));
+    // Written at last: the close asked for meanwhile goes through.
+    w.save_path = data.path(u"oc-look.json"_s);
+    w.save_look();
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    wait_for_files(w);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(QFile::exists(w.save_path));
 }
 
 QTEST_MAIN(TestEditorWindow)
