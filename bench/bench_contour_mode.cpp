@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     std::printf("repaint with the seeds numbered, nothing changed: %.3f ms (%.1f x baseline)\n", still,
                 still / baseline);
 
-    const QList<Mark> seeds = w.view->seed_edges(w.look);
+    const QList<Mark> seeds = w.view->seed_edges(w.look());
     qsizetype vertices = 0;
     for (const Mark& m : seeds)
         vertices += m.points().size();
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     Mark big = seeds.first();
     big.set_points(ring);
     big.set_mirror(true);
-    w.look.set_marks(QStringLiteral("fringe"), {big});
+    w.document().edit([&](Look& l) { l.set_marks(QStringLiteral("fringe"), {big}); });
     w.refresh();
     w.view->repaint();
     const double still720 = best_ms(20, [&] { w.view->repaint(); });

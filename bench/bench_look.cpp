@@ -176,13 +176,13 @@ void imports(int argc, char** argv)
         while (w.importing())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QApplication::processEvents();
-        if (w.history.size() != i + 1) {
+        if (w.document().history().size() != i + 1) {
             std::printf("import %d: %s\n", i, qPrintable(w.feedback->text()));
             return;
         }
         if (i == 0 || i == 15 || i == 31)
             std::printf("after import %2d: heap %7.1f MiB (window before: %.1f), history %lld\n", i + 1,
-                        heap_mb(), start, qlonglong(w.history.size()));
+                        heap_mb(), start, qlonglong(w.document().history().size()));
     }
     std::printf("32 imports of different %.1f MiB recipes: heap %.1f MiB in use, peak resident %.0f MiB\n",
                 file_mb, heap_mb(), peak_rss_mb());
@@ -195,7 +195,7 @@ void history_entries(int argc, char** argv)
     set_data_dir(dir.path());
     EditorWindow w;
     w.set_look(recipe_look(*parse_look(largest_recipe())));
-    w.history.clear();
+    w.document().clear_history();
     QApplication::processEvents();
     QSlider* slider = w.controls.value(QStringLiteral("backWidth"));
     const int steps = 32;
@@ -207,16 +207,16 @@ void history_entries(int argc, char** argv)
     }
     const double slider_kb = (heap_mb() - before) * 1024 / steps;
     std::printf("history entry after a slider step on the largest look: %.1f KiB (history %lld)\n", slider_kb,
-                qlonglong(w.history.size()));
-    w.history.clear();
+                qlonglong(w.document().history().size()));
+    w.document().clear_history();
     before = heap_mb();
     for (int i = 0; i < steps; ++i) {
-        w.remember();
-        w.look.edit_marks(QStringLiteral("face"))->last().append_point({float(i), 1});
+        w.document().remember();
+        w.document().edit([&](Look& l) { l.edit_marks(QStringLiteral("face"))->last().append_point({float(i), 1}); });
     }
     const double point_kb = (heap_mb() - before) * 1024 / steps;
     std::printf("history entry after a stroke point (the touched mark of %lld points is copied): %.1f KiB\n",
-                qlonglong(w.look.marks(QStringLiteral("face")).last().points().size()), point_kb);
+                qlonglong(w.look().marks(QStringLiteral("face")).last().points().size()), point_kb);
 }
 
 // What "保存造型" and "分享参数" cost the interface thread on the largest look.
@@ -242,7 +242,7 @@ void saving(int argc, char** argv)
         w.save_look();
         settle();
     });
-    const double text_ms = best_ms(3, [&] { (void)json_text(recipe(w.look)); });
+    const double text_ms = best_ms(3, [&] { (void)json_text(recipe(w.look())); });
     std::printf("save of the largest look (%.1f MiB): the press costs the interface thread %.2f ms = %.2f x copy;"
                 " written beside it in %.1f ms = %.0f x copy (of which the text %.1f ms); %s\n",
                 mb(text.size()), interface_ms, interface_ms / copy_ms, whole_ms, whole_ms / copy_ms, text_ms,

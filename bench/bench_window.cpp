@@ -115,7 +115,7 @@ int main(int argc, char** argv)
             if (argc > 2 && !QByteArray(s.name).contains(argv[2]))
                 continue;
             EditorWindow w;
-            w.look = s.heavy ? heavy_look() : Look();
+            w.document().load(s.heavy ? heavy_look() : Look());
             w.resize(size);
             w.show();
             w.choose_group(s.category);

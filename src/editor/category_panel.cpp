@@ -266,35 +266,33 @@ void EditorWindow::build_category_body()
 
     if (category == QStringLiteral("visual")) {
         params->addWidget(toggle(QStringLiteral("发丝描边"),
-                                 look_flag(look, QStringLiteral("outline"), true),
-                                 [this](bool on) { change(QStringLiteral("outline"), on); }));
+                                 look_flag(look(), QStringLiteral("outline"), true),
+                                 [this](bool on) { doc_.change(QStringLiteral("outline"), on); }));
         params->addWidget(toggle(QStringLiteral("发丝内阴影"),
-                                 look_flag(look, QStringLiteral("shade"), true),
-                                 [this](bool on) { change(QStringLiteral("shade"), on); }));
+                                 look_flag(look(), QStringLiteral("shade"), true),
+                                 [this](bool on) { doc_.change(QStringLiteral("shade"), on); }));
     }
 
     const bool hair = category == QStringLiteral("style") || category == QStringLiteral("fringe");
     if (hair) {
         params->addWidget(toggle(
-            QStringLiteral("前后发同色"), look_flag(look, QStringLiteral("hairLinked"), true),
+            QStringLiteral("前后发同色"), look_flag(look(), QStringLiteral("hairLinked"), true),
             [this](bool on) {
-                remember();
-                look.insert(QStringLiteral("hairLinked"), on);
-                // Either way the fringe starts from the shared colour, so
-                // unlinking changes nothing on screen.
-                look.insert(QStringLiteral("fringeHue"),
-                            look.value(QStringLiteral("hue")).isUndefined()
-                                ? QJsonValue(165)
-                                : look.value(QStringLiteral("hue")));
-                look.insert(QStringLiteral("fringeSat"),
-                            look.value(QStringLiteral("hairSat")).isUndefined()
-                                ? QJsonValue(100)
-                                : look.value(QStringLiteral("hairSat")));
-                look.insert(QStringLiteral("fringeValue"),
-                            look.value(QStringLiteral("hairValue")).isUndefined()
-                                ? QJsonValue(100)
-                                : look.value(QStringLiteral("hairValue")));
-                build_panel();
+                doc_.remember();
+                doc_.edit(
+                    [on](Look& look) {
+                        look.insert(QStringLiteral("hairLinked"), on);
+                        // Either way the fringe starts from the shared
+                        // colour, so unlinking changes nothing on screen.
+                        const auto shared = [&look](const char* key, int fallback) {
+                            const QJsonValue v = look.value(QString::fromLatin1(key));
+                            return v.isUndefined() ? QJsonValue(fallback) : v;
+                        };
+                        look.insert(QStringLiteral("fringeHue"), shared("hue", 165));
+                        look.insert(QStringLiteral("fringeSat"), shared("hairSat", 100));
+                        look.insert(QStringLiteral("fringeValue"), shared("hairValue", 100));
+                    },
+                    LookDocument::Scope::Rebuild);
             }));
     }
 
@@ -314,13 +312,12 @@ void EditorWindow::build_category_body()
 
     if (category != BG_KEY && category != QStringLiteral("visual")) {
         const bool hidden =
-            look.value(QStringLiteral("hidden")).toObject().value(category).toBool(false);
+            look().value(QStringLiteral("hidden")).toObject().value(category).toBool(false);
         params->addWidget(toggle(QStringLiteral("隐藏本层"), hidden, [this](bool on) {
-            remember();
-            QJsonObject map = look.value(QStringLiteral("hidden")).toObject();
+            doc_.remember();
+            QJsonObject map = look().value(QStringLiteral("hidden")).toObject();
             map.insert(category, on);
-            look.insert(QStringLiteral("hidden"), map);
-            refresh();
+            doc_.edit([&map](Look& look) { look.insert(QStringLiteral("hidden"), map); });
         }));
     }
 
@@ -410,19 +407,19 @@ void EditorWindow::build_tray()
     if (category == BG_KEY) {
         auto* picker = new ColorButton(
             QStringLiteral("调色"),
-            QColor(look_text(look, BG_KEY, QStringLiteral("#f5f5ed"))));
+            QColor(look_text(look(), BG_KEY, QStringLiteral("#f5f5ed"))));
         for (const Swatch& s : BACKGROUNDS)
             tray->addWidget(btn(s.label, [this, picker, color = s.color] {
-                change(BG_KEY, color);
+                doc_.change(BG_KEY, color);
                 // The picker opens at the background shown, not the one it was built with.
                 picker->set_color(QColor(color));
             }));
         for (const KeyLabel& p : PATTERNS)
             tray->addWidget(
-                btn(p.label, [this, key = p.key] { change(QStringLiteral("bgTexture"), key); }));
-        connect(picker, &ColorButton::started, this, [this] { remember(); });
+                btn(p.label, [this, key = p.key] { doc_.change(QStringLiteral("bgTexture"), key); }));
+        connect(picker, &ColorButton::started, this, [this] { doc_.remember(); });
         connect(picker, &ColorButton::picked, this,
-                [this](const QColor& c) { set_value(BG_KEY, c.name(QColor::HexRgb)); });
+                [this](const QColor& c) { doc_.set_value(BG_KEY, c.name(QColor::HexRgb)); });
         tray->addWidget(picker);
         return;
     }
@@ -436,7 +433,7 @@ void EditorWindow::build_tray()
         }
         for (qsizetype i = 0; i < g->variants.size(); ++i) {
             const Variant& v = g->variants[i];
-            Button* b = btn(v.label, [this, key = v.key] { change(category, key); });
+            Button* b = btn(v.label, [this, key = v.key] { doc_.change(category, key); });
             // In a tray of pictures every variant shows one, "none" an empty slot.
             QPixmap icon = icons[i];
             if (icon.isNull() && pictured)
@@ -462,22 +459,22 @@ void EditorWindow::build_tray()
     if (category == QStringLiteral("visual"))
         for (const KeyLabel& o : OUTLINES)
             tray->addWidget(btn(
-                o.label, [this, key = o.key] { change(QStringLiteral("outlineScope"), key); }));
+                o.label, [this, key = o.key] { doc_.change(QStringLiteral("outlineScope"), key); }));
 
     if (category == QStringLiteral("lashes"))
         tray->addWidget(btn(QStringLiteral("允许睫毛遮挡眼睛"), [this] {
-            change(QStringLiteral("lashFront"), !look_flag(look, QStringLiteral("lashFront"), true));
+            doc_.change(QStringLiteral("lashFront"), !look_flag(look(), QStringLiteral("lashFront"), true));
         }));
     if (category == QStringLiteral("face"))
         tray->addWidget(btn(QStringLiteral("腮红开关"), [this] {
-            change(QStringLiteral("blush"), !look_flag(look, QStringLiteral("blush"), true));
+            doc_.change(QStringLiteral("blush"), !look_flag(look(), QStringLiteral("blush"), true));
         }));
     if (category == QStringLiteral("accessory") || category == QStringLiteral("rear")) {
         const bool front = category == QStringLiteral("accessory");
         const QString key = front ? QStringLiteral("accessoryColor") : QStringLiteral("rearColor");
         const QString fallback = front ? QStringLiteral("#427a65") : QStringLiteral("#d1b978");
-        auto* picker = new ColorButton(QStringLiteral("饰品颜色"), QColor(look_text(look, key, fallback)));
-        connect(picker, &ColorButton::started, this, [this] { remember(); });
+        auto* picker = new ColorButton(QStringLiteral("饰品颜色"), QColor(look_text(look(), key, fallback)));
+        connect(picker, &ColorButton::started, this, [this] { doc_.remember(); });
         connect(picker, &ColorButton::picked, this,
                 [this, key](const QColor& c) { recolor_ornament(key, c); });
         tray->addWidget(picker);
@@ -487,12 +484,13 @@ void EditorWindow::build_tray()
 void EditorWindow::recolor_ornament(const QString& key, const QColor& color)
 {
     const QString text = color.name(QColor::HexRgb);
-    look.insert(key, text);
-    if (QList<Mark>* marks = look.edit_marks(category))
-        for (Mark& mark : *marks)
-            if (mark.is_map() && mark.tool() != QStringLiteral("擦除") && mark.tool() != QStringLiteral("挖孔"))
-                mark.set_color(text);
-    refresh();
+    doc_.edit([&](Look& look) {
+        look.insert(key, text);
+        if (QList<Mark>* marks = look.edit_marks(category))
+            for (Mark& mark : *marks)
+                if (mark.is_map() && mark.tool() != QStringLiteral("擦除") && mark.tool() != QStringLiteral("挖孔"))
+                    mark.set_color(text);
+    });
 }
 
 void EditorWindow::build_tool_rows()
@@ -507,18 +505,18 @@ void EditorWindow::build_tool_rows()
     }
     tools->addWidget(btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(*this)); }));
 
-    FlowLayout* brush = row(params);
-    auto* picker = new ColorButton(QString(), brush_color, true);
+    FlowLayout* brush_row = row(params);
+    auto* picker = new ColorButton(QString(), brush.color, true);
     picker->setObjectName(QStringLiteral("brush_color"));
     picker->setMinimumSize(42, 29);
     picker->setToolTip(QStringLiteral("笔刷颜色"));
-    connect(picker, &ColorButton::picked, this, [this](const QColor& c) { brush_color = c; });
-    brush->addWidget(picker);
-    brush->addWidget(toggle(QStringLiteral("左右对称"), mirror, [this](bool on) { mirror = on; }));
+    connect(picker, &ColorButton::picked, this, [this](const QColor& c) { brush.color = c; });
+    brush_row->addWidget(picker);
+    brush_row->addWidget(toggle(QStringLiteral("左右对称"), brush.mirror, [this](bool on) { brush.mirror = on; }));
 
-    add_slider({QStringLiteral("笔刷大小"), QStringLiteral("radius"), 1, 16, double(brush_radius)});
-    add_slider({QStringLiteral("马赛克程度"), QStringLiteral("mosaic"), 1, 8, double(mosaic)});
-    add_slider({QStringLiteral("边缘虚化"), QStringLiteral("feather"), 0, 100, double(feather)});
+    add_slider({QStringLiteral("笔刷大小"), QStringLiteral("radius"), 1, 16, double(brush.radius)});
+    add_slider({QStringLiteral("马赛克程度"), QStringLiteral("mosaic"), 1, 8, double(brush.mosaic)});
+    add_slider({QStringLiteral("边缘虚化"), QStringLiteral("feather"), 0, 100, double(brush.feather)});
 }
 
 Slider* EditorWindow::make_slider(int min, int max, int value, std::function<void(int)> on_value)
@@ -536,7 +534,7 @@ Slider* EditorWindow::make_slider(int min, int max, int value, std::function<voi
         if (*recorded)
             return;
         *recorded = true;
-        remember();
+        doc_.remember();
         QTimer::singleShot(0, slider, [slider, recorded] {
             if (!slider->isSliderDown())
                 *recorded = false;
@@ -557,11 +555,11 @@ void EditorWindow::add_slider(const Param& spec)
     double start = spec.def;
     bool real = false;
     if (spec.key == QStringLiteral("zoomPercent")) {
-        start = std::round(look_number(look, QStringLiteral("zoom"), 1.0) * 100);
+        start = std::round(look_number(look(), QStringLiteral("zoom"), 1.0) * 100);
     } else if (spec.key != QStringLiteral("radius") && spec.key != QStringLiteral("mosaic") &&
                spec.key != QStringLiteral("feather")) {
-        start = look_number(look, spec.key, spec.def);
-        real = look.is_real(spec.key);
+        start = look_number(look(), spec.key, spec.def);
+        real = look().is_real(spec.key);
     }
 
     const QString caption_text = spec.label + QStringLiteral("   ");
@@ -574,17 +572,20 @@ void EditorWindow::add_slider(const Param& spec)
     Slider* slider = make_slider(int(spec.min), int(spec.max), int(std::lround(start)),
                                  [this, key, caption, caption_text](int v) {
                                      const qint64 r = v;
-                                     if (key == QStringLiteral("zoomPercent"))
-                                         look.insert(QStringLiteral("zoom"), v / 100.0);
-                                     else if (key == QStringLiteral("radius"))
-                                         brush_radius = int(r);
-                                     else if (key == QStringLiteral("mosaic"))
-                                         mosaic = int(r);
-                                     else if (key == QStringLiteral("feather"))
-                                         feather = int(r);
-                                     else
-                                         look.insert(key, r);
                                      caption->setText(caption_text + QString::number(r));
+                                     if (key == QStringLiteral("radius"))
+                                         brush.radius = int(r);
+                                     else if (key == QStringLiteral("mosaic"))
+                                         brush.mosaic = int(r);
+                                     else if (key == QStringLiteral("feather"))
+                                         brush.feather = int(r);
+                                     else
+                                         return doc_.edit([&](Look& look) {
+                                             if (key == QStringLiteral("zoomPercent"))
+                                                 look.insert(QStringLiteral("zoom"), v / 100.0);
+                                             else
+                                                 look.insert(key, r);
+                                         });
                                      refresh();
                                  });
     slider->setObjectName(QStringLiteral("slider_") + key);
@@ -595,7 +596,7 @@ void EditorWindow::add_slider(const Param& spec)
 void EditorWindow::choose_group(const QString& key)
 {
     if (contour->on)
-        mirror = false;
+        brush.mirror = false;
     contour->leave();
     sampling_hair = false;
     category = key;

@@ -80,7 +80,7 @@ QPointF ContourMode::part_point(QPointF pos) const
 void ContourMode::enter()
 {
     on = true;
-    w.mirror = true;
+    w.brush.mirror = true;
     show_points = true;
     allow_nodes = false;
     set_tab(OUTLINE_TAB);
@@ -140,7 +140,7 @@ void ContourMode::build_panel()
         tools->addWidget(b);
     }
 
-    column->addWidget(toggle(QStringLiteral("左右对称编辑"), w.mirror, [this](bool v) { w.mirror = v; }));
+    column->addWidget(toggle(QStringLiteral("左右对称编辑"), w.brush.mirror, [this](bool v) { w.brush.mirror = v; }));
 
     if (tab == OUTLINE_TAB) {
         column->addWidget(toggle(QStringLiteral("显示控制点"), show_points, [this](bool v) {
@@ -169,11 +169,11 @@ void ContourMode::build_panel()
             }
         }
     } else {
-        auto* picker = new ColorButton(QStringLiteral("图案颜色"), w.brush_color, true);
-        QObject::connect(picker, &ColorButton::picked, &w, [this](const QColor& c) { w.brush_color = c; });
+        auto* picker = new ColorButton(QStringLiteral("图案颜色"), w.brush.color, true);
+        QObject::connect(picker, &ColorButton::picked, &w, [this](const QColor& c) { w.brush.color = c; });
         FlowLayout* colour = row(column);
         colour->addWidget(picker);
-        w.add_slider({QStringLiteral("画笔粗细"), QStringLiteral("radius"), 1, 16, double(w.brush_radius)});
+        w.add_slider({QStringLiteral("画笔粗细"), QStringLiteral("radius"), 1, 16, double(w.brush.radius)});
     }
 
     w.add_slider({QStringLiteral("画布缩放"), QStringLiteral("zoomPercent"), 70, 180, 100});
@@ -195,9 +195,8 @@ void ContourMode::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button
         draw_outline(kind, p, button);
 }
 
-QList<Mark>* ContourMode::ensure_edges()
+QList<Mark>* ContourMode::ensure_edges(Look& look) const
 {
-    Look& look = w.look;
     if (!has_edge(look.marks(w.category)))
         for (const Mark& seed : w.view->seed_edges(look))
             look.append_mark(w.category, seed);
@@ -225,22 +224,23 @@ void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton butt
         // sensible: dropped without a word. One that would take the look
         // past a limit is taken back with the reason.
         if (outline.size() >= 3 && geometry::simple_polygon(span_of(outline))) {
-            w.remember();
             Mark mark;
             mark.set_edge(true);
             mark.set_tool(w.edit_tool == QStringLiteral("擦除") ? QStringLiteral("挖孔") : QStringLiteral("套索"));
             mark.set_points(outline);
-            mark.set_fill(w.brush_color.name(QColor::HexRgb));
-            mark.set_mirror(w.mirror);
+            mark.set_fill(w.brush.color.name(QColor::HexRgb));
+            mark.set_mirror(w.brush.mirror);
             mark.set_radius(1);
             mark.set_color(QStringLiteral("#ffffff"));
-            ensure_edges()->append(mark);
-            w.keep_edit();
+            QString why;
+            if (!w.document().apply([&](Look& look) { ensure_edges(look)->append(mark); },
+                                    LookDocument::Scope::Refresh, &why))
+                w.feedback->setText(why);
         }
         outline.clear();
     }
     preview = outline;
-    preview_mirror = w.mirror;
+    preview_mirror = w.brush.mirror;
     w.refresh();
 }
 
@@ -283,9 +283,9 @@ void ContourMode::finish_selection()
     node_selection.clear();
     const QList<QPointF> polygon = selection_polygon();
     if (polygon.size() >= 3) {
-        QList<Mark> source = w.look.marks(w.category);
+        QList<Mark> source = w.look().marks(w.category);
         if (!has_edge(source))
-            source = w.view->seed_edges(w.look);
+            source = w.view->seed_edges(w.look());
         int ring = 0;
         for (const Mark& m : std::as_const(source)) {
             if (!m.edge())
@@ -305,9 +305,9 @@ void ContourMode::finish_selection()
 void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
 {
     node_mark = node_index = paired_index = -1;
-    const QList<Mark>& listed = w.look.marks(w.category);
+    const QList<Mark> listed = w.look().marks(w.category);
     const bool materialised = has_edge(listed);
-    const QList<Mark> candidates = materialised ? listed : w.view->seed_edges(w.look);
+    const QList<Mark> candidates = materialised ? listed : w.view->seed_edges(w.look());
     if (candidates.isEmpty())
         return;
 
@@ -350,8 +350,11 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
         return;
     }
 
-    w.remember();
-    QList<Mark>& marks = *ensure_edges();
+    // Seeding the outlines, deleting or inserting a vertex: one edit, which
+    // may pass a limit and then changes nothing.
+    QString why;
+    const bool kept = w.document().apply([&](Look& look) {
+    QList<Mark>& marks = *ensure_edges(look);
     const int offset = int(marks.size() - candidates.size());
 
     if (vertex.mark >= 0) {
@@ -361,7 +364,7 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
         Mark& mark = marks[node_mark];
         if (!node_selection.contains(qMakePair(ring_of_mark(marks, node_mark), vertex.index)))
             node_selection.clear();
-        if (w.mirror && !mark.mirror()) {
+        if (w.brush.mirror && !mark.mirror()) {
             const QList<QPointF>& pts = mark.points();
             const int partner = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(vertex.index)));
             paired_index = partner == vertex.index ? -1 : partner;
@@ -386,20 +389,22 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
         QList<QPointF> pts = mark.points();
         const QPointF added = look_limits::clamp(edge.reflected ? mirrored(p) : p);
         pts.insert(edge.index + 1, added);
-        if (w.mirror && !mark.mirror() && std::abs(added.x() - 200) > 1) {
+        if (w.brush.mirror && !mark.mirror() && std::abs(added.x() - 200) > 1) {
             const QPointF image = look_limits::clamp(mirrored(added));
             pts.insert(custom_contour::nearest_edge(span_of(pts), image) + 1, image);
         }
         mark.set_points(pts);
     }
-    // Seeding the outlines, inserting a vertex: each may pass a limit.
-    if (!w.keep_edit()) {
+    }, LookDocument::Scope::Refresh, &why);
+    if (!kept) {
         node_mark = node_index = paired_index = -1;
+        w.feedback->setText(why);
     } else if (node_index >= 0) {
         // Every moved vertex may come to need the longest text of a point.
         const qsizetype moved = std::max<qsizetype>(node_selection.size() * 2, 2);
-        w.budget.begin(w.look);
-        if (!w.budget.take(moved * 52)) {
+        look_limits::Budget& budget = w.document().budget();
+        budget.begin(w.look());
+        if (!budget.take(moved * 52)) {
             node_mark = node_index = paired_index = -1;
             w.feedback->setText(look_limits::MSG_SIZE);
         }
@@ -409,42 +414,43 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
 
 void ContourMode::drag_vertex(QPointF p)
 {
-    QList<Mark>* marks = w.look.edit_marks(w.category);
-    if (!marks || node_mark >= marks->size() || node_index >= (*marks)[node_mark].points().size())
-        return;
+    w.document().edit([&](Look& look) {
+        QList<Mark>* marks = look.edit_marks(w.category);
+        if (!marks || node_mark >= marks->size() || node_index >= (*marks)[node_mark].points().size())
+            return;
 
-    if (!node_selection.isEmpty()) {
-        QPointF step = p - group_anchor;
-        if (reflected_drag)
-            step.setX(-step.x());
-        // Every move worked out from the positions before this step; a peer
-        // shared by two selected vertices moves once.
-        QHash<QPair<int, int>, QPointF> moves;
-        for (const QPair<int, int>& node : std::as_const(node_selection)) {
-            const int m = mark_of_ring(*marks, node.first);
-            if (m < 0 || node.second >= marks->at(m).points().size())
-                continue;
-            moves.insert({m, node.second}, step);
-            const Mark& mark = marks->at(m);
-            if (!w.mirror || mark.mirror())
-                continue;
-            const QList<QPointF>& pts = mark.points();
-            const int peer = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(node.second)));
-            if (!node_selection.contains(qMakePair(node.first, peer)))
-                moves.insert({m, peer}, QPointF(-step.x(), step.y()));
+        if (!node_selection.isEmpty()) {
+            QPointF step = p - group_anchor;
+            if (reflected_drag)
+                step.setX(-step.x());
+            // Every move worked out from the positions before this step; a peer
+            // shared by two selected vertices moves once.
+            QHash<QPair<int, int>, QPointF> moves;
+            for (const QPair<int, int>& node : std::as_const(node_selection)) {
+                const int m = mark_of_ring(*marks, node.first);
+                if (m < 0 || node.second >= marks->at(m).points().size())
+                    continue;
+                moves.insert({m, node.second}, step);
+                const Mark& mark = marks->at(m);
+                if (!w.brush.mirror || mark.mirror())
+                    continue;
+                const QList<QPointF>& pts = mark.points();
+                const int peer = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(node.second)));
+                if (!node_selection.contains(qMakePair(node.first, peer)))
+                    moves.insert({m, peer}, QPointF(-step.x(), step.y()));
+            }
+            for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+                QPointF& q = (*marks)[it.key().first].edit_points()[it.key().second];
+                q = look_limits::clamp(q + it.value());
+            }
+            group_anchor = p;
+        } else {
+            QList<QPointF>& pts = (*marks)[node_mark].edit_points();
+            const QPointF target = look_limits::clamp(reflected_drag ? mirrored(p) : p);
+            const QPointF d = target - pts[node_index];
+            pts[node_index] = target;
+            if (w.brush.mirror && paired_index >= 0 && paired_index < pts.size())
+                pts[paired_index] = look_limits::clamp(pts[paired_index] + QPointF(-d.x(), d.y()));
         }
-        for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
-            QPointF& q = (*marks)[it.key().first].edit_points()[it.key().second];
-            q = look_limits::clamp(q + it.value());
-        }
-        group_anchor = p;
-    } else {
-        QList<QPointF>& pts = (*marks)[node_mark].edit_points();
-        const QPointF target = look_limits::clamp(reflected_drag ? mirrored(p) : p);
-        const QPointF d = target - pts[node_index];
-        pts[node_index] = target;
-        if (w.mirror && paired_index >= 0 && paired_index < pts.size())
-            pts[paired_index] = look_limits::clamp(pts[paired_index] + QPointF(-d.x(), d.y()));
-    }
-    w.refresh();
+    });
 }

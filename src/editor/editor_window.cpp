@@ -74,6 +74,12 @@ EditorWindow::EditorWindow(QWidget* parent)
 
     load_saved_look();
     build_frame();
+    connect(&doc_, &LookDocument::changed, this, [this](LookDocument::Scope scope) {
+        if (scope == LookDocument::Scope::Rebuild)
+            build_panel();
+        else
+            refresh();
+    });
     view->installEventFilter(this);
     accept_look_drops(view, this);
     build_panel();
@@ -91,8 +97,8 @@ void EditorWindow::load_saved_look()
     // Anything short of a valid recipe is ignored silently and left on disk.
     const LookFileResult saved = read_saved_look(save_path);
     if (saved.ok)
-        look = recipe_look(saved.recipe);
-    saved_look_ = look;
+        doc_.load(recipe_look(saved.recipe));
+    saved_look_ = look();
 }
 
 void EditorWindow::build_frame()
@@ -211,18 +217,17 @@ void EditorWindow::resizeEvent(QResizeEvent* event)
 
 Look EditorWindow::get_look() const
 {
-    return Look(look);
+    return look();
 }
 
 bool EditorWindow::set_look(const Look& value)
 {
+    // Never a look that breaks a rule, whatever the current one is.
     if (const QString why = look_limits::why_not(value); !why.isEmpty()) {
         feedback->setText(why);
         return false;
     }
-    remember();
-    look = value;
-    build_panel();
+    doc_.replace(value, LookDocument::Scope::Rebuild);
     show_activities(false);
     return true;
 }
@@ -233,9 +238,8 @@ bool EditorWindow::wear_gift(const Look& value)
         feedback->setText(why);
         return false;
     }
-    remember();
-    look = value;
-    refresh();
+    // The gifts panel stays as it is: no rebuilt category panel.
+    doc_.replace(value, LookDocument::Scope::Refresh);
     return true;
 }
 
@@ -277,7 +281,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
 {
     // Atomic, so a failed write leaves the earlier file whole; a failure to
     // write counts like a failure to open. The copy shares the look's data.
-    const Look r = recipe(look);
+    const Look r = recipe(look());
     feedback->setText(QStringLiteral("正在保存…"));
     const bool saving = path == save_path;
     files->write(path, [r] { return json_text(r); },
@@ -298,7 +302,7 @@ void EditorWindow::closeEvent(QCloseEvent* event)
         feedback->setText(QStringLiteral("正在保存，完成后关闭窗口…"));
         return;
     }
-    if (!discard_on_close_ && look != saved_look_) {
+    if (!discard_on_close_ && look() != saved_look_) {
         event->ignore();
         ask_before_close();
         return;

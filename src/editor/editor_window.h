@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/look_limits.h"
+#include "editor/look_document.h"
 #include "editor/look_panel.h"
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"
@@ -48,15 +48,24 @@ public:
     explicit EditorWindow(QWidget* parent = nullptr);
     ~EditorWindow() override;
 
-    // The current look and the editing state.
-    Look look;
+    // The look and its history; every change of the look goes through it.
+    LookDocument& document() { return doc_; }
+    const LookDocument& document() const { return doc_; }
+    const Look& look() const { return doc_.look(); }
+
+    // The editing state.
     QString category = QStringLiteral("style");
     QString edit_tool = QStringLiteral("选择");
-    QColor brush_color = QColor(0xe686a3);
-    int brush_radius = 4;
-    int mosaic = 1;
-    int feather = 0;
-    bool mirror = false;
+    // What new ink marks are made with, and whether drawing and dragging
+    // are mirrored; the tools read it.
+    struct Brush {
+        QColor color = QColor(0xe686a3);
+        int radius = 4;
+        int mosaic = 1;
+        int feather = 0;
+        bool mirror = false;
+    };
+    Brush brush;
     bool drawing = false;
     QString color_mode = QStringLiteral("参数");
     bool sampling_hair = false;
@@ -64,11 +73,6 @@ public:
     QList<QPointF> selection_loop;
     // The custom contour mode, with its own state (contour_mode.h).
     std::unique_ptr<ContourMode> contour;
-
-    // Deep copies of earlier looks (oldest first) and of undone ones (most
-    // recently undone last).
-    QList<Look> history;
-    QList<Look> redo_history;
 
     // Rebuilt with the category panel.
     QHash<QString, QSlider*> controls;
@@ -138,18 +142,10 @@ public:
     int import_generation = 0;
     bool importing() const { return import_running_ > 0; }
 
-    // The edit history and the look changes.
-    // The room left in the recipe for the growing edit under way.
-    look_limits::Budget budget;
-    // After a one-shot edit that began with `remember`: keeps it when the
-    // look is still one the editor may hold, or the remembered one was not
-    // either; otherwise puts the remembered look back, says why in the
-    // feedback label and returns false.
-    bool keep_edit();
-    void remember();
+    // The buttons of the history and the resets, for the current category
+    // and editing state; the document does the change.
     void undo();
     void redo();
-    void change(const QString& key, const QJsonValue& value);
     void reset_part();
     void reset_look();
     void refresh();
@@ -207,6 +203,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    LookDocument doc_;
     // The look as last saved by "保存造型" or loaded at start; closing asks
     // before a different one is dropped.
     Look saved_look_;
@@ -233,8 +230,6 @@ private:
     void build_tool_rows();
     // Everything of the category panel below the tab strip.
     void build_category_body();
-    // Stores a value without recording history (the rest of `change`).
-    void set_value(const QString& key, const QJsonValue& value);
     void recolor_ornament(const QString& key, const QColor& color);
     QString current_variant() const;
     // A slider from `min` to `max` starting at `value`. One history entry per

@@ -184,7 +184,7 @@ T* live(const QPointer<T>& widget, const QWidget* window)
 
 QStringList EditorWindow::hair_channels() const
 {
-    if (category == QStringLiteral("fringe") && !look_flag(look, QStringLiteral("hairLinked"), true))
+    if (category == QStringLiteral("fringe") && !look_flag(look(), QStringLiteral("hairLinked"), true))
         return {QStringLiteral("fringeHue"), QStringLiteral("fringeSat"), QStringLiteral("fringeValue")};
     return {QStringLiteral("hue"), QStringLiteral("hairSat"), QStringLiteral("hairValue")};
 }
@@ -194,7 +194,7 @@ std::array<double, 3> EditorWindow::hair_hsv() const
     const QStringList keys = hair_channels();
     std::array<double, 3> out;
     for (int i = 0; i < 3; ++i)
-        out[size_t(i)] = look_number(look, keys[i], CHANNELS[i].fallback);
+        out[size_t(i)] = look_number(look(), keys[i], CHANNELS[i].fallback);
     return out;
 }
 
@@ -203,9 +203,12 @@ void EditorWindow::set_hair(double h, double s, double v)
     const QStringList keys = hair_channels();
     const double values[3] = {h, s, v};
     hair_exact = {keys, {h, s, v}};
+    doc_.edit([&](Look& look) {
+        for (int i = 0; i < 3; ++i)
+            look.insert(keys[i], qint64(std::lround(values[i])));
+    });
     for (int i = 0; i < 3; ++i) {
         const qint64 stored = std::lround(values[i]);
-        look.insert(keys[i], stored);
         if (QSlider* slider = controls.value(keys[i])) {
             const QSignalBlocker quiet(slider);
             slider->setValue(int(stored));
@@ -222,7 +225,6 @@ void EditorWindow::set_hair(double h, double s, double v)
         field->setText(shown.name(QColor::HexRgb));
     if (InlineSV* square = live(sv_control, this))
         square->set_values(h / 360, s / 100, v / 100);
-    refresh();
 }
 
 void EditorWindow::apply_color(const QColor& color)
@@ -244,7 +246,7 @@ void EditorWindow::submit_hex()
         feedback->setText(QStringLiteral("请输入六位十六进制色号"));
         return;
     }
-    remember();
+    doc_.remember();
     apply_color(QColor(text.toUInt(nullptr, 16)));
 }
 
@@ -294,7 +296,7 @@ void EditorWindow::sample_preview(QPointF pos)
     const QPoint pixel(int(pos.x()), int(pos.y()));
     if (!image.rect().contains(pixel))
         return;
-    remember();
+    doc_.remember();
     apply_color(image.pixelColor(pixel));
     build_panel();
     feedback->setText(QStringLiteral("已采样预览颜色"));
@@ -366,7 +368,7 @@ void EditorWindow::build_hair_palette()
     if (color_mode == QStringLiteral("色板")) {
         auto* square = new InlineSV;
         square->set_values(shown[0] / 360, shown[1] / 100, shown[2] / 100);
-        connect(square, &InlineSV::started, this, [this] { remember(); });
+        connect(square, &InlineSV::started, this, [this] { doc_.remember(); });
         connect(square, &InlineSV::picked, this, [this](double s, double v) {
             set_hair(hair_hsv()[0], s * 100, v * 100);
         });
@@ -402,7 +404,7 @@ void EditorWindow::build_hair_palette()
     for (const QString& text : swatches) {
         const QColor color = parse_color_text(text);
         Button* b = btn(text, [this, color] {
-            remember();
+            doc_.remember();
             apply_color(color);
             build_panel();
         });

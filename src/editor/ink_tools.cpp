@@ -46,12 +46,13 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
             return;
         // A layer holds at most so many marks, and the recipe must stay
         // importable: such a press draws nothing.
-        if (w.look.marks(w.category).size() >= look_limits::MARKS) {
+        LookDocument& doc = w.document();
+        if (doc.look().marks(w.category).size() >= look_limits::MARKS) {
             w.feedback->setText(look_limits::MSG_MARKS);
             return;
         }
-        w.budget.begin(w.look);
-        if (!w.budget.take(look_limits::MARK_BYTES)) {
+        doc.budget().begin(doc.look());
+        if (!doc.budget().take(look_limits::MARK_BYTES)) {
             w.feedback->setText(look_limits::MSG_SIZE);
             return;
         }
@@ -59,17 +60,16 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
         stopped_ = false;
         // Before anything else, so that one undo takes the whole stroke back,
         // even the list it created.
-        w.remember();
+        doc.remember();
         Mark mark;
         mark.set_tool(w.edit_tool);
-        mark.set_mirror(w.mirror);
-        mark.set_radius(w.brush_radius);
-        mark.set_mosaic(w.mosaic);
-        mark.set_feather(w.feather);
-        mark.set_color(color_text(w.brush_color));
-        mark.set_points({});
-        w.look.append_mark(w.category, mark);
-        add_point(pos);
+        mark.set_mirror(w.brush.mirror);
+        mark.set_radius(w.brush.radius);
+        mark.set_mosaic(w.brush.mosaic);
+        mark.set_feather(w.brush.feather);
+        mark.set_color(color_text(w.brush.color));
+        mark.set_points({point_at(pos)});
+        doc.edit([&](Look& look) { look.append_mark(w.category, mark); });
         return;
     }
     case PointerKind::Move:
@@ -83,25 +83,30 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
     }
 }
 
-void StrokeTool::add_point(QPointF pos)
+QPointF StrokeTool::point_at(QPointF pos) const
 {
     QPointF p = w.view->model_point(pos);
     if (w.contour->on)
         p = w.view->layer_transform(w.category).inverted().map(p);
     // std::round takes halves away from zero.
-    p = look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
-    QList<Mark>* marks = w.look.edit_marks(w.category);
-    if (!marks || marks->isEmpty() || stopped_)
+    return look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
+}
+
+void StrokeTool::add_point(QPointF pos)
+{
+    LookDocument& doc = w.document();
+    const QList<Mark>& marks = doc.look().marks(w.category);
+    if (marks.isEmpty() || stopped_)
         return;
     // The stroke stops growing at a limit; the user is told once.
-    const bool full = marks->last().points().size() >= look_limits::POINTS;
-    if (full || !w.budget.take(look_limits::POINT_BYTES)) {
+    const bool full = marks.last().points().size() >= look_limits::POINTS;
+    if (full || !doc.budget().take(look_limits::POINT_BYTES)) {
         stopped_ = true;
         w.feedback->setText(full ? look_limits::MSG_POINTS : look_limits::MSG_SIZE);
         return;
     }
-    marks->last().append_point(p);
-    w.refresh();
+    const QPointF p = point_at(pos);
+    doc.edit([&](Look& look) { look.edit_marks(w.category)->last().append_point(p); });
 }
 
 void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
@@ -123,7 +128,8 @@ void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
 
 void LoopTool::apply(bool straighten)
 {
-    const QList<Mark>& marks = w.look.marks(w.category);
+    LookDocument& doc = w.document();
+    const QList<Mark>& marks = doc.look().marks(w.category);
     const std::span<const QPointF> loop = span_of(w.selection_loop);
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
         if (!is_contour(marks.at(i)))
@@ -132,11 +138,11 @@ void LoopTool::apply(bool straighten)
         const std::vector<QPointF> result = contour_tools::edit(span_of(points), loop, straighten);
         if (same_points(result, span_of(points)))
             continue;
-
-        w.remember();
-        (*w.look.edit_marks(w.category))[i].set_points(
-            QList<QPointF>(result.begin(), result.end()));
-        w.keep_edit();
+        QString why;
+        if (!doc.apply([&](Look& look) {
+                (*look.edit_marks(w.category))[i].set_points(QList<QPointF>(result.begin(), result.end()));
+            }, LookDocument::Scope::Refresh, &why))
+            w.feedback->setText(why);
         return;
     }
 }
@@ -149,7 +155,7 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
             return;
         const QPointF p = w.view->model_point(pos);
         double best = 22;
-        const QList<Mark>& marks = w.look.marks(w.category);
+        const QList<Mark>& marks = w.look().marks(w.category);
         for (qsizetype m = 0; m < marks.size(); ++m) {
             if (!is_contour(marks.at(m)))
                 continue;
@@ -175,7 +181,7 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
             }
         }
         if (node_index != -1)
-            w.remember();
+            w.document().remember();
         return;
     }
     if (node_index == -1)
@@ -183,13 +189,14 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
     const QPointF p = w.view->model_point(pos);
     if (node_mark == -1) {
         drag_handle(p);
-    } else if (QList<Mark>* marks = w.look.edit_marks(w.category);
-               marks && node_mark < marks->size() &&
-               node_index < (*marks)[node_mark].points().size()) {
-        (*marks)[node_mark].edit_points()[node_index] =
-            look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
+        return;
     }
-    w.refresh();
+    w.document().edit([&](Look& look) {
+        if (QList<Mark>* marks = look.edit_marks(w.category);
+            marks && node_mark < marks->size() && node_index < (*marks)[node_mark].points().size())
+            (*marks)[node_mark].edit_points()[node_index] =
+                look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
+    });
 }
 
 void NodeTool::drag_handle(QPointF p)
@@ -198,28 +205,27 @@ void NodeTool::drag_handle(QPointF p)
     if (node_index >= base.size())
         return;
     const QPointF d = p - base.at(node_index);
-    QJsonObject warp = w.look.value(QStringLiteral("warp")).toObject();
+    QJsonObject warp = w.look().value(QStringLiteral("warp")).toObject();
     QJsonObject layer = warp.value(w.category).toObject();
     layer.insert(QString::number(node_index), QJsonArray{d.x(), d.y()});
-    if (w.mirror) {
+    if (w.brush.mirror) {
         const int partner = PARTNER[node_index];
         layer.insert(QString::number(partner),
                      partner == node_index ? QJsonArray{0, d.y()} : QJsonArray{-d.x(), d.y()});
     }
     warp.insert(w.category, layer);
-    w.look.insert(QStringLiteral("warp"), warp);
+    w.document().edit([&](Look& look) { look.insert(QStringLiteral("warp"), warp); });
 }
 
 QString smooth_contour(EditorWindow& w)
 {
-    const QList<Mark>& marks = w.look.marks(w.category);
+    const QList<Mark>& marks = w.look().marks(w.category);
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
         const Mark& mark = marks.at(i);
         if (!is_contour(mark) || mark.points().size() < 3)
             continue;
         if (mark.points().size() > 1024)
             return QStringLiteral("当前轮廓已足够平滑");
-        w.remember();
         QList<QPointF> ring = mark.points();
         if (geometry::same_point(ring.first(), ring.last()))
             ring.removeLast();
@@ -229,10 +235,10 @@ QString smooth_contour(EditorWindow& w)
             const QPointF a = ring.at(k), b = ring.at((k + 1) % ring.size());
             cut << a + (b - a) * 0.25 << a + (b - a) * 0.75;
         }
-        (*w.look.edit_marks(w.category))[i].set_points(cut);
-        if (!w.keep_edit())
-            return w.feedback->text();
-        w.refresh();
+        QString why;
+        if (!w.document().apply([&](Look& look) { (*look.edit_marks(w.category))[i].set_points(cut); },
+                                LookDocument::Scope::Refresh, &why))
+            return why;
         return QStringLiteral("已平滑当前轮廓");
     }
     return QStringLiteral("请先用套索画出轮廓");

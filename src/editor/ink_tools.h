@@ -24,6 +24,7 @@ public:
     void add_point(QPointF pos);
 
 private:
+    QPointF point_at(QPointF pos) const;
     EditorWindow& w;
     // The stroke reached a limit: later motion adds nothing.
     bool stopped_ = false;

@@ -118,7 +118,7 @@ void EditorWindow::export_photo(const QString& path)
 
     // Encoding and writing run beside the interface; the picture and the
     // recipe are taken now.
-    const Look r = recipe(look);
+    const Look r = recipe(look());
     feedback->setText(QStringLiteral("正在保存…"));
     files->write(
         path,

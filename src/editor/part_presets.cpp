@@ -74,7 +74,7 @@ QJsonArray PartPresets::read_presets() const
 QJsonObject PartPresets::record(const QString& name) const
 {
     const QString& category = w.category;
-    const Look& look = w.look;
+    const Look& look = w.look();
 
     QJsonValue variant = QJsonValue::Null;
     if (look.contains(category))
@@ -160,17 +160,16 @@ bool PartPresets::restore_part(const QJsonObject& record, int index)
         return false;
     }
     // Together with the rest of the look it may still pass a limit (the
-    // size of the recipe); a look that came in broken stays mendable.
-    const Look next = with_record(w.look, record);
-    if (const QString why = look_limits::why_not(next);
-        !why.isEmpty() && look_limits::why_not(w.look).isEmpty()) {
+    // size of the recipe).
+    QString why;
+    const int before = active_preset;
+    // The panel is rebuilt with the new preset marked.
+    active_preset = index;
+    if (!w.document().replace(with_record(w.look(), record), LookDocument::Scope::Rebuild, &why)) {
+        active_preset = before;
         w.feedback->setText(why);
         return false;
     }
-    active_preset = index;
-    w.remember();
-    w.look = next;
-    w.build_panel();
     return true;
 }
 

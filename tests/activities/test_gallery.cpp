@@ -65,10 +65,10 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QCOMPARE(stored.value(u"style"_s).toString(), u"curl"_s);
     QVERIFY(press(&w, u"捏脸"_s));
     QVERIFY(press(&w, u"短发"_s));
-    QVERIFY(w.look != stored);
+    QVERIFY(w.look() != stored);
     QVERIFY(press(&w, u"作品与活动"_s));
     QVERIFY(press(panel, u"编辑"_s));
-    QCOMPARE(w.look, stored);
+    QCOMPARE(w.look(), stored);
     QVERIFY(!panel->isVisible());
     QVERIFY(w.editor_layout->isVisible());
     QCOMPARE(panel->message, u"已载入 造型 1"_s);

@@ -221,10 +221,10 @@ void TestCategoryPanel::choices_store_their_values()
     EditorWindow w;
     w.choose_group(category);
     QVERIFY(press(&w, button));
-    QCOMPARE(QString::fromUtf8(json_text(w.look.value(key))), value);
-    QCOMPARE(w.history.size(), 1);
-    QCOMPARE(w.history.first(), Look());
-    QCOMPARE(w.view->look, w.look);
+    QCOMPARE(QString::fromUtf8(json_text(w.look().value(key))), value);
+    QCOMPARE(w.document().history().size(), 1);
+    QCOMPARE(w.document().history().first(), Look());
+    QCOMPARE(w.view->look, w.look());
 }
 
 void TestCategoryPanel::plain_pattern_after_dots_looks_as_before()
@@ -236,7 +236,7 @@ void TestCategoryPanel::plain_pattern_after_dots_looks_as_before()
     const QImage before = w.view->render_image(size);
     QVERIFY(press(&w, QStringLiteral("点阵")));
     QVERIFY(press(&w, QStringLiteral("纯色")));
-    QCOMPARE(w.look.value(QStringLiteral("bgTexture")).toString(), QStringLiteral("plain"));
+    QCOMPARE(w.look().value(QStringLiteral("bgTexture")).toString(), QStringLiteral("plain"));
     QCOMPARE(w.view->render_image(size), before);
 }
 
@@ -247,7 +247,7 @@ void TestCategoryPanel::zoom_slider_stores_a_fraction_and_shows_percent()
     w.choose_group(QStringLiteral("bg"));
     QCOMPARE(w.controls.value(QStringLiteral("zoomPercent"))->value(), 100);
     w.controls.value(QStringLiteral("zoomPercent"))->setValue(108);
-    QCOMPARE(w.look.value(QStringLiteral("zoom")).toDouble(), 1.08);
+    QCOMPARE(w.look().value(QStringLiteral("zoom")).toDouble(), 1.08);
     QVERIFY(caption_of(w, QStringLiteral("画布缩放")));
     QCOMPARE(caption_of(w, QStringLiteral("画布缩放"))->text(), QStringLiteral("画布缩放   108"));
     w.choose_group(QStringLiteral("face"));
@@ -269,19 +269,19 @@ void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
         width->setSliderPosition(v);
     width->setSliderDown(false);
     QCoreApplication::processEvents();
-    QCOMPARE(w.history.size(), 1);
-    QCOMPARE(w.history.first(), Look());
-    QCOMPARE(json(w.look), QStringLiteral(R"({"backWidth":126})"));
+    QCOMPARE(w.document().history().size(), 1);
+    QCOMPARE(w.document().history().first(), Look());
+    QCOMPARE(json(w.look()), QStringLiteral(R"({"backWidth":126})"));
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   126"));
-    QCOMPARE(w.view->look, w.look);
+    QCOMPARE(w.view->look, w.look());
     // A change without a drag (a key, a click on the rail) is a step of its own.
     width->setValue(130);
     QCoreApplication::processEvents();
     width->setValue(131);
     QCoreApplication::processEvents();
-    QCOMPARE(w.history.size(), 3);
+    QCOMPARE(w.document().history().size(), 3);
     w.undo();
-    QCOMPARE(w.look.value(QStringLiteral("backWidth")).toInt(), 130);
+    QCOMPARE(w.look().value(QStringLiteral("backWidth")).toInt(), 130);
     // The rebuilt panel shows the value it was given back.
     QCOMPARE(w.controls.value(QStringLiteral("backWidth"))->value(), 130);
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   130"));
@@ -346,10 +346,10 @@ void TestCategoryPanel::rail_click_jumps_to_the_value()
     QTest::mouseRelease(size, Qt::LeftButton, {}, at + QPoint(drag_to, 0));
     QCoreApplication::processEvents();
     // One entry for the click and any drag that follows it.
-    QCOMPARE(w.history.size(), 1);
-    QCOMPARE(w.look.value(u"backSize"_s).toInt(), size->value());
+    QCOMPARE(w.document().history().size(), 1);
+    QCOMPARE(w.look().value(u"backSize"_s).toInt(), size->value());
     w.undo();
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
 }
 
 void TestCategoryPanel::brush_settings_leave_the_look_alone()
@@ -364,15 +364,15 @@ void TestCategoryPanel::brush_settings_leave_the_look_alone()
     auto* color = panel(w)->findChild<ColorButton*>(QStringLiteral("brush_color"));
     QVERIFY(color);
     color->pick(QColor(10, 20, 30, 128));
-    QCOMPARE(w.brush_radius, 11);
-    QCOMPARE(w.mosaic, 6);
-    QCOMPARE(w.feather, 80);
-    QVERIFY(w.mirror);
-    QCOMPARE(w.brush_color, QColor(10, 20, 30, 128));
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.brush.radius, 11);
+    QCOMPARE(w.brush.mosaic, 6);
+    QCOMPARE(w.brush.feather, 80);
+    QVERIFY(w.brush.mirror);
+    QCOMPARE(w.brush.color, QColor(10, 20, 30, 128));
+    QCOMPARE(w.look(), Look());
     // A category switch in the normal mode keeps all of it.
     w.choose_group(QStringLiteral("face"));
-    QVERIFY(w.mirror);
+    QVERIFY(w.brush.mirror);
     QCOMPARE(w.controls.value(QStringLiteral("radius"))->value(), 11);
     QCOMPARE(caption_of(w, QStringLiteral("马赛克程度"))->text(), QStringLiteral("马赛克程度   6"));
 }
@@ -381,20 +381,20 @@ void TestCategoryPanel::unlinking_hair_copies_the_shared_colour()
 {
     DataDir data;
     EditorWindow w;
-    w.look = look_from(R"({"hue":200,"hairSat":40})");
+    w.document().load(look_from(R"({"hue":200,"hairSat":40})"));
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(w.controls.contains(QStringLiteral("hue")));
     find_switch(w, QStringLiteral("前后发同色"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(json(w.look), QStringLiteral(
+    QCOMPARE(json(w.look()), QStringLiteral(
         R"({"fringeHue":200,"fringeSat":40,"fringeValue":100,"hairLinked":false,"hairSat":40,"hue":200})"));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     // The rebuilt palette now drives the fringe's own channels.
     QVERIFY(!w.controls.contains(QStringLiteral("hue")));
     QCOMPARE(w.controls.value(QStringLiteral("fringeHue"))->value(), 200);
     w.controls.value(QStringLiteral("fringeHue"))->setValue(328);
-    QCOMPARE(w.look.value(QStringLiteral("fringeHue")).toInt(), 328);
-    QCOMPARE(w.look.value(QStringLiteral("hue")).toInt(), 200);
+    QCOMPARE(w.look().value(QStringLiteral("fringeHue")).toInt(), 328);
+    QCOMPARE(w.look().value(QStringLiteral("hue")).toInt(), 200);
     QVERIFY(caption_of(w, QStringLiteral("色相")));
     QCOMPARE(caption_of(w, QStringLiteral("色相"))->text(), QStringLiteral("色相  328°"));
     // The back hair keeps driving the shared channels.
@@ -407,27 +407,27 @@ void TestCategoryPanel::ornament_colour_recolours_painted_marks()
 {
     DataDir data;
     EditorWindow w;
-    w.look = look_from(R"({"ink":{"accessory":[
+    w.document().load(look_from(R"({"ink":{"accessory":[
         {"tool":"画笔","color":"#ff0000ff","radius":4,"points":[[1,2]]},
         {"tool":"擦除","color":"#00ff00ff","radius":4,"points":[[1,2]]},
         {"tool":"套索","color":"#ff0000ff","radius":4,"points":[[1,2],[3,4],[5,1]]},
         {"tool":"挖孔","color":"#0000ffff","radius":4,"points":[[1,2],[3,4],[5,1]]}],
-        "rear":[{"tool":"画笔","color":"#ff0000ff","radius":4,"points":[[1,2]]}]}})");
+        "rear":[{"tool":"画笔","color":"#ff0000ff","radius":4,"points":[[1,2]]}]}})"));
     w.choose_group(QStringLiteral("accessory"));
     auto* picker = qobject_cast<ColorButton*>(find_button(&w, QStringLiteral("饰品颜色")));
     QVERIFY(picker);
     QCOMPARE(picker->color(), QColor(0x427a65));
     picker->pick(QColor(0x12, 0x34, 0xab));
-    QCOMPARE(w.look.value(QStringLiteral("accessoryColor")).toString(), QStringLiteral("#1234ab"));
+    QCOMPARE(w.look().value(QStringLiteral("accessoryColor")).toString(), QStringLiteral("#1234ab"));
     QStringList colors;
-    for (const QJsonValue& m : w.look[QStringLiteral("ink")][QStringLiteral("accessory")].toArray())
+    for (const QJsonValue& m : w.look()[QStringLiteral("ink")][QStringLiteral("accessory")].toArray())
         colors << m[QStringLiteral("color")].toString();
     QCOMPARE(colors, (QStringList{u"#1234ab"_s, u"#00ff00ff"_s, u"#1234ab"_s, u"#0000ffff"_s}));
-    QCOMPARE(w.look[QStringLiteral("ink")][QStringLiteral("rear")][0][QStringLiteral("color")].toString(),
+    QCOMPARE(w.look()[QStringLiteral("ink")][QStringLiteral("rear")][0][QStringLiteral("color")].toString(),
              QStringLiteral("#ff0000ff"));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     w.undo();
-    QCOMPARE(w.look.value(QStringLiteral("accessoryColor")), QJsonValue(QJsonValue::Undefined));
+    QCOMPARE(w.look().value(QStringLiteral("accessoryColor")), QJsonValue(QJsonValue::Undefined));
 }
 
 void TestCategoryPanel::background_picker_follows_the_swatches()
@@ -445,30 +445,30 @@ void TestCategoryPanel::background_picker_follows_the_swatches()
     QVERIFY(dialog);
     QCOMPARE(dialog->currentColor(), QColor(0x3a4354));
     dialog->setCurrentColor(QColor(0xaaaa7f));
-    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#aaaa7f"));
+    QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#aaaa7f"));
     dialog->reject();
-    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
+    QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
     w.undo();
-    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
+    QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
 }
 
 void TestCategoryPanel::hide_switch_flips_and_undoes()
 {
     DataDir data;
     EditorWindow w;
-    w.look = look_from(R"({"hidden":{"face":true}})");
+    w.document().load(look_from(R"({"hidden":{"face":true}})"));
     w.choose_group(QStringLiteral("ears"));
     Switch* hide = find_switch(w, QStringLiteral("隐藏本层"));
     QVERIFY(hide && !hide->isChecked());
     hide->click();
-    QCOMPARE(json(w.look), QStringLiteral(R"({"hidden":{"ears":true,"face":true}})"));
+    QCOMPARE(json(w.look()), QStringLiteral(R"({"hidden":{"ears":true,"face":true}})"));
     hide->click();
-    QCOMPARE(json(w.look), QStringLiteral(R"({"hidden":{"ears":false,"face":true}})"));
-    QCOMPARE(w.history.size(), 2);
+    QCOMPARE(json(w.look()), QStringLiteral(R"({"hidden":{"ears":false,"face":true}})"));
+    QCOMPARE(w.document().history().size(), 2);
     w.undo();
     QVERIFY(find_switch(w, QStringLiteral("隐藏本层"))->isChecked());
     w.undo();
-    QCOMPARE(json(w.look), QStringLiteral(R"({"hidden":{"face":true}})"));
+    QCOMPARE(json(w.look()), QStringLiteral(R"({"hidden":{"face":true}})"));
 }
 
 void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
@@ -476,14 +476,14 @@ void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
     DataDir data;
     EditorWindow w;
     w.contour->on = true;
-    w.mirror = true;
+    w.brush.mirror = true;
     w.sampling_hair = true;
     w.presets->active_preset = 2;
     w.contour->node_selection = {{0, 1}};
     w.set_tool(QStringLiteral("画笔"));
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(!w.contour->on);
-    QVERIFY(!w.mirror);
+    QVERIFY(!w.brush.mirror);
     QVERIFY(!w.sampling_hair);
     QCOMPARE(w.presets->active_preset, -1);
     QVERIFY(w.contour->node_selection.isEmpty());

@@ -76,7 +76,7 @@ const QList<QPointF> SQUARE = {{150, 100}, {250, 100}, {250, 200}, {150, 200}};
 void vertex_mode(EditorWindow& w, const QString& category, const QList<Mark>& marks)
 {
     w.choose_group(category);
-    w.look.set_marks(category, marks);
+    w.document().edit([&](Look& l) { l.set_marks(category, marks); });
     w.contour->enter();
     QVERIFY(press(&w, u"控制点"_s));
     QCOMPARE(w.edit_tool, u"控制点"_s);
@@ -133,7 +133,7 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     QVERIFY(w.contour->on);
     QCOMPARE(w.contour->tab, u"轮廓"_s);
     QCOMPARE(w.edit_tool, u"画笔"_s);
-    QVERIFY(w.mirror);
+    QVERIFY(w.brush.mirror);
     QVERIFY(w.view->custom_axis);
     QVERIFY(!w.view->custom_points);
     QVERIFY(find_button(panel(w), u"‹ 返回前发"_s));
@@ -181,7 +181,7 @@ void TestContourMode::leaving_keeps_the_outlines()
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     drag(w, SQUARE);
-    const Look drawn = w.look;
+    const Look drawn = w.look();
     QVERIFY(!drawn.marks(u"face"_s).isEmpty());
     // Undo keeps the mode and its panel.
     w.undo();
@@ -190,18 +190,18 @@ void TestContourMode::leaving_keeps_the_outlines()
     w.redo();
     QVERIFY(press(&w, u"‹ 返回脸型"_s));
     QVERIFY(!w.contour->on);
-    QVERIFY(!w.mirror);
+    QVERIFY(!w.brush.mirror);
     QCOMPARE(w.edit_tool, u"选择"_s);
     QCOMPARE(w.category, u"face"_s);
     QVERIFY(find_button(panel(w), u"＋ 自定义"_s));
     QVERIFY(!w.view->custom_axis);
-    QCOMPARE(w.look, drawn);
+    QCOMPARE(w.look(), drawn);
 
     // "重置" ends the mode and leaves the mirror flag as it was.
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(press(&w, u"重置"_s));
     QVERIFY(!w.contour->on);
-    QVERIFY(w.mirror);
+    QVERIFY(w.brush.mirror);
     QCOMPARE(w.edit_tool, u"选择"_s);
 }
 
@@ -228,17 +228,17 @@ void TestContourMode::four_point_loop_in_every_category()
     other.set_tool(u"画笔"_s);
     other.set_points({{10, 10}, {20, 20}});
     const QString elsewhere = category == u"rear"_s ? u"cloth"_s : u"rear"_s;
-    w.look.append_mark(elsewhere, other);
+    w.document().edit([&](Look& l) { l.append_mark(elsewhere, other); });
     for (const QString& pair : sliders.split(u' ', Qt::SkipEmptyParts))
-        w.look.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toInt());
+        w.document().edit([&](Look& l) { l.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toInt()); });
     w.choose_group(category);
     QVERIFY(press(&w, u"＋ 自定义"_s));
-    const Look before = w.look;
-    const QList<Mark> seeds = w.view->seed_edges(w.look);
+    const Look before = w.look();
+    const QList<Mark> seeds = w.view->seed_edges(w.look());
 
     drag(w, SQUARE);
-    QCOMPARE(w.history.size(), 1);
-    const QList<Mark>& marks = w.look.marks(category);
+    QCOMPARE(w.document().history().size(), 1);
+    const QList<Mark>& marks = w.look().marks(category);
     QCOMPARE(marks.size(), seeds.size() + 1);
     const Mark& drawn = marks.last();
     QVERIFY(drawn.edge());
@@ -248,10 +248,10 @@ void TestContourMode::four_point_loop_in_every_category()
     QCOMPARE(drawn.fill(), u"#e686a3"_s);
     QCOMPARE(drawn.radius(), 1.0);
     QCOMPARE(drawn.color(), u"#ffffff"_s);
-    for (const QString& layer : w.look.ink_layers())
+    for (const QString& layer : w.look().ink_layers())
         if (layer != category)
-            QCOMPARE(w.look.marks(layer), before.marks(layer));
-    QCOMPARE(w.look.marks(elsewhere).size(), 1);
+            QCOMPARE(w.look().marks(layer), before.marks(layer));
+    QCOMPARE(w.look().marks(elsewhere).size(), 1);
     // The loop is cleared; the preview with it.
     QVERIFY(w.contour->outline.isEmpty());
     QVERIFY(w.view->custom_preview.isEmpty());
@@ -285,14 +285,14 @@ void TestContourMode::loops_that_cannot_be_filled_are_dropped()
     w.choose_group(u"fringe"_s);
     w.contour->enter();
     QVERIFY(press(&w, tool));
-    const Look before = w.look;
+    const Look before = w.look();
     drag(w, loop);
-    QCOMPARE(w.history.size(), kept);
+    QCOMPARE(w.document().history().size(), kept);
     if (!kept) {
-        QCOMPARE(w.look, before);
+        QCOMPARE(w.look(), before);
         return;
     }
-    const Mark& m = w.look.marks(u"fringe"_s).last();
+    const Mark& m = w.look().marks(u"fringe"_s).last();
     QCOMPARE(m.tool(), tool == u"擦除"_s ? u"挖孔"_s : u"套索"_s);
     QCOMPARE(m.points().size(), loop.size());
 }
@@ -304,7 +304,7 @@ void TestContourMode::front_hair_loop_follows_the_seeds()
     w.choose_group(u"fringe"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     const QList<QPointF> loop = {{125, 128}, {107, 96}, {112, 75}, {145, 98}, {148, 120}};
-    const QList<Mark> seeds = w.view->seed_edges(w.look);
+    const QList<Mark> seeds = w.view->seed_edges(w.look());
     QVERIFY(!seeds.isEmpty());
     // Preview while drawing: the loop and its mirror image.
     press_at(w, loop.at(0));
@@ -315,16 +315,16 @@ void TestContourMode::front_hair_loop_follows_the_seeds()
         w.on_draw_input(P::Move, widget_at(w, loop.at(i)), Qt::NoButton);
     release_at(w, loop.last());
 
-    const QList<Mark>& marks = w.look.marks(u"fringe"_s);
+    const QList<Mark>& marks = w.look().marks(u"fringe"_s);
     QCOMPARE(marks.size(), seeds.size() + 1);
     for (qsizetype i = 0; i < seeds.size(); ++i)
         QCOMPARE(marks.at(i), seeds.at(i));
     QVERIFY(marks.last().mirror());
     QCOMPARE(text_of(marks.last().points()), text_of(loop));
     // One entry: undo takes the seeds away with the loop.
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     w.undo();
-    QVERIFY(w.look.marks(u"fringe"_s).isEmpty());
+    QVERIFY(w.look().marks(u"fringe"_s).isEmpty());
 }
 
 void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
@@ -332,17 +332,17 @@ void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
     DataDir data;
     EditorWindow w;
     vertex_mode(w, u"fringe"_s, {});
-    const QList<Mark> seeds = w.view->seed_edges(w.look);
+    const QList<Mark> seeds = w.view->seed_edges(w.look());
     QVERIFY(!seeds.isEmpty());
     // A press on nothing records nothing.
     click_at(w, {3, 3});
-    QCOMPARE(w.history.size(), 0);
-    QVERIFY(!w.look.has_marks(u"fringe"_s) || w.look.marks(u"fringe"_s).isEmpty());
+    QCOMPARE(w.document().history().size(), 0);
+    QVERIFY(!w.look().has_marks(u"fringe"_s) || w.look().marks(u"fringe"_s).isEmpty());
 
     const QPointF vertex = seeds.first().points().at(1);
     click_at(w, vertex + QPointF(1, 1));
-    QCOMPARE(w.history.size(), 1);
-    QCOMPARE(w.look.marks(u"fringe"_s), seeds);
+    QCOMPARE(w.document().history().size(), 1);
+    QCOMPARE(w.look().marks(u"fringe"_s), seeds);
 
     // Painted marks before the seeds keep their places; the drag moves the
     // seed's copy behind them.
@@ -350,12 +350,12 @@ void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
     Mark brush;
     brush.set_tool(u"画笔"_s);
     brush.set_points({{1, 1}});
-    w.look.set_marks(u"fringe"_s, {brush, brush});
-    w.mirror = false; // no partner follows
+    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {brush, brush}); });
+    w.brush.mirror = false; // no partner follows
     press_at(w, vertex);
     w.on_draw_input(P::Move, widget_at(w, vertex + QPointF(5, 2)), Qt::NoButton);
     release_at(w, vertex + QPointF(5, 2));
-    const QList<Mark>& marks = w.look.marks(u"fringe"_s);
+    const QList<Mark>& marks = w.look().marks(u"fringe"_s);
     QCOMPARE(marks.size(), seeds.size() + 2);
     QCOMPARE(marks.at(0), brush);
     QCOMPARE(marks.at(1), brush);
@@ -378,14 +378,14 @@ void TestContourMode::mirrored_image_vertex_drag()
     w.on_draw_input(P::Move, widget_at(w, image + QPointF(2, -2)), Qt::NoButton);
     w.on_draw_input(P::Move, widget_at(w, image + QPointF(4, -5)), Qt::NoButton);
     release_at(w, image + QPointF(4, -5));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     QList<QPointF> expected = PENTAGON;
     expected[2] = v + QPointF(-4, -5);
-    QCOMPARE(text_of(w.look.marks(u"fringe"_s).at(1).points()), text_of(expected));
-    QCOMPARE(w.look.marks(u"fringe"_s).first(), brush);
+    QCOMPARE(text_of(w.look().marks(u"fringe"_s).at(1).points()), text_of(expected));
+    QCOMPARE(w.look().marks(u"fringe"_s).first(), brush);
     // Motion after the release moves nothing.
     w.on_draw_input(P::Move, widget_at(w, image), Qt::NoButton);
-    QCOMPARE(text_of(w.look.marks(u"fringe"_s).at(1).points()), text_of(expected));
+    QCOMPARE(text_of(w.look().marks(u"fringe"_s).at(1).points()), text_of(expected));
 }
 
 void TestContourMode::partner_follows_mirrored()
@@ -398,15 +398,15 @@ void TestContourMode::partner_follows_mirrored()
     press_at(w, SQUARE.at(0));
     w.on_draw_input(P::Move, widget_at(w, SQUARE.at(0) + QPointF(-6, 8)), Qt::NoButton);
     release_at(w, SQUARE.at(0) + QPointF(-6, 8));
-    QCOMPARE(text_of(w.look.marks(u"face"_s).first().points()),
+    QCOMPARE(text_of(w.look().marks(u"face"_s).first().points()),
              text_of({{144, 108}, {256, 108}, {250, 200}, {150, 200}}));
 
     // Without symmetric editing the partner stays.
-    w.mirror = false;
+    w.brush.mirror = false;
     press_at(w, {250, 200});
     w.on_draw_input(P::Move, widget_at(w, {253, 204}), Qt::NoButton);
     release_at(w, {253, 204});
-    QCOMPARE(text_of(w.look.marks(u"face"_s).first().points()),
+    QCOMPARE(text_of(w.look().marks(u"face"_s).first().points()),
              text_of({{144, 108}, {256, 108}, {253, 204}, {150, 200}}));
 }
 
@@ -421,22 +421,22 @@ void TestContourMode::insertion_and_deletion_with_undo()
     QList<QPointF> inserted = PENTAGON;
     inserted.insert(3, mid);
     // A mirrored mark gets no second vertex.
-    QCOMPARE(text_of(w.look.marks(u"fringe"_s).first().points()), text_of(inserted));
-    QCOMPARE(w.history.size(), 1);
-    const Look after_insert = w.look;
+    QCOMPARE(text_of(w.look().marks(u"fringe"_s).first().points()), text_of(inserted));
+    QCOMPARE(w.document().history().size(), 1);
+    const Look after_insert = w.look();
 
     // On the mirror image the new vertex is stored at the image's mirror.
     const QPointF far_mid = (PENTAGON.at(0) + PENTAGON.at(1)) / 2;
     click_at(w, QPointF(400 - far_mid.x(), far_mid.y()));
-    QCOMPARE(w.look.marks(u"fringe"_s).first().points().at(1), far_mid);
+    QCOMPARE(w.look().marks(u"fringe"_s).first().points().at(1), far_mid);
     w.undo();
-    QCOMPARE(w.look, after_insert);
+    QCOMPARE(w.look(), after_insert);
 
     click_at(w, mid, Qt::RightButton);
-    QCOMPARE(text_of(w.look.marks(u"fringe"_s).first().points()), text_of(PENTAGON));
-    QCOMPARE(w.history.size(), 2);
+    QCOMPARE(text_of(w.look().marks(u"fringe"_s).first().points()), text_of(PENTAGON));
+    QCOMPARE(w.document().history().size(), 2);
     w.undo();
-    QCOMPARE(w.look, after_insert);
+    QCOMPARE(w.look(), after_insert);
 }
 
 void TestContourMode::deletion_limits_data()
@@ -468,12 +468,12 @@ void TestContourMode::deletion_limits()
     EditorWindow w;
     vertex_mode(w, u"face"_s, {outline(ring, false)});
     w.contour->allow_nodes = allow;
-    const Look before = w.look;
+    const Look before = w.look();
     click_at(w, target, Qt::RightButton);
-    QCOMPARE(w.look.marks(u"face"_s).first().points().size(), left);
-    QCOMPARE(w.history.size(), left == ring.size() ? 0 : 1);
+    QCOMPARE(w.look().marks(u"face"_s).first().points().size(), left);
+    QCOMPARE(w.document().history().size(), left == ring.size() ? 0 : 1);
     if (left == ring.size())
-        QCOMPARE(w.look, before);
+        QCOMPARE(w.look(), before);
 }
 
 void TestContourMode::centre_line_insertion_data()
@@ -504,8 +504,8 @@ void TestContourMode::centre_line_insertion()
     vertex_mode(w, u"face"_s, {outline(SQUARE, false)});
     w.contour->allow_nodes = true;
     click_at(w, click);
-    QCOMPARE(text_of(w.look.marks(u"face"_s).first().points()), text_of(expected));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(text_of(w.look().marks(u"face"_s).first().points()), text_of(expected));
+    QCOMPARE(w.document().history().size(), 1);
 }
 
 void TestContourMode::selection_and_group_move_data()
@@ -543,7 +543,7 @@ void TestContourMode::selection_and_group_move()
     EditorWindow w;
     vertex_mode(w, u"face"_s, {outline(SQUARE, false)});
     QVERIFY(press(&w, shape));
-    w.mirror = mirror;
+    w.brush.mirror = mirror;
 
     press_at(w, sweep.first());
     for (qsizetype i = 1; i < sweep.size(); ++i)
@@ -552,7 +552,7 @@ void TestContourMode::selection_and_group_move()
     QCOMPARE(text_of(w.view->custom_preview), text_of(w.contour->selection_polygon()));
     QVERIFY(!w.view->preview_mirror);
     release_at(w, sweep.last());
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.document().history().size(), 0);
     QVERIFY(w.view->custom_preview.isEmpty());
     const QList<QPair<int, int>> chosen = w.contour->node_selection;
     QVERIFY(!chosen.isEmpty());
@@ -564,8 +564,8 @@ void TestContourMode::selection_and_group_move()
     w.on_draw_input(P::Move, widget_at(w, from + QPointF(1, 2)), Qt::NoButton);
     w.on_draw_input(P::Move, widget_at(w, from + QPointF(3, 4)), Qt::NoButton);
     release_at(w, from + QPointF(3, 4));
-    QCOMPARE(text_of(w.look.marks(u"face"_s).first().points()), text_of(moved));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(text_of(w.look().marks(u"face"_s).first().points()), text_of(moved));
+    QCOMPARE(w.document().history().size(), 1);
     QCOMPARE(w.contour->node_selection, chosen);
 
     // A press on an unselected vertex clears the selection; a click on
@@ -592,15 +592,15 @@ void TestContourMode::group_move_from_the_mirror_image()
     QList<QPointF> expected = PENTAGON;
     expected[0] += QPointF(-3, 4);
     expected[1] += QPointF(-3, 4);
-    QCOMPARE(text_of(w.look.marks(u"fringe"_s).first().points()), text_of(expected));
+    QCOMPARE(text_of(w.look().marks(u"fringe"_s).first().points()), text_of(expected));
 }
 
 void TestContourMode::pattern_tab_brush_mark()
 {
     DataDir data;
     EditorWindow w;
-    w.look.insert(u"accSize"_s, 150);
-    w.look.insert(u"accX"_s, 20);
+    w.document().edit([&](Look& l) { l.insert(u"accSize"_s, 150); });
+    w.document().edit([&](Look& l) { l.insert(u"accX"_s, 20); });
     w.choose_group(u"accessory"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(press(&w, u"图案"_s));
@@ -612,7 +612,7 @@ void TestContourMode::pattern_tab_brush_mark()
     for (qsizetype i = 1; i < stroke.size(); ++i)
         w.on_draw_input(P::Move, to_widget.map(stroke.at(i)), Qt::NoButton);
     w.on_draw_input(P::Release, to_widget.map(stroke.last()), Qt::LeftButton);
-    const QList<Mark>& marks = w.look.marks(u"accessory"_s);
+    const QList<Mark>& marks = w.look().marks(u"accessory"_s);
     QCOMPARE(marks.size(), 1);
     QVERIFY(!marks.first().edge());
     QCOMPARE(marks.first().tool(), u"画笔"_s);
@@ -622,10 +622,10 @@ void TestContourMode::pattern_tab_brush_mark()
 
     // With the switch off the mark is not mirrored.
     QVERIFY(press(&w, u"左右对称编辑"_s));
-    QVERIFY(!w.mirror);
+    QVERIFY(!w.brush.mirror);
     w.on_draw_input(P::Press, to_widget.map(stroke.at(0)), Qt::LeftButton);
     w.on_draw_input(P::Release, to_widget.map(stroke.at(0)), Qt::LeftButton);
-    QVERIFY(!w.look.marks(u"accessory"_s).last().mirror());
+    QVERIFY(!w.look().marks(u"accessory"_s).last().mirror());
 }
 
 void TestContourMode::photo_in_the_mode_has_no_overlay()

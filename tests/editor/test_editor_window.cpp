@@ -57,14 +57,14 @@ void TestEditorWindow::first_start_without_saved_look()
 {
     DataDir data;
     EditorWindow w;
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
     QCOMPARE(w.category, QStringLiteral("style"));
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
     QVERIFY(w.status_label);
     QCOMPARE(w.status_label->text(), QStringLiteral("选择 · 高双马尾"));
     QCOMPARE(w.view->look, Look());
     QCOMPARE(w.feedback->text(), QString());
-    QVERIFY(w.history.isEmpty());
+    QVERIFY(w.document().history().isEmpty());
     // Nothing is written until the user saves.
     QVERIFY(!QFile::exists(data.path(QStringLiteral("oc-look.json"))));
     QCOMPARE(w.font().pixelSize(), 16);
@@ -92,7 +92,7 @@ void TestEditorWindow::ignores_bad_saved_look()
     const QString path = data.path(QStringLiteral("oc-look.json"));
     write_all(path, text);
     EditorWindow w;
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
     QCOMPARE(w.feedback->text(), QString());
     QCOMPARE(read_all(path), text);
 }
@@ -110,12 +110,12 @@ void TestEditorWindow::saved_look_comes_back_in_a_new_window()
         QVERIFY(press(&w, QStringLiteral("保存造型")));
         wait_for_files(w);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
-        saved = w.look;
-        QCOMPARE(read_all(w.save_path), json_text(recipe(w.look)));
+        saved = w.look();
+        QCOMPARE(read_all(w.save_path), json_text(recipe(w.look())));
     }
     EditorWindow again;
-    QCOMPARE(again.look, saved);
-    QCOMPARE(again.look.value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
+    QCOMPARE(again.look(), saved);
+    QCOMPARE(again.look().value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     // Start-up always opens on the back hair, showing the restored values.
     QCOMPARE(again.controls.value(QStringLiteral("backWidth"))->value(), 126);
     QCOMPARE(tint_of(again.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
@@ -129,8 +129,8 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
     {
         EditorWindow w;
         // A valid look whose text is just over the import's 16 MiB.
-        w.look = look_from(R"({"style":"bob"})");
-        w.look.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n')));
+        w.document().load(look_from(R"({"style":"bob"})"));
+        w.document().edit([&](Look& l) { l.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n'))); });
         QVERIFY(press(&w, QStringLiteral("保存造型")));
         wait_for_files(w);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
@@ -138,8 +138,8 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
         QVERIFY(written.size() > 16 << 20);
     }
     EditorWindow again;
-    QCOMPARE(again.look.value(QStringLiteral("style")).toString(), QStringLiteral("bob"));
-    QCOMPARE(again.look.value(QStringLiteral("note")).toString().size(), (16 << 20) + 1);
+    QCOMPARE(again.look().value(QStringLiteral("style")).toString(), QStringLiteral("bob"));
+    QCOMPARE(again.look().value(QStringLiteral("note")).toString().size(), (16 << 20) + 1);
     // The next save writes it back unchanged instead of dropping it.
     QVERIFY(press(&again, QStringLiteral("保存造型")));
     wait_for_files(again);
@@ -161,20 +161,20 @@ void TestEditorWindow::saves_are_written_as_pressed_and_in_order()
             m.set_radius(4);
             for (int p = 0; p < 2000; ++p)
                 m.append_point({double(p % 400), double(i)});
-            w.look.append_mark(QStringLiteral("face"), m);
+            w.document().edit([&](Look& l) { l.append_mark(QStringLiteral("face"), m); });
         }
-        const QByteArray first = json_text(recipe(w.look));
+        const QByteArray first = json_text(recipe(w.look()));
         w.save_look();
         // Edits after the press do not reach the file being written.
-        w.look.edit_marks(QStringLiteral("face"))->first().set_color(QStringLiteral("#ffffffff"));
-        w.look.insert(QStringLiteral("style"), QStringLiteral("curl"));
+        w.document().edit([](Look& l) { l.edit_marks(QStringLiteral("face"))->first().set_color(QStringLiteral("#ffffffff")); });
+        w.document().edit([&](Look& l) { l.insert(QStringLiteral("style"), QStringLiteral("curl")); });
         wait_for_files(w);
         QCOMPARE(read_all(path), first);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
         // Two saves in a row: the later one lands last, even when the window
         // goes at once.
         w.save_look();
-        w.look = look_from(R"({"style":"bob"})");
+        w.document().load(look_from(R"({"style":"bob"})"));
         w.save_look();
     }
     QCOMPARE(read_all(path), big);
@@ -195,13 +195,13 @@ void TestEditorWindow::failed_save_reports_write_error()
     EditorWindow w;
     w.save_path = data.path(target);
     QVERIFY(press(&w, QStringLiteral("短发")));
-    const Look before = w.look;
-    const qsizetype entries = w.history.size();
+    const Look before = w.look();
+    const qsizetype entries = w.document().history().size();
     QVERIFY(press(&w, QStringLiteral("保存造型")));
     wait_for_files(w);
     QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
-    QCOMPARE(w.look, before);
-    QCOMPARE(w.history.size(), entries);
+    QCOMPARE(w.look(), before);
+    QCOMPARE(w.document().history().size(), entries);
     QVERIFY(!QFileInfo(w.save_path).isFile());
     // The next good save replaces the message.
     w.save_path = data.path(QStringLiteral("oc-look.json"));
@@ -267,7 +267,7 @@ void TestEditorWindow::set_look_returns_to_editing_and_can_be_undone()
     w.make_activities_panel = [&] { return activities = new ProbePanel; };
     w.show();
     QVERIFY(press(&w, QStringLiteral("短发")));
-    const Look before = w.look;
+    const Look before = w.look();
     QVERIFY(press(&w, QStringLiteral("作品与活动")));
     QVERIFY(activities);
 
@@ -275,17 +275,17 @@ void TestEditorWindow::set_look_returns_to_editing_and_can_be_undone()
     Look copy = activities->reader();
     QCOMPARE(copy, before);
     copy.insert(QStringLiteral("style"), QStringLiteral("curl"));
-    QCOMPARE(w.look, before);
+    QCOMPARE(w.look(), before);
 
     const Look gallery = look_from(R"({"face":"heart","style":"curl"})");
     activities->writer(gallery);
-    QCOMPARE(w.look, gallery);
+    QCOMPARE(w.look(), gallery);
     QVERIFY(!activities->isVisible());
     QVERIFY(w.editor_layout->isVisible() && w.edit_actions->isVisible());
     // The panel was rebuilt from the new look.
     QCOMPARE(tint_of(w.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
     QVERIFY(press(&w, QStringLiteral("撤销")));
-    QCOMPARE(w.look, before);
+    QCOMPARE(w.look(), before);
 }
 
 void TestEditorWindow::wear_gift_leaves_gifts_panel_open()
@@ -300,13 +300,13 @@ void TestEditorWindow::wear_gift_leaves_gifts_panel_open()
     Look worn = gifts->reader();
     worn.insert(QStringLiteral("accessory"), QStringLiteral("star"));
     gifts->writer(worn);
-    QCOMPARE(w.look.value(QStringLiteral("accessory")).toString(), QStringLiteral("star"));
-    QCOMPARE(w.view->look, w.look);
+    QCOMPARE(w.look().value(QStringLiteral("accessory")).toString(), QStringLiteral("star"));
+    QCOMPARE(w.view->look, w.look());
     QVERIFY(gifts->isVisible());
     QVERIFY(!w.editor_layout->isVisible() && !w.edit_actions->isVisible());
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     w.undo();
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
 }
 
 void TestEditorWindow::preview_reads_back_the_view()
@@ -384,7 +384,7 @@ void TestEditorWindow::closing_asks_about_unsaved_changes()
     QVERIFY(w.close());
     QVERIFY(!close_question(w));
     w.show();
-    w.change(u"style"_s, u"bob"_s);
+    w.document().change(u"style"_s, u"bob"_s);
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QMessageBox* box = close_question(w);
@@ -396,7 +396,7 @@ void TestEditorWindow::closing_asks_about_unsaved_changes()
     if (saved) {
         QCOMPARE(w.feedback->text(), u"已保存造型，重开可恢复"_s);
         EditorWindow again;
-        QCOMPARE(again.look, w.look);
+        QCOMPARE(again.look(), w.look());
     }
     // Once saved, closing asks nothing more.
     if (!closed) {
@@ -411,7 +411,7 @@ void TestEditorWindow::closing_waits_for_pending_writes()
     DataDir data;
     EditorWindow w;
     w.show();
-    w.change(u"style"_s, u"curl"_s);
+    w.document().change(u"style"_s, u"curl"_s);
     // The write fails: the window stays, saying so.
     w.save_path = data.path(u"no-such-folder/oc-look.json"_s);
     w.save_look();

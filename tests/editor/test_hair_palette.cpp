@@ -56,8 +56,8 @@ QStringList channels(const EditorWindow& w)
     QStringList out;
     for (const QString& key : {u"hue"_s, u"hairSat"_s, u"hairValue"_s, u"fringeHue"_s,
                                u"fringeSat"_s, u"fringeValue"_s})
-        if (w.look.contains(key))
-            out << key + u'=' + QString::number(w.look.value(key).toDouble());
+        if (w.look().contains(key))
+            out << key + u'=' + QString::number(w.look().value(key).toDouble());
     return out;
 }
 
@@ -140,7 +140,7 @@ void TestHairPalette::modes_choose_their_layout()
     QFETCH(bool, field);
     DataDir data;
     EditorWindow w;
-    w.look = look_from(R"({"hue":207,"hairSat":40,"hairValue":48})");
+    w.document().load(look_from(R"({"hue":207,"hairSat":40,"hairValue":48})"));
     w.build_panel();
     QVERIFY(press(&w, mode));
     // The mode survives a trip to another category.
@@ -178,15 +178,15 @@ void TestHairPalette::linked_hue_recolours_both_hair_layers()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"fringe"_s);
-    const Look before = w.look;
+    const Look before = w.look();
     QSlider* hue = w.controls.value(u"hue"_s);
     QVERIFY(hue);
     hue->setValue(40);
     QCOMPARE(channels(w), (QStringList{u"hue=40"_s, u"hairSat=100"_s, u"hairValue=100"_s}));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     QCOMPARE(caption_text(w, u"色相"_s), u"色相  40°"_s);
-    QVERIFY(back_hair(w.look) != back_hair(before));
-    QVERIFY(front_hair(w.look) != front_hair(before));
+    QVERIFY(back_hair(w.look()) != back_hair(before));
+    QVERIFY(front_hair(w.look()) != front_hair(before));
 }
 
 void TestHairPalette::unlinked_fringe_leaves_back_hair_alone()
@@ -197,32 +197,32 @@ void TestHairPalette::unlinked_fringe_leaves_back_hair_alone()
     QVERIFY(!w.controls.contains(u"hue"_s));
     QSlider* hue = w.controls.value(u"fringeHue"_s);
     QVERIFY(hue);
-    const QImage back = back_hair(w.look);
-    QImage front = front_hair(w.look);
+    const QImage back = back_hair(w.look());
+    QImage front = front_hair(w.look());
 
     hue->setValue(328);
     QCOMPARE(caption_text(w, u"色相"_s), u"色相  328°"_s);
     QVERIFY(w.sv_control);
     QSignalSpy started(w.sv_control.data(), &InlineSV::started);
-    const int entries = w.history.size();
+    const int entries = w.document().history().size();
     // A press in the square's top-right corner picks (1, 1).
     send_mouse(w.sv_control, QEvent::MouseButtonPress, QPointF(w.sv_control->width(), 0),
                Qt::LeftButton, Qt::LeftButton);
     send_mouse(w.sv_control, QEvent::MouseButtonRelease, QPointF(w.sv_control->width(), 0),
                Qt::LeftButton, Qt::NoButton);
     QCOMPARE(started.size(), 1);
-    QCOMPARE(w.history.size(), entries + 1);
+    QCOMPARE(w.document().history().size(), entries + 1);
     QCOMPARE(channels(w), (QStringList{u"fringeHue=328"_s, u"fringeSat=100"_s, u"fringeValue=100"_s}));
-    QVERIFY(front_hair(w.look) != front);
-    front = front_hair(w.look);
-    QCOMPARE(back_hair(w.look), back);
+    QVERIFY(front_hair(w.look()) != front);
+    front = front_hair(w.look());
+    QCOMPARE(back_hair(w.look()), back);
 
     emit w.sv_control->picked(0.42, 0.73);
     QCOMPARE(channels(w), (QStringList{u"fringeHue=328"_s, u"fringeSat=42"_s, u"fringeValue=73"_s}));
     QCOMPARE(w.sv_control->saturation, 0.42);
     QCOMPARE(w.sv_control->brightness, 0.73);
-    QVERIFY(front_hair(w.look) != front);
-    QCOMPARE(back_hair(w.look), back);
+    QVERIFY(front_hair(w.look()) != front);
+    QCOMPARE(back_hair(w.look()), back);
 
     // The sliders of "参数" drive the same three keys.
     QVERIFY(press(&w, u"参数"_s));
@@ -230,7 +230,7 @@ void TestHairPalette::unlinked_fringe_leaves_back_hair_alone()
     w.controls.value(u"fringeSat"_s)->setValue(43);
     w.controls.value(u"fringeValue"_s)->setValue(62);
     QCOMPARE(channels(w), (QStringList{u"fringeHue=202"_s, u"fringeSat=43"_s, u"fringeValue=62"_s}));
-    QCOMPARE(back_hair(w.look), back);
+    QCOMPARE(back_hair(w.look()), back);
 }
 
 void TestHairPalette::set_hair_rounds_halves_away_from_zero()
@@ -243,7 +243,7 @@ void TestHairPalette::set_hair_rounds_halves_away_from_zero()
     QCOMPARE(w.controls.value(u"hue"_s)->value(), 165);
     QCOMPARE(w.controls.value(u"hairSat"_s)->value(), 43);
     QCOMPARE(caption_text(w, u"饱和度"_s), u"饱和度  43%"_s);
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.document().history().size(), 0);
 }
 
 void TestHairPalette::hex_codes_are_checked_data()
@@ -270,8 +270,8 @@ void TestHairPalette::hex_codes_are_checked()
     DataDir data;
     EditorWindow w;
     unlinked_fringe(w, u"色号"_s);
-    const Look before = w.look;
-    const int entries = w.history.size();
+    const Look before = w.look();
+    const int entries = w.document().history().size();
     QVERIFY(w.hex_input);
     w.hex_input->setText(text);
     if (enter)
@@ -279,16 +279,16 @@ void TestHairPalette::hex_codes_are_checked()
     else
         QVERIFY(press(&w, u"应用色号"_s));
     if (accepted) {
-        QCOMPARE(w.look.value(u"fringeHue"_s).toInt(), 207);
-        QCOMPARE(w.look.value(u"fringeSat"_s).toInt(), 40);
-        QCOMPARE(w.look.value(u"fringeValue"_s).toInt(), 48);
-        QCOMPARE(w.look.value(u"hue"_s), before.value(u"hue"_s));
+        QCOMPARE(w.look().value(u"fringeHue"_s).toInt(), 207);
+        QCOMPARE(w.look().value(u"fringeSat"_s).toInt(), 40);
+        QCOMPARE(w.look().value(u"fringeValue"_s).toInt(), 48);
+        QCOMPARE(w.look().value(u"hue"_s), before.value(u"hue"_s));
         QCOMPARE(w.hex_input->text(), u"#49647a"_s);
-        QCOMPARE(w.history.size(), entries + 1);
+        QCOMPARE(w.document().history().size(), entries + 1);
     } else {
         QCOMPARE(w.feedback->text(), u"请输入六位十六进制色号"_s);
-        QCOMPARE(w.look, before);
-        QCOMPARE(w.history.size(), entries);
+        QCOMPARE(w.look(), before);
+        QCOMPARE(w.document().history().size(), entries);
     }
 }
 
@@ -306,7 +306,7 @@ void TestHairPalette::grey_keeps_the_current_hue()
     DataDir data;
     write_file(data.path(u"hair-swatches.json"_s), R"(["#808080"])");
     EditorWindow w;
-    w.look = look_from(R"({"bg":"#808080","hairSat":70,"hue":123})");
+    w.document().load(look_from(R"({"bg":"#808080","hairSat":70,"hue":123})"));
     w.build_panel();
     if (source == u"hex"_s) {
         QVERIFY(press(&w, u"色号"_s));
@@ -322,7 +322,7 @@ void TestHairPalette::grey_keeps_the_current_hue()
         flush_deletions();
     }
     QCOMPARE(channels(w), (QStringList{u"hue=123"_s, u"hairSat=0"_s, u"hairValue=50"_s}));
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
 }
 
 void TestHairPalette::swatches_newest_first_without_repeats()
@@ -364,10 +364,10 @@ void TestHairPalette::swatches_newest_first_without_repeats()
     QCOMPARE(swatch_file(w), QJsonArray::fromStringList(expected));
 
     // A swatch button applies its colour with one history entry.
-    const int entries = w.history.size();
+    const int entries = w.document().history().size();
     QVERIFY(!find_button(panel(w), u"#bb5533"_s)); // pushed out above
     QVERIFY(press(&w, expected.last()));
-    QCOMPARE(w.history.size(), entries + 1);
+    QCOMPARE(w.document().history().size(), entries + 1);
     QCOMPARE(w.hex_input->text(), expected.last());
 }
 
@@ -419,7 +419,7 @@ void TestHairPalette::eyedropper_samples_the_preview()
 {
     DataDir data;
     EditorWindow w;
-    w.look = look_from(R"({"bg":"#3a4354"})");
+    w.document().load(look_from(R"({"bg":"#3a4354"})"));
     w.build_panel();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -433,7 +433,7 @@ void TestHairPalette::eyedropper_samples_the_preview()
     QTest::mouseClick(w.view, Qt::RightButton, {}, corner);
     QTest::mouseMove(w.view, corner + QPoint(3, 3));
     QVERIFY(w.sampling_hair);
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.document().history().size(), 0);
     // So does the outline tab of the custom contour mode, which takes all input.
     w.contour->on = true;
     QTest::mouseClick(w.view, Qt::LeftButton, {}, corner);
@@ -443,24 +443,24 @@ void TestHairPalette::eyedropper_samples_the_preview()
     QTest::mousePress(w.view, Qt::LeftButton, {}, corner);
     flush_deletions();
     QVERIFY(!w.sampling_hair);
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     QCOMPARE(w.feedback->text(), u"已采样预览颜色"_s);
     // #3a4354 in HSV, rounded.
     QCOMPARE(channels(w), (QStringList{u"hue=219"_s, u"hairSat=31"_s, u"hairValue=33"_s}));
     // The press was the eyedropper's alone: no stroke began.
     QVERIFY(!w.drawing);
-    QVERIFY(!w.look.contains(u"ink"_s));
+    QVERIFY(!w.look().contains(u"ink"_s));
     QTest::mouseRelease(w.view, Qt::LeftButton, {}, corner);
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
 
     // A press outside the image only clears the flag.
     for (const QPointF outside : {QPointF(-0.5, 10), QPointF(w.view->width(), 10)}) {
         QVERIFY(press(&w, u"吸管"_s));
-        const Look before = w.look;
+        const Look before = w.look();
         w.on_draw_input(EditorWindow::Pointer::Press, outside, Qt::LeftButton);
         QVERIFY(!w.sampling_hair);
-        QCOMPARE(w.look, before);
-        QCOMPARE(w.history.size(), 1);
+        QCOMPARE(w.look(), before);
+        QCOMPARE(w.document().history().size(), 1);
     }
 }
 

@@ -27,20 +27,20 @@ void TestHistory::keeps_thirty_two_steps()
     EditorWindow w;
     QList<Look> seen;
     for (int i = 0; i < 33; ++i) {
-        seen.append(w.look);
-        w.change(QStringLiteral("backWidth"), 60 + i);
+        seen.append(w.look());
+        w.document().change(QStringLiteral("backWidth"), 60 + i);
     }
-    QCOMPARE(w.history.size(), 32);
+    QCOMPARE(w.document().history().size(), 32);
     for (int i = 0; i < 32; ++i) {
         w.undo();
-        QCOMPARE(w.look, seen.at(32 - i));
+        QCOMPARE(w.look(), seen.at(32 - i));
     }
     // The first look fell out of the history.
-    const Look oldest = w.look;
+    const Look oldest = w.look();
     w.undo();
-    QCOMPARE(w.look, oldest);
-    QCOMPARE(w.look.value(QStringLiteral("backWidth")).toInt(), 60);
-    QCOMPARE(w.redo_history.size(), 32);
+    QCOMPARE(w.look(), oldest);
+    QCOMPARE(w.look().value(QStringLiteral("backWidth")).toInt(), 60);
+    QCOMPARE(w.document().redo_history().size(), 32);
 }
 
 void TestHistory::new_change_after_undo_drops_redo()
@@ -50,20 +50,20 @@ void TestHistory::new_change_after_undo_drops_redo()
     QVERIFY(press(&w, QStringLiteral("短发")));
     QVERIFY(press(&w, QStringLiteral("卷双尾")));
     QVERIFY(press(&w, QStringLiteral("撤销")));
-    QCOMPARE(w.look.value(QStringLiteral("style")).toString(), QStringLiteral("bob"));
+    QCOMPARE(w.look().value(QStringLiteral("style")).toString(), QStringLiteral("bob"));
     QVERIFY(press(&w, QStringLiteral("重做")));
-    QCOMPARE(w.look.value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
+    QCOMPARE(w.look().value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     QVERIFY(press(&w, QStringLiteral("撤销")));
     QVERIFY(press(&w, QStringLiteral("高双马尾")));
-    QVERIFY(w.redo_history.isEmpty());
-    const Look now = w.look;
+    QVERIFY(w.document().redo_history().isEmpty());
+    const Look now = w.look();
     QVERIFY(press(&w, QStringLiteral("重做")));
-    QCOMPARE(w.look, now);
+    QCOMPARE(w.look(), now);
     // Undo with nothing left changes nothing.
     w.undo();
     w.undo();
     w.undo();
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
 }
 
 void TestHistory::undo_and_redo_keep_the_editing_state()
@@ -73,13 +73,13 @@ void TestHistory::undo_and_redo_keep_the_editing_state()
     QVERIFY(press(&w, QStringLiteral("短发")));
     QVERIFY(press(&w, QStringLiteral("前饰")));
     QVERIFY(press(&w, QStringLiteral("画笔")));
-    w.mirror = true;
-    w.brush_radius = 9;
+    w.brush.mirror = true;
+    w.brush.radius = 9;
     QVERIFY(press(&w, QStringLiteral("撤销")));
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
     QCOMPARE(w.category, QStringLiteral("accessory"));
     QCOMPARE(w.edit_tool, QStringLiteral("画笔"));
-    QVERIFY(w.mirror);
+    QVERIFY(w.brush.mirror);
     // The rebuilt panel shows the kept brush setting.
     QCOMPARE(w.controls.value(QStringLiteral("radius"))->value(), 9);
     QCOMPARE(tint_of(w.tool_buttons.value(QStringLiteral("画笔"))), SELECTED_TINT);
@@ -89,22 +89,22 @@ void TestHistory::change_drops_only_the_layers_outline()
 {
     DataDir data;
     EditorWindow w;
-    w.look = look_from(R"({"ink":{
+    w.document().load(look_from(R"({"ink":{
         "fringe":[{"tool":"画笔","color":"#ff0000ff","radius":4,"points":[[1,2]]},
                   {"edge":true,"tool":"套索","mirror":true,"radius":1,"color":"#ffffff","points":[[0,0],[9,0],[0,9]]},
                   {"tool":"擦除","color":"#ffffffff","radius":4,"points":[[3,4]]}],
-        "bg":[{"edge":true,"tool":"套索","mirror":false,"radius":1,"color":"#ffffff","points":[[0,0],[9,0],[0,9]]}]}})");
+        "bg":[{"edge":true,"tool":"套索","mirror":false,"radius":1,"color":"#ffffff","points":[[0,0],[9,0],[0,9]]}]}})"));
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(press(&w, QStringLiteral("斜刘海")));
-    const QJsonArray fringe = w.look[QStringLiteral("ink")][QStringLiteral("fringe")].toArray();
+    const QJsonArray fringe = w.look()[QStringLiteral("ink")][QStringLiteral("fringe")].toArray();
     QCOMPARE(fringe.size(), 2);
     QCOMPARE(fringe.at(0)[QStringLiteral("tool")].toString(), QStringLiteral("画笔"));
     QCOMPARE(fringe.at(1)[QStringLiteral("tool")].toString(), QStringLiteral("擦除"));
     // "bg" holds a colour, not a variant: its outline stays.
     w.choose_group(QStringLiteral("bg"));
     QVERIFY(press(&w, QStringLiteral("雾蓝")));
-    QCOMPARE(w.look[QStringLiteral("ink")][QStringLiteral("bg")].toArray().size(), 1);
-    QCOMPARE(w.look.value(QStringLiteral("bg")).toString(), QStringLiteral("#c9dfed"));
+    QCOMPARE(w.look()[QStringLiteral("ink")][QStringLiteral("bg")].toArray().size(), 1);
+    QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#c9dfed"));
 }
 
 void TestHistory::reset_part_clears_exactly_the_part_data()
@@ -142,13 +142,13 @@ void TestHistory::reset_part_clears_exactly_the_part()
         "outline":false,"outlineScope":"whole","style":"bob",
         "warp":{"fringe":{"3":[2,-1]},"style":{"0":[1,1]}},"zoom":1.2})");
     QVERIFY(!start.isEmpty());
-    w.look = start;
+    w.document().load(start);
     w.choose_group(category);
     QVERIFY(press(&w, QStringLiteral("恢复部件")));
-    QCOMPARE(json(w.look), expected);
+    QCOMPARE(json(w.look()), expected);
     QCOMPARE(w.category, category);
     w.undo();
-    QCOMPARE(w.look, start);
+    QCOMPARE(w.look(), start);
 }
 
 void TestHistory::reset_look_keeps_category_and_can_be_undone()
@@ -158,18 +158,18 @@ void TestHistory::reset_look_keeps_category_and_can_be_undone()
     w.choose_group(QStringLiteral("face"));
     QVERIFY(press(&w, QStringLiteral("心形脸")));
     QVERIFY(press(&w, QStringLiteral("套索")));
-    w.mirror = true;
+    w.brush.mirror = true;
     w.contour->on = true;
-    const Look before = w.look;
+    const Look before = w.look();
     QVERIFY(press(&w, QStringLiteral("重置")));
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
     QCOMPARE(w.category, QStringLiteral("face"));
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
     QVERIFY(!w.contour->on);
-    QVERIFY(w.mirror);
+    QVERIFY(w.brush.mirror);
     QCOMPARE(w.status_label->text(), QStringLiteral("选择 · 软方脸"));
     QVERIFY(press(&w, QStringLiteral("撤销")));
-    QCOMPARE(w.look, before);
+    QCOMPARE(w.look(), before);
 }
 
 void TestHistory::status_label_names_tool_and_variant_data()
@@ -193,7 +193,7 @@ void TestHistory::status_label_names_tool_and_variant()
     QFETCH(QString, text);
     DataDir data;
     EditorWindow w;
-    w.look = look_from(look.toUtf8().constData());
+    w.document().load(look_from(look.toUtf8().constData()));
     w.choose_group(category);
     w.set_tool(tool);
     QCOMPARE(w.status_label->text(), text);

@@ -68,22 +68,22 @@ void TestInkTools::lasso_then_local_tools()
     w.choose_group(u"accessory"_s);
     w.set_tool(u"套索"_s);
     drag(w, LASSO);
-    QCOMPARE(w.history.size(), 1);
-    const QList<Mark>& marks = w.look.marks(u"accessory"_s);
+    QCOMPARE(w.document().history().size(), 1);
+    const QList<Mark>& marks = w.look().marks(u"accessory"_s);
     QCOMPARE(marks.size(), 1);
     QCOMPARE(points_text(marks.first().points()), points_text(LASSO));
     QCOMPARE(marks.first().keys(), (QStringList{u"color"_s, u"feather"_s, u"mirror"_s, u"mosaic"_s,
                                                 u"points"_s, u"radius"_s, u"tool"_s}));
     QCOMPARE(marks.first().tool(), u"套索"_s);
     QCOMPARE(marks.first().color(), u"#e686a3ff"_s);
-    const QString text = QString::fromUtf8(json_text(w.look));
+    const QString text = QString::fromUtf8(json_text(w.look()));
     QVERIFY2(text.contains(u"[[110,145],[121,131],[133,140]"_s), qPrintable(text));
 
     w.set_tool(u"局部圆滑"_s);
     drag(w, LOOP);
-    QCOMPARE(w.history.size(), 2);
+    QCOMPARE(w.document().history().size(), 2);
     QVERIFY(w.selection_loop.isEmpty());
-    const QList<QPointF> smoothed = w.look.marks(u"accessory"_s).first().points();
+    const QList<QPointF> smoothed = w.look().marks(u"accessory"_s).first().points();
     QCOMPARE(smoothed.size(), LASSO.size());
     QVERIFY(smoothed.at(2) != LASSO.at(2));
     QCOMPARE(smoothed.at(0), LASSO.at(0));
@@ -91,12 +91,12 @@ void TestInkTools::lasso_then_local_tools()
 
     // A loop around nothing records nothing.
     drag(w, {{300, 300}, {320, 300}, {320, 320}});
-    QCOMPARE(w.history.size(), 2);
+    QCOMPARE(w.document().history().size(), 2);
 
     w.undo();
     w.set_tool(u"局部拉直"_s);
     drag(w, LOOP);
-    const QList<QPointF> straight = w.look.marks(u"accessory"_s).first().points();
+    const QList<QPointF> straight = w.look().marks(u"accessory"_s).first().points();
     QVERIFY(straight.size() < LASSO.size());
     QCOMPARE(straight.first(), LASSO.at(0));
     QVERIFY(straight.contains(LASSO.at(5)));
@@ -109,12 +109,12 @@ void TestInkTools::brush_marks_hold_the_brush_settings()
     EditorWindow w;
     w.choose_group(u"bg"_s);
     w.set_tool(u"画笔"_s);
-    w.brush_radius = 9;
-    w.mosaic = 6;
-    w.feather = 80;
-    w.brush_color = QColor(1, 2, 3, 128);
+    w.brush.radius = 9;
+    w.brush.mosaic = 6;
+    w.brush.feather = 80;
+    w.brush.color = QColor(1, 2, 3, 128);
     drag(w, {{60, 60}, {80, 70}, {100, 60}});
-    const Mark soft = w.look.marks(u"bg"_s).first();
+    const Mark soft = w.look().marks(u"bg"_s).first();
     QCOMPARE(soft.radius(), 9.0);
     QCOMPARE(soft.mosaic(), 6.0);
     QCOMPARE(soft.feather(), 80.0);
@@ -123,8 +123,8 @@ void TestInkTools::brush_marks_hold_the_brush_settings()
     const QImage soft_picture = picture(w);
 
     w.undo();
-    w.mosaic = 1;
-    w.feather = 0;
+    w.brush.mosaic = 1;
+    w.brush.feather = 0;
     drag(w, {{60, 60}, {80, 70}, {100, 60}});
     QVERIFY(picture(w) != soft_picture);
 }
@@ -133,26 +133,26 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
 {
     DataDir data;
     EditorWindow w;
-    w.mirror = true;
+    w.brush.mirror = true;
     for (const QString& layer : {u"style"_s, u"face"_s, u"accessory"_s}) {
         w.choose_group(layer);
         w.set_tool(u"画笔"_s);
         drag(w, {{150, 120}});
-        QCOMPARE(w.look.marks(layer).size(), 1);
-        QVERIFY(w.look.marks(layer).first().mirror());
-        QCOMPARE(w.look.marks(layer).first().points().size(), 1);
+        QCOMPARE(w.look().marks(layer).size(), 1);
+        QVERIFY(w.look().marks(layer).first().mirror());
+        QCOMPARE(w.look().marks(layer).first().points().size(), 1);
     }
-    QCOMPARE(w.history.size(), 3);
+    QCOMPARE(w.document().history().size(), 3);
     w.undo();
-    QVERIFY(!w.look.has_marks(u"accessory"_s));
-    QCOMPARE(w.look.marks(u"style"_s).size(), 1);
-    QCOMPARE(w.look.marks(u"face"_s).size(), 1);
+    QVERIFY(!w.look().has_marks(u"accessory"_s));
+    QCOMPARE(w.look().marks(u"style"_s).size(), 1);
+    QCOMPARE(w.look().marks(u"face"_s).size(), 1);
 
     // With mirror on and zoom 0.78, a stroke around (38, 40) on "bg" shows on both sides.
     w.choose_group(u"bg"_s);
-    w.look.insert(u"zoom"_s, 0.78);
+    w.document().edit([&](Look& l) { l.insert(u"zoom"_s, 0.78); });
     w.set_tool(u"画笔"_s);
-    w.brush_color = QColor(0, 0, 0);
+    w.brush.color = QColor(0, 0, 0);
     drag(w, {{37, 40}, {38, 39}, {39, 40}, {38, 41}, {37, 40}});
     const QImage image = picture(w);
     for (QPointF p : {QPointF(38.5, 40.5), QPointF(362.5, 40.5)})
@@ -168,11 +168,11 @@ void TestInkTools::stroke_points_are_rounded_half_away_from_zero()
     // Model points within a hair of the halves, so the mapping to and from
     // the widget cannot tip them across.
     drag(w, {{10.5001, 20.4999}, {-3.5001, 7.25}, {399.5001, 300.75}});
-    QCOMPARE(points_text(w.look.marks(u"bg"_s).first().points()), u"11,20 -4,7 400,301"_s);
+    QCOMPARE(points_text(w.look().marks(u"bg"_s).first().points()), u"11,20 -4,7 400,301"_s);
     // Other buttons draw nothing.
     drag(w, {{50, 50}, {60, 60}}, Qt::RightButton);
-    QCOMPARE(w.look.marks(u"bg"_s).size(), 1);
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.look().marks(u"bg"_s).size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
 }
 
 void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
@@ -180,8 +180,8 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);
-    w.look.insert(u"accSize"_s, 200);
-    w.look.insert(u"accX"_s, 10);
+    w.document().edit([&](Look& l) { l.insert(u"accSize"_s, 200); });
+    w.document().edit([&](Look& l) { l.insert(u"accX"_s, 10); });
     w.set_tool(u"画笔"_s);
     // Outside the custom mode the model point is stored as it is.
     drag(w, {{120, 100}});
@@ -190,8 +190,8 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
     w.contour->on = true;
     w.contour->tab = u"图案"_s;
     drag(w, {{120, 100}});
-    QCOMPARE(points_text(w.look.marks(u"accessory"_s).at(0).points()), u"120,100"_s);
-    QCOMPARE(points_text(w.look.marks(u"accessory"_s).at(1).points()), u"155,140"_s);
+    QCOMPARE(points_text(w.look().marks(u"accessory"_s).at(0).points()), u"120,100"_s);
+    QCOMPARE(points_text(w.look().marks(u"accessory"_s).at(1).points()), u"155,140"_s);
 }
 
 void TestInkTools::handle_drag_and_undo_restore_the_picture()
@@ -201,14 +201,14 @@ void TestInkTools::handle_drag_and_undo_restore_the_picture()
     w.choose_group(u"fringe"_s);
     w.set_tool(u"控制点"_s);
     const QImage before = picture(w);
-    const Look look_before = w.look;
+    const Look look_before = w.look();
     const QList<QPointF> handles = w.view->hair_handles(u"fringe"_s);
     QCOMPARE(handles.size(), 8);
     const QPointF h = handles.at(3);
     drag(w, {h, h + QPointF(10, -6), h + QPointF(21, -13)});
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     const QJsonArray offset =
-        w.look.value(u"warp"_s).toObject().value(u"fringe"_s).toObject().value(u"3"_s).toArray();
+        w.look().value(u"warp"_s).toObject().value(u"fringe"_s).toObject().value(u"3"_s).toArray();
     QCOMPARE(offset.size(), 2);
     QVERIFY(std::abs(offset.at(0).toDouble() - 21) < 1e-6);
     QVERIFY(std::abs(offset.at(1).toDouble() + 13) < 1e-6);
@@ -216,16 +216,16 @@ void TestInkTools::handle_drag_and_undo_restore_the_picture()
     // Motion after the release moves nothing.
     w.on_draw_input(P::Move, widget_at(w, h + QPointF(40, 40)), Qt::NoButton);
     QCOMPARE(
-        w.look.value(u"warp"_s).toObject().value(u"fringe"_s).toObject().value(u"3"_s).toArray(),
+        w.look().value(u"warp"_s).toObject().value(u"fringe"_s).toObject().value(u"3"_s).toArray(),
         offset);
 
     w.undo();
-    QCOMPARE(w.look, look_before);
+    QCOMPARE(w.look(), look_before);
     QVERIFY(picture(w) == before);
 
     // A press on nothing records nothing.
     drag(w, {{5, 320}, {20, 320}});
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.document().history().size(), 0);
 }
 
 void TestInkTools::mirrored_handle_drags_data()
@@ -245,11 +245,11 @@ void TestInkTools::mirrored_handle_drags()
     EditorWindow w;
     w.choose_group(u"style"_s);
     w.set_tool(u"控制点"_s);
-    w.mirror = true;
+    w.brush.mirror = true;
     picture(w);
     const QPointF h = w.view->hair_handles(u"style"_s).at(handle);
     drag(w, {h, h + QPointF(6, -4)});
-    const QJsonObject warp = w.look.value(u"warp"_s).toObject().value(u"style"_s).toObject();
+    const QJsonObject warp = w.look().value(u"warp"_s).toObject().value(u"style"_s).toObject();
     QStringList entries;
     for (const QString& key : warp.keys())
         entries << key + u'=' +
@@ -273,12 +273,12 @@ void TestInkTools::control_point_drags_a_hole_point()
     drag(w, {{101, 100}, {60, 60}, {60, 90}});
     w.set_tool(u"控制点"_s);
     drag(w, {{100, 100}, {100, 98}, {100, 96}});
-    QCOMPARE(w.history.size(), 3);
-    QCOMPARE(points_text(w.look.marks(u"cloth"_s).at(0).points()), u"100,96 140,100 120,130"_s);
-    QCOMPARE(points_text(w.look.marks(u"cloth"_s).at(1).points()), u"101,100 60,60 60,90"_s);
+    QCOMPARE(w.document().history().size(), 3);
+    QCOMPARE(points_text(w.look().marks(u"cloth"_s).at(0).points()), u"100,96 140,100 120,130"_s);
+    QCOMPARE(points_text(w.look().marks(u"cloth"_s).at(1).points()), u"101,100 60,60 60,90"_s);
     // At 22 units nothing is picked.
     drag(w, {{100, 96 - 22}, {0, 0}});
-    QCOMPARE(w.history.size(), 3);
+    QCOMPARE(w.document().history().size(), 3);
 }
 
 void TestInkTools::smooth_contour_cuts_corners()
@@ -288,7 +288,7 @@ void TestInkTools::smooth_contour_cuts_corners()
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"整体平滑"_s));
     QCOMPARE(w.feedback->text(), u"请先用套索画出轮廓"_s);
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.document().history().size(), 0);
 
     w.set_tool(u"挖孔"_s);
     drag(w, {{100, 100},
@@ -304,27 +304,27 @@ void TestInkTools::smooth_contour_cuts_corners()
     drag(w, {{10, 10}, {20, 20}, {30, 10}});
     QVERIFY(press(&w, u"整体平滑"_s));
     QCOMPARE(w.feedback->text(), u"已平滑当前轮廓"_s);
-    QCOMPARE(w.history.size(), 3);
+    QCOMPARE(w.document().history().size(), 3);
     QCOMPARE(w.edit_tool, u"画笔"_s);
-    const QList<QPointF> cut = w.look.marks(u"face"_s).at(0).points();
+    const QList<QPointF> cut = w.look().marks(u"face"_s).at(0).points();
     QCOMPARE(cut.size(), 16);
     QCOMPARE(cut.at(0), QPointF(105, 97.5));
     QCOMPARE(cut.at(1), QPointF(115, 92.5));
     QCOMPARE(cut.at(15), QPointF(97.5, 105));
     QVERIFY(cut.first() != cut.last());
-    QCOMPARE(w.look.marks(u"face"_s).at(1).points().size(), 3);
+    QCOMPARE(w.look().marks(u"face"_s).at(1).points().size(), 3);
 
     // Past 1024 points a contour is left alone, without a history entry.
     QList<QPointF> many;
     for (int i = 0; i < 1025; ++i)
         many << QPointF(i % 300, i / 300 * 10);
-    QList<Mark> marks = w.look.marks(u"face"_s);
+    QList<Mark> marks = w.look().marks(u"face"_s);
     marks[0].set_points(many);
-    w.look.set_marks(u"face"_s, marks);
+    w.document().edit([&](Look& l) { l.set_marks(u"face"_s, marks); });
     QVERIFY(press(&w, u"整体平滑"_s));
     QCOMPARE(w.feedback->text(), u"当前轮廓已足够平滑"_s);
-    QCOMPARE(w.history.size(), 3);
-    QCOMPARE(w.look.marks(u"face"_s).at(0).points().size(), 1025);
+    QCOMPARE(w.document().history().size(), 3);
+    QCOMPARE(w.look().marks(u"face"_s).at(0).points().size(), 1025);
 }
 
 void TestInkTools::select_and_outline_tab_change_nothing()
@@ -332,12 +332,12 @@ void TestInkTools::select_and_outline_tab_change_nothing()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);
-    const Look before = w.look;
+    const Look before = w.look();
     QCOMPARE(w.edit_tool, u"选择"_s);
     drag(w, LASSO);
     drag(w, LASSO, Qt::RightButton);
-    QCOMPARE(w.look, before);
-    QCOMPARE(w.history.size(), 0);
+    QCOMPARE(w.look(), before);
+    QCOMPARE(w.document().history().size(), 0);
     QVERIFY(!w.drawing);
     // The outline tab of the custom contour mode takes every event: the
     // brush draws an outline there, not a stroke.
@@ -345,8 +345,8 @@ void TestInkTools::select_and_outline_tab_change_nothing()
     w.contour->on = true;
     w.contour->tab = u"轮廓"_s;
     drag(w, LASSO);
-    QCOMPARE(w.history.size(), 1);
-    for (const Mark& m : w.look.marks(u"accessory"_s))
+    QCOMPARE(w.document().history().size(), 1);
+    for (const Mark& m : w.look().marks(u"accessory"_s))
         QVERIFY(m.edge());
 }
 

@@ -86,7 +86,7 @@ void TestLookFiles::share_reset_import_restores_look_and_picture()
 {
     DataDir data;
     EditorWindow w;
-    w.look = sample_look();
+    w.document().load(sample_look());
     w.build_panel();
     const QImage before = w.preview_image();
     const QString path = data.path(u"OC造型.json"_s);
@@ -96,7 +96,7 @@ void TestLookFiles::share_reset_import_restores_look_and_picture()
     QVERIFY(w.preview_image() != before);
     run_action(w, u"import"_s, path);
     QCOMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
-    QCOMPARE(w.look, sample_look());
+    QCOMPARE(w.look(), sample_look());
     QCOMPARE(w.preview_image(), before);
 }
 
@@ -104,7 +104,7 @@ void TestLookFiles::save_and_share_write_equal_recipes()
 {
     DataDir data;
     EditorWindow w;
-    w.look = sample_look();
+    w.document().load(sample_look());
     w.save_look();
     wait_for_files(w);
     run_action(w, u"share"_s, data.path(u"shared.json"_s));
@@ -118,7 +118,7 @@ void TestLookFiles::photo_holds_preview_pixels_and_imports_back()
     DataDir data;
     EditorWindow w;
     w.resize(1100, 700);
-    w.look = sample_look();
+    w.document().load(sample_look());
     w.build_panel();
     const QImage preview = w.preview_image();
     const QString path = data.path(u"OC造型.png"_s);
@@ -143,7 +143,7 @@ void TestLookFiles::photo_holds_preview_pixels_and_imports_back()
     w.reset_look();
     run_action(w, u"import"_s, path);
     QCOMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
-    QCOMPARE(w.look, sample_look());
+    QCOMPARE(w.look(), sample_look());
     QCOMPARE(as_argb(w.preview_image()), as_argb(preview));
 }
 
@@ -180,15 +180,15 @@ void TestLookFiles::photo_carries_the_caught_up_outline()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Turned on just before the photo: the outline has had no frame of its own yet.
-    w.look.insert(u"outlineScope"_s, u"whole"_s);
+    w.document().edit([&](Look& l) { l.insert(u"outlineScope"_s, u"whole"_s); });
     w.refresh();
     const QString path = data.path(u"ringed.png"_s);
     run_action(w, u"photo"_s, path);
     PortraitRenderer fresh;
-    fresh.look = w.look;
+    fresh.look = w.look();
     const QImage expected = fresh.settled_image(w.view->size());
     PortraitRenderer plain;
-    plain.look = w.look;
+    plain.look = w.look();
     plain.look.remove(u"outlineScope"_s);
     QVERIFY(as_argb(expected) != as_argb(plain.render_image(w.view->size())));
     QCOMPARE(as_argb(QImage(path)), as_argb(expected));
@@ -208,10 +208,10 @@ void TestLookFiles::failed_writes_are_reported()
     QFETCH(QString, message);
     DataDir data;
     EditorWindow w;
-    w.look = sample_look();
+    w.document().load(sample_look());
     run_action(w, action, data.path(u"no/such/folder/x"_s));
     QCOMPARE(w.feedback->text(), message);
-    QCOMPARE(w.look, sample_look());
+    QCOMPARE(w.look(), sample_look());
 }
 
 void TestLookFiles::refused_imports_data()
@@ -246,16 +246,16 @@ void TestLookFiles::refused_imports()
     QFETCH(QString, message);
     DataDir data;
     EditorWindow w;
-    w.change(u"style"_s, u"bob"_s);
-    const Look before = w.look;
+    w.document().change(u"style"_s, u"bob"_s);
+    const Look before = w.look();
     write_all(data.path(name), bytes);
     run_action(w, u"import"_s, data.path(name));
     QCOMPARE(w.feedback->text(), message);
-    QCOMPARE(w.look, before);
+    QCOMPARE(w.look(), before);
     // Nothing was recorded: one undo goes back past the last real change.
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
     w.undo();
-    QCOMPARE(w.look, Look());
+    QCOMPARE(w.look(), Look());
 }
 
 void TestLookFiles::import_from_panel_returns_to_editing()
@@ -265,20 +265,20 @@ void TestLookFiles::import_from_panel_returns_to_editing()
     w.show();
     const QString path = data.path(u"look.json"_s);
     write_all(path, json_text(recipe(sample_look())));
-    w.change(u"face"_s, u"round"_s);
-    const Look earlier = w.look;
+    w.document().change(u"face"_s, u"round"_s);
+    const Look earlier = w.look();
     for (const bool gifts : {false, true}) {
         if (gifts)
             w.show_gifts();
         else
             w.show_activities(true);
         run_action(w, u"import"_s, path);
-        QCOMPARE(w.look, sample_look());
+        QCOMPARE(w.look(), sample_look());
         QVERIFY(w.editor_layout->isVisible());
         QVERIFY(w.edit_actions->isVisible());
         QVERIFY(!(gifts ? w.gift_panel : w.actor_panel)->isVisible());
         w.undo();
-        QCOMPARE(w.look, earlier);
+        QCOMPARE(w.look(), earlier);
     }
 }
 
@@ -322,7 +322,7 @@ void TestLookFiles::accepting_closes_the_completion_list()
     DataDir data;
     EditorWindow w;
     w.show();
-    w.look = sample_look();
+    w.document().load(sample_look());
     const QString path = data.path(u"OC造型.json"_s);
     run_action(w, u"share"_s, path);
     w.reset_look();
@@ -336,7 +336,7 @@ void TestLookFiles::accepting_closes_the_completion_list()
     QVERIFY(list->isVisible());
     static_cast<QDialog*>(w.dialog)->accept();
     QTRY_VERIFY_WITH_TIMEOUT(!w.importing(), 20000);
-    QCOMPARE(w.look, sample_look());
+    QCOMPARE(w.look(), sample_look());
     QVERIFY(!list->isVisible());
 }
 

@@ -90,18 +90,18 @@ void TestLookLimits::a_full_layer_takes_no_new_mark()
     write_all(data.path(u"oc-look.json"_s), json_text(recipe(full)));
     {
         EditorWindow w;
-        QCOMPARE(w.look.marks(u"bg"_s).size(), L::MARKS);
+        QCOMPARE(w.look().marks(u"bg"_s).size(), L::MARKS);
         brush_on_bg(w);
         draw(w, centre(w), 3, {4, 0});
-        QCOMPARE(w.look.marks(u"bg"_s).size(), L::MARKS);
+        QCOMPARE(w.look().marks(u"bg"_s).size(), L::MARKS);
         QCOMPARE(w.feedback->text(), L::MSG_MARKS);
-        QVERIFY(w.history.isEmpty());
+        QVERIFY(w.document().history().isEmpty());
         QVERIFY(press(&w, u"保存造型"_s));
         wait_for_files(w);
         QCOMPARE(w.feedback->text(), u"已保存造型，重开可恢复"_s);
     }
     EditorWindow again;
-    QCOMPARE(again.look, full);
+    QCOMPARE(again.look(), full);
 }
 
 void TestLookLimits::a_stroke_stops_at_the_point_limit()
@@ -111,16 +111,16 @@ void TestLookLimits::a_stroke_stops_at_the_point_limit()
     brush_on_bg(w);
     // Every motion adds a point, so a long drag passes the limit.
     draw(w, centre(w) - QPointF(200, 0), L::POINTS + 300, {0.05, 0});
-    const QList<Mark>& marks = w.look.marks(u"bg"_s);
+    const QList<Mark>& marks = w.look().marks(u"bg"_s);
     QCOMPARE(marks.size(), 1);
     QCOMPARE(marks.first().points().size(), L::POINTS);
     QCOMPARE(w.feedback->text(), L::MSG_POINTS);
-    QVERIFY(valid(recipe(w.look)));
+    QVERIFY(valid(recipe(w.look())));
     // The next stroke is a stroke of its own again.
     w.feedback->clear();
     draw(w, centre(w), 5, {1, 1});
-    QCOMPARE(w.look.marks(u"bg"_s).size(), 2);
-    QCOMPARE(w.look.marks(u"bg"_s).last().points().size(), 6);
+    QCOMPARE(w.look().marks(u"bg"_s).size(), 2);
+    QCOMPARE(w.look().marks(u"bg"_s).last().points().size(), 6);
     QVERIFY(w.feedback->text().isEmpty());
 }
 
@@ -130,26 +130,26 @@ void TestLookLimits::far_pointers_are_clamped_into_the_range()
     EditorWindow w;
     brush_on_bg(w);
     draw(w, centre(w), 4, {-40000, 30000});
-    const QList<QPointF> points = w.look.marks(u"bg"_s).first().points();
+    const QList<QPointF> points = w.look().marks(u"bg"_s).first().points();
     QCOMPARE(points.last(), QPointF(-L::COORD, L::COORD));
-    QVERIFY(valid(recipe(w.look)));
+    QVERIFY(valid(recipe(w.look())));
     // A vertex dragged far away, in the mode, stays within the range too.
     w.choose_group(u"fringe"_s);
-    w.look.set_marks(u"fringe"_s, {});
+    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {}); });
     w.contour->enter();
     w.set_tool(u"控制点"_s);
     Mark edge = stroke(ring(12, {150, 150}, 40), u"套索"_s);
     edge.set_edge(true);
-    w.look.set_marks(u"fringe"_s, {edge});
+    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {edge}); });
     const QTransform to_view =
         w.view->part_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
     w.on_draw_input(P::Press, to_view.map(edge.points().first()), Qt::LeftButton);
     w.on_draw_input(P::Move, QPointF(90000, -90000), Qt::NoButton);
     w.on_draw_input(P::Release, QPointF(90000, -90000), Qt::LeftButton);
-    QCOMPARE(w.history.size(), 2);
-    const QPointF moved = w.look.marks(u"fringe"_s).first().points().first();
+    QCOMPARE(w.document().history().size(), 2);
+    const QPointF moved = w.look().marks(u"fringe"_s).first().points().first();
     QCOMPARE(moved, QPointF(L::COORD, -L::COORD));
-    QVERIFY(valid(recipe(w.look)));
+    QVERIFY(valid(recipe(w.look())));
 }
 
 void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
@@ -174,7 +174,7 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     QCOMPARE(w.contour->outline.size(), L::POINTS);
     QCOMPARE(w.feedback->text(), L::MSG_POINTS);
     w.on_draw_input(P::Release, to_view.map(zigzag.last()), Qt::LeftButton);
-    QVERIFY(valid(recipe(w.look)));
+    QVERIFY(valid(recipe(w.look())));
 
     // A full outline takes no inserted vertex: a press on its one long
     // edge, far from every vertex, changes nothing.
@@ -184,16 +184,16 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     Mark full = stroke(comb, u"套索"_s);
     full.set_edge(true);
     full.set_mirror(false);
-    w.look.set_marks(u"fringe"_s, {full});
+    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {full}); });
     w.set_tool(u"控制点"_s);
     w.contour->allow_nodes = true;
     w.feedback->clear();
-    const Look before = w.look;
-    const qsizetype entries = w.history.size();
+    const Look before = w.look();
+    const qsizetype entries = w.document().history().size();
     w.on_draw_input(P::Press, to_view.map(QPointF(150, 51)), Qt::LeftButton);
     w.on_draw_input(P::Release, to_view.map(QPointF(150, 51)), Qt::LeftButton);
-    QCOMPARE(w.look, before);
-    QCOMPARE(w.history.size(), entries);
+    QCOMPARE(w.look(), before);
+    QCOMPARE(w.document().history().size(), entries);
     QCOMPARE(w.feedback->text(), L::MSG_POINTS);
 }
 
@@ -208,24 +208,24 @@ void TestLookLimits::a_look_near_the_import_limit_grows_no_further()
     brush_on_bg(w);
     draw(w, centre(w) - QPointF(300, 0), 2000, {0.3, 0.1});
     QCOMPARE(w.feedback->text(), L::MSG_SIZE);
-    const qsizetype points = w.look.marks(u"bg"_s).first().points().size();
+    const qsizetype points = w.look().marks(u"bg"_s).first().points().size();
     QVERIFY2(points > 100 && points < 2000, qPrintable(QString::number(points)));
     // What the editor holds still imports: shared and read back whole.
     const QString file = data.path(u"share.json"_s);
-    write_all(file, json_text(recipe(w.look)));
+    write_all(file, json_text(recipe(w.look())));
     const LookFileResult read = read_look_file(file);
     QVERIFY2(read.ok, qPrintable(read.error));
-    QCOMPARE(recipe_look(read.recipe), w.look);
+    QCOMPARE(recipe_look(read.recipe), w.look());
     // The running count is an upper bound: more strokes may still fit, but
     // soon a press is refused and changes nothing.
     bool refused = false;
     for (int i = 0; i < 50 && !refused; ++i) {
-        const qsizetype marks = w.look.marks(u"bg"_s).size(), entries = w.history.size();
+        const qsizetype marks = w.look().marks(u"bg"_s).size(), entries = w.document().history().size();
         draw(w, centre(w) + QPointF(i, 0), 400, {0.2, 0.3});
-        QVERIFY(json_text(recipe(w.look)).size() <= L::RECIPE_BYTES);
-        refused = w.look.marks(u"bg"_s).size() == marks;
+        QVERIFY(json_text(recipe(w.look())).size() <= L::RECIPE_BYTES);
+        refused = w.look().marks(u"bg"_s).size() == marks;
         if (refused) {
-            QCOMPARE(w.history.size(), entries);
+            QCOMPARE(w.document().history().size(), entries);
             QCOMPARE(w.feedback->text(), L::MSG_SIZE);
         }
     }
@@ -260,14 +260,14 @@ void TestLookLimits::writers_refuse_looks_the_editor_may_not_hold()
     EditorWindow w;
     const Look current{{u"style"_s, u"bob"_s}};
     QVERIFY(w.set_look(current));
-    const qsizetype entries = w.history.size();
+    const qsizetype entries = w.document().history().size();
     QVERIFY(!w.set_look(offered));
     QCOMPARE(w.feedback->text(), message);
     w.feedback->clear();
     QVERIFY(!w.wear_gift(offered));
     QCOMPARE(w.feedback->text(), message);
-    QCOMPARE(w.look, current);
-    QCOMPARE(w.history.size(), entries);
+    QCOMPARE(w.look(), current);
+    QCOMPARE(w.document().history().size(), entries);
     // The import reads the same look from a file and refuses it too.
     const QString file = data.path(u"offered.json"_s);
     write_all(file, json_text(recipe(offered)));
@@ -276,8 +276,8 @@ void TestLookLimits::writers_refuse_looks_the_editor_may_not_hold()
     QTRY_VERIFY(!w.importing());
     QVERIFY(!w.feedback->text().isEmpty());
     QVERIFY(w.feedback->text() != u"已导入造型，可继续编辑"_s);
-    QCOMPARE(w.look, current);
-    QCOMPARE(w.history.size(), entries);
+    QCOMPARE(w.look(), current);
+    QCOMPARE(w.document().history().size(), entries);
 }
 
 void TestLookLimits::a_preset_is_judged_by_its_own_record()
@@ -285,20 +285,20 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"face"_s);
-    w.look.set_marks(u"face"_s, {stroke({{5, 5}, {9, 9}})});
+    w.document().edit([&](Look& l) { l.set_marks(u"face"_s, {stroke({{5, 5}, {9, 9}})}); });
     w.presets->save_part();
     // The current look breaks a rule elsewhere (as an older window could
     // leave it): the good preset of "face" still comes back.
-    w.look.set_marks(u"bg"_s, strokes_of(L::MARKS + 1));
-    w.look.set_marks(u"face"_s, {});
+    w.document().edit([&](Look& l) { l.set_marks(u"bg"_s, strokes_of(L::MARKS + 1)); });
+    w.document().edit([&](Look& l) { l.set_marks(u"face"_s, {}); });
     w.presets->active_preset = -1;
-    w.history.clear();
+    w.document().clear_history();
     w.feedback->clear();
     w.presets->select_preset(0);
     QCOMPARE(w.feedback->text(), QString());
-    QCOMPARE(w.look.marks(u"face"_s).size(), 1);
+    QCOMPARE(w.look().marks(u"face"_s).size(), 1);
     QCOMPARE(w.presets->active_preset, 0);
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.document().history().size(), 1);
 
     // A hand-edited record with a mark past the limits is refused, and
     // nothing changes: not the look, not the history, not the active preset.
@@ -310,13 +310,13 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     record.insert(u"marks"_s, marks);
     list.append(record);
     write_all(data.path(u"parts.json"_s), json_text(QJsonValue(list)));
-    w.look.remove_marks(u"bg"_s);
+    w.document().edit([&](Look& l) { l.remove_marks(u"bg"_s); });
     w.presets->active_preset = -1;
-    const Look before = w.look;
+    const Look before = w.look();
     w.presets->select_preset(1);
     QCOMPARE(w.feedback->text(), u"预设已损坏，无法恢复"_s);
-    QCOMPARE(w.look, before);
-    QCOMPARE(w.history.size(), 1);
+    QCOMPARE(w.look(), before);
+    QCOMPARE(w.document().history().size(), 1);
     QCOMPARE(w.presets->active_preset, -1);
 }
 
@@ -371,24 +371,24 @@ void TestLookLimits::random_input_keeps_the_look_valid()
                 w.contour->set_tab(random.bounded(2) ? u"轮廓"_s : u"图案"_s);
         }
         w.set_tool(tools.at(random.bounded(int(tools.size()))));
-        w.mirror = random.bounded(2) == 1;
+        w.brush.mirror = random.bounded(2) == 1;
         const Qt::MouseButton button = random.bounded(5) == 0 ? Qt::RightButton : Qt::LeftButton;
         QPointF p = anywhere();
         w.on_draw_input(P::Press, p, button);
-        QVERIFY2(valid(recipe(w.look)), qPrintable(w.feedback->text()));
+        QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
         const int moves = random.bounded(10) == 0 ? int(random.bounded(100, 400)) : int(random.bounded(20));
         for (int i = 0; i < moves; ++i) {
             p += QPointF(random.bounded(30.0) - 15, random.bounded(30.0) - 15);
             if (random.bounded(40) == 0)
                 p = anywhere();
             w.on_draw_input(P::Move, p, Qt::NoButton);
-            QVERIFY2(valid(recipe(w.look)), qPrintable(w.feedback->text()));
+            QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
         }
         w.on_draw_input(P::Release, p, button);
-        QVERIFY2(valid(recipe(w.look)), qPrintable(w.feedback->text()));
+        QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
         if (random.bounded(10) == 0) {
             w.feedback->setText(smooth_contour(w));
-            QVERIFY(valid(recipe(w.look)));
+            QVERIFY(valid(recipe(w.look())));
         }
     }
 }

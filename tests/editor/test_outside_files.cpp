@@ -56,17 +56,17 @@ void check_outcome(EditorWindow& w, const QString& message)
 {
     QCOMPARE(w.feedback->text(), message);
     if (message == u"已导入造型，可继续编辑"_s) {
-        QCOMPARE(w.look, sample_look());
+        QCOMPARE(w.look(), sample_look());
         QCOMPARE(w.view->look, sample_look());
-        QCOMPARE(w.history.size(), 1);
+        QCOMPARE(w.document().history().size(), 1);
         w.undo();
-        QCOMPARE(w.look, look_from(SAVED));
+        QCOMPARE(w.look(), look_from(SAVED));
     } else {
-        QCOMPARE(w.look, look_from(SAVED));
-        QVERIFY(w.history.isEmpty());
+        QCOMPARE(w.look(), look_from(SAVED));
+        QVERIFY(w.document().history().isEmpty());
         // The window works as after any start.
         QVERIFY(press(&w, u"短发"_s) || press(&w, u"高双马尾"_s));
-        QCOMPARE(w.history.size(), 1);
+        QCOMPARE(w.document().history().size(), 1);
     }
 }
 

@@ -73,8 +73,8 @@ void TestPresets::save_overwrite_and_restore_after_restart()
     {
         EditorWindow w;
         w.choose_group(u"accessory"_s);
-        w.look.append_mark(u"accessory"_s, lasso());
-        w.look.insert(u"accSize"_s, 93);
+        w.document().edit([&](Look& l) { l.append_mark(u"accessory"_s, lasso()); });
+        w.document().edit([&](Look& l) { l.insert(u"accSize"_s, 93); });
         QVERIFY(press(&w, u"保存为新预设"_s));
         QCOMPARE(w.feedback->text(), u"预设已加入前饰图库"_s);
         QJsonArray list = stored(w);
@@ -88,7 +88,7 @@ void TestPresets::save_overwrite_and_restore_after_restart()
         QCOMPARE(w.presets->active_preset, 0);
         QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 
-        w.look.append_mark(u"accessory"_s, mark(u"画笔"_s, {QPointF(10, 10), QPointF(30, 12)}));
+        w.document().edit([&](Look& l) { l.append_mark(u"accessory"_s, mark(u"画笔"_s, {QPointF(10, 10), QPointF(30, 12)})); });
         QVERIFY(press(&w, u"保存当前预设"_s));
         QCOMPARE(w.feedback->text(), u"当前预设已更新"_s);
         list = stored(w);
@@ -102,18 +102,18 @@ void TestPresets::save_overwrite_and_restore_after_restart()
     }
     EditorWindow w;
     w.choose_group(u"accessory"_s);
-    QVERIFY(w.look.marks(u"accessory"_s).isEmpty());
-    const qsizetype history = w.history.size();
+    QVERIFY(w.look().marks(u"accessory"_s).isEmpty());
+    const qsizetype history = w.document().history().size();
     QVERIFY(press(&w, u"预设 1"_s));
-    QCOMPARE(w.history.size(), history + 1);
+    QCOMPARE(w.document().history().size(), history + 1);
     QCOMPARE(w.presets->active_preset, 0);
     const QJsonArray marks = stored(w)[0][u"marks"_s].toArray();
-    QCOMPARE(w.look.marks(u"accessory"_s).size(), 2);
+    QCOMPARE(w.look().marks(u"accessory"_s).size(), 2);
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(w.look.marks(u"accessory"_s)[i], Mark::from_json(marks[i]));
+        QCOMPARE(w.look().marks(u"accessory"_s)[i], Mark::from_json(marks[i]));
     // Restored numbers were read from the file.
-    QVERIFY(w.look.is_real(u"accSize"_s));
-    QCOMPARE(look_number(w.look, u"accSize"_s, 0), 93.0);
+    QVERIFY(w.look().is_real(u"accSize"_s));
+    QCOMPARE(look_number(w.look(), u"accSize"_s, 0), 93.0);
     // Choosing a category clears the active preset.
     w.choose_group(u"face"_s);
     QCOMPARE(w.presets->active_preset, -1);
@@ -127,7 +127,7 @@ void TestPresets::every_category_keeps_its_own_marks()
     for (int i = 0; i < keys.size(); ++i) {
         w.choose_group(keys[i]);
         for (int k = 0; k <= i; ++k)
-            w.look.append_mark(keys[i], lasso(k));
+            w.document().edit([&](Look& l) { l.append_mark(keys[i], lasso(k)); });
         QVERIFY(press(&w, u"保存为新预设"_s));
     }
     QCOMPARE(stored(w).size(), keys.size());
@@ -137,11 +137,11 @@ void TestPresets::every_category_keeps_its_own_marks()
         const QString name = u"预设 %1"_s.arg(i + 1);
         QCOMPARE(preset_buttons(w), QStringList{name});
         QVERIFY(press(&w, name));
-        QCOMPARE(w.look.marks(keys[i]).size(), i + 1);
+        QCOMPARE(w.look().marks(keys[i]).size(), i + 1);
     }
     for (int i = 0; i < keys.size(); ++i)
-        QCOMPARE(w.look.marks(keys[i]).size(), i + 1);
-    QVERIFY(valid(recipe(w.look)));
+        QCOMPARE(w.look().marks(keys[i]).size(), i + 1);
+    QVERIFY(valid(recipe(w.look())));
 }
 
 void TestPresets::names_count_the_whole_file()
@@ -194,10 +194,10 @@ void TestPresets::restore()
     DataDir data;
     write_all(data.path(u"parts.json"_s), "[" + record + "]");
     EditorWindow w;
-    w.look = look_from(before.constData());
+    w.document().load(look_from(before.constData()));
     w.choose_group(category);
     QVERIFY(press(&w, u"预设 1"_s));
-    QCOMPARE(json(w.look), QString::fromUtf8(after));
+    QCOMPARE(json(w.look()), QString::fromUtf8(after));
 }
 
 void TestPresets::damaged_record_is_refused_whole()
@@ -207,11 +207,11 @@ void TestPresets::damaged_record_is_refused_whole()
               R"([{"group":"face","name":"预设 1","variant":"round","params":{},"marks":[{"points":[[1,2]]}],"warp":{}}])");
     EditorWindow w;
     w.choose_group(u"face"_s);
-    const Look before = w.look;
-    const qsizetype history = w.history.size();
+    const Look before = w.look();
+    const qsizetype history = w.document().history().size();
     QVERIFY(press(&w, u"预设 1"_s));
-    QCOMPARE(w.look, before);
-    QCOMPARE(w.history.size(), history);
+    QCOMPARE(w.look(), before);
+    QCOMPARE(w.document().history().size(), history);
     QCOMPARE(w.feedback->text(), u"预设已损坏，无法恢复"_s);
 }
 
@@ -298,7 +298,7 @@ void TestPresets::front_hair_outlines_survive_save_and_restore()
         w.on_draw_input(EditorWindow::Pointer::Move, layer.map(p), Qt::NoButton);
     w.on_draw_input(EditorWindow::Pointer::Release, layer.map(stroke.last()), Qt::LeftButton);
 
-    const QList<Mark> drawn = w.look.marks(u"fringe"_s);
+    const QList<Mark> drawn = w.look().marks(u"fringe"_s);
     QVERIFY(drawn.size() >= 3); // at least one seed, the loop, the stroke
     QVERIFY(drawn.first().edge() && !drawn.first().mirror());
     QVERIFY(drawn.at(drawn.size() - 2).edge() && drawn.at(drawn.size() - 2).mirror());
@@ -312,7 +312,7 @@ void TestPresets::front_hair_outlines_survive_save_and_restore()
     w.reset_look();
     w.choose_group(u"fringe"_s);
     QVERIFY(press(&w, u"预设 1"_s));
-    const QList<Mark>& restored = w.look.marks(u"fringe"_s);
+    const QList<Mark>& restored = w.look().marks(u"fringe"_s);
     QCOMPARE(restored.size(), drawn.size());
     for (qsizetype i = 0; i < drawn.size(); ++i) {
         QCOMPARE(restored[i].tool(), drawn[i].tool());

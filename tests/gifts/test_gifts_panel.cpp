@@ -151,36 +151,36 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     w.make_gifts_panel = [&] { return gifts = new GiftsPanel; };
     w.show();
     QVERIFY(press(&w, QStringLiteral("短发")));
-    const Look before = w.look;
+    const Look before = w.look();
     QVERIFY(press(&w, QStringLiteral("礼物与档案")));
     QVERIFY(gifts && gifts->isVisible());
 
     QVERIFY(press(gifts, QStringLiteral("蝴蝶结 · N ×1")));
-    QCOMPARE(w.look.value(QStringLiteral("accessory")).toString(), QStringLiteral("ribbon"));
-    QCOMPARE(w.look.value(QStringLiteral("style")), before.value(QStringLiteral("style")));
+    QCOMPARE(w.look().value(QStringLiteral("accessory")).toString(), QStringLiteral("ribbon"));
+    QCOMPARE(w.look().value(QStringLiteral("style")), before.value(QStringLiteral("style")));
     QVERIFY(gifts->isVisible());
     QVERIFY(!w.editor_layout->isVisible());
     QCOMPARE(gifts->message, QStringLiteral("已试戴蝴蝶结"));
     // The rebuilt page shows the new look; nothing was used up or saved.
-    QCOMPARE(shown_looks(gifts), QList<Look>{w.look});
+    QCOMPARE(shown_looks(gifts), QList<Look>{w.look()});
     QCOMPARE(gifts->stock.value(QStringLiteral("ribbon")), 1);
     QCOMPARE(read_all(data.path(STORE)), QByteArray(R"({"stock":{"ribbon":1},"total":2})"));
     QCOMPARE(find_button(gifts, QStringLiteral("蝴蝶结 · N ×1"))->toolTip(),
              QStringLiteral("点击试戴蝴蝶结"));
 
     w.undo();
-    QCOMPARE(w.look, before);
+    QCOMPARE(w.look(), before);
     // Shown again, the page is rebuilt from the editor's look of the moment.
     QVERIFY(press(&w, QStringLiteral("捏脸")));
     QVERIFY(press(&w, QStringLiteral("卷双尾")));
     QVERIFY(press(&w, QStringLiteral("礼物与档案")));
-    QCOMPARE(shown_looks(gifts), QList<Look>{w.look});
-    QCOMPARE(w.look.value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
+    QCOMPARE(shown_looks(gifts), QList<Look>{w.look()});
+    QCOMPARE(w.look().value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     // An item not owned is not worn.
-    const Look shown = w.look;
+    const Look shown = w.look();
     QVERIFY(!gifts->equip(QStringLiteral("hat")));
     QVERIFY(!gifts->equip(QStringLiteral("glasses")));
-    QCOMPARE(w.look, shown);
+    QCOMPARE(w.look(), shown);
 }
 
 void TestGiftsPanel::worn_item_is_withheld_and_used_up_stays_at_zero()
