@@ -19,13 +19,16 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSlider>
+#include <QJsonArray>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -105,6 +108,48 @@ void memory_of_looks()
     look_memory("largest valid recipe (ink)", largest_recipe());
     look_memory("free key, four million [0]", free_key_recipe());
     std::printf("peak resident size of this part: %.0f MiB\n", peak_rss_mb());
+}
+
+// A stored look holding one map of 1.3 million keys, as the stores read it
+// into a Qt tree: the keys written in order, and the same keys shuffled.
+void many_keys()
+{
+    const int n = 1'300'000;
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    const auto text_of = [&](const std::vector<int>& keys) {
+        QByteArray text = "{\"looks\":[{\"free\":{";
+        text.reserve(qsizetype(n) * 14 + 64);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            char key[32];
+            const int size = std::snprintf(key, sizeof key, "%s\"k%07d\":1", i ? "," : "", keys[i]);
+            text.append(key, size);
+        }
+        return text + "}}]}";
+    };
+    const QByteArray sorted = text_of(order);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    const QByteArray shuffled = text_of(order);
+    const auto read = [](const QByteArray& text) {
+        const std::optional<QJsonValue> tree = parse_json(text);
+        if (!tree || tree->toObject().value(QStringLiteral("looks")).toArray().first().toObject().value(
+                         QStringLiteral("free")).toObject().size() != 1'300'000)
+            std::abort();
+    };
+    QElapsedTimer t;
+    t.start();
+    read(sorted);
+    const double sorted_first = t.nsecsElapsed() / 1e6;
+    t.restart();
+    read(shuffled);
+    const double shuffled_first = t.nsecsElapsed() / 1e6;
+    const double sorted_ms = best_ms(3, [&] { read(sorted); });
+    const double shuffled_ms = best_ms(3, [&] { read(shuffled); });
+    std::printf("a map of 1.3 M keys (%.1f MiB) read into a Qt tree: keys in order %.0f ms, shuffled %.0f ms"
+                " = %.2f x (first use); warm %.0f ms, %.0f ms = %.2f x\n",
+                mb(sorted.size()), sorted_first, shuffled_first, shuffled_first / sorted_first, sorted_ms,
+                shuffled_ms, shuffled_ms / sorted_ms);
 }
 
 void report(const char* what, double ms, double copy_ms)
@@ -275,6 +320,8 @@ int main(int argc, char** argv)
     // Imported files are read beside the interface thread, as here.
     if (wanted("speed"))
         apart([] { std::thread(speed).join(); });
+    if (wanted("keys"))
+        apart(many_keys);
     if (wanted("history"))
         apart([&] { history_entries(argc, argv); });
     if (wanted("save"))
