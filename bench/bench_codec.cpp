@@ -1,6 +1,9 @@
 // Throughput of the editable PNG codec on a file near the size limit and of a
-// recipe near its limit, each against a plain copy of the same bytes.
+// recipe near its limit, each against a plain copy of the same bytes; and the
+// decode of a file of the same size whose one pixel's data inflates to about
+// a thousand times the file, against the ordinary one.
 #include "bench_fixtures.h"
+#include "png_streams.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
 #include "recipe/recipe_png.h"
@@ -78,6 +81,28 @@ int main(int argc, char** argv)
             std::abort();
     });
     report("decode (with pixel decode)", png.size(), decode_ms, copy_ms);
+    const double scan_ms = best_ms(3, [&] { (void)recipe_png::_pixel_input(png); });
+    report("  of which the look for data past the rows", png.size(), scan_ms, copy_ms);
+
+    // A file of the same size whose one pixel's data goes on with zeros
+    // (each MiB of them deflates to about a KiB). The first decode, then the
+    // best of a few: nothing of it is kept.
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(Qt::red);
+    const int zero_mib = int(png.size() / 1040);
+    const auto bomb = recipe_png::encode(with_more_data(png_bytes(pixel), zero_mib, false), small);
+    if (!bomb.ok)
+        std::abort();
+    std::printf("\ninflation bomb: %lld bytes, 1 x 1 pixel, image data inflating to %.1f GiB\n",
+                qint64(bomb.data.size()), zero_mib / 1024.0);
+    QElapsedTimer first;
+    first.start();
+    const bool bomb_ok = recipe_png::decode(bomb.data).ok;
+    const double bomb_first_ms = first.nsecsElapsed() / 1e6;
+    const double bomb_ms = best_ms(3, [&] { (void)recipe_png::decode(bomb.data); });
+    std::printf("decode (accepted %s): first %.2f ms, warm %.2f ms = %.2f x the ordinary file's decode,"
+                " %.2f x copy time\n",
+                bomb_ok ? "yes" : "NO", bomb_first_ms, bomb_ms, bomb_ms / decode_ms, bomb_ms / copy_ms);
 
     const Look big = recipe_near_limit();
     const QByteArray text = json_text(big);

@@ -50,6 +50,16 @@ inline double image_copy_baseline()
     return ms;
 }
 
+// The image as PNG bytes, at the writer's `quality` (Qt's default: -1).
+inline QByteArray png_bytes(const QImage& image, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", quality);
+    return bytes;
+}
+
 // A PNG of noise just under the 32 MiB file limit: noise does not compress,
 // so the file is about as large as its pixels.
 inline QByteArray noise_png_near_limit()
@@ -59,11 +69,7 @@ inline QByteArray noise_png_near_limit()
     QRandomGenerator rng(1);
     for (int y = 0; y < h; ++y)
         rng.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), w);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
-    return bytes;
+    return png_bytes(image, 100);
 }
 
 // A look that draws every kind of layer: both hair layers warped and

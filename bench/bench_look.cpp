@@ -2,7 +2,9 @@
 // different heavy looks in one window (the history keeps them all), the
 // reading, checking and writing of the largest valid recipe against a plain
 // copy of its bytes, and what one history entry costs after a slider step or
-// a stroke point. Memory is the heap in use (glibc's own count) and the
+// a stroke point; the peak that reading the largest recipes adds in "check",
+// the import and start-up; and a map of 1.3 million keys read into a Qt tree
+// with its keys in order and shuffled. Memory is the heap in use (glibc's own count) and the
 // process's peak resident size; each part runs in a process of its own so
 // that the peaks do not mix.
 #include "bench_fixtures.h"
@@ -19,13 +21,16 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSlider>
+#include <QJsonArray>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -105,6 +110,133 @@ void memory_of_looks()
     look_memory("largest valid recipe (ink)", largest_recipe());
     look_memory("free key, four million [0]", free_key_recipe());
     std::printf("peak resident size of this part: %.0f MiB\n", peak_rss_mb());
+}
+
+// A stored look holding one map of 1.3 million keys, as the stores read it
+// into a Qt tree: the keys written in order, and the same keys shuffled.
+void many_keys()
+{
+    const int n = 1'300'000;
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    const auto text_of = [&](const std::vector<int>& keys) {
+        QByteArray text = "{\"looks\":[{\"free\":{";
+        text.reserve(qsizetype(n) * 14 + 64);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            char key[32];
+            const int size = std::snprintf(key, sizeof key, "%s\"k%07d\":1", i ? "," : "", keys[i]);
+            text.append(key, size);
+        }
+        return text + "}}]}";
+    };
+    const QByteArray sorted = text_of(order);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    const QByteArray shuffled = text_of(order);
+    const auto read = [](const QByteArray& text) {
+        const std::optional<QJsonValue> tree = parse_json(text);
+        if (!tree || tree->toObject().value(QStringLiteral("looks")).toArray().first().toObject().value(
+                         QStringLiteral("free")).toObject().size() != 1'300'000)
+            std::abort();
+    };
+    QElapsedTimer t;
+    t.start();
+    read(sorted);
+    const double sorted_first = t.nsecsElapsed() / 1e6;
+    t.restart();
+    read(shuffled);
+    const double shuffled_first = t.nsecsElapsed() / 1e6;
+    const double sorted_ms = best_ms(3, [&] { read(sorted); });
+    const double shuffled_ms = best_ms(3, [&] { read(shuffled); });
+    std::printf("a map of 1.3 M keys (%.1f MiB) read into a Qt tree: keys in order %.0f ms, shuffled %.0f ms"
+                " = %.2f x (first use); warm %.0f ms, %.0f ms = %.2f x\n",
+                mb(sorted.size()), sorted_first, shuffled_first, shuffled_first / sorted_first, sorted_ms,
+                shuffled_ms, shuffled_ms / sorted_ms);
+}
+
+// Runs one part in a child process so that its peak memory is its own.
+template <class Part>
+void apart(Part part)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        part();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+double status_mb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The peak resident size that reading one file adds to the process, against
+// the file's size: "check" and the import read with read_look_file (the import
+// beside the interface thread), start-up with read_saved_look. Each reading
+// runs in a process of its own, its peak counted from what it started with.
+void reading_peaks()
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const Case cases[] = {{"largest valid recipe (ink)", largest_recipe()},
+                          {"free key, four million [0]", free_key_recipe()}};
+    for (const Case& c : cases) {
+        const QString json = dir.filePath(QStringLiteral("look.json"));
+        const QString png = dir.filePath(QStringLiteral("look.png"));
+        // Written by a process of its own: the reader keeps its buffers.
+        apart([&] {
+            QFile f(json);
+            f.open(QIODevice::WriteOnly);
+            f.write(c.text);
+            QImage pixel(64, 64, QImage::Format_ARGB32);
+            pixel.fill(Qt::white);
+            QFile p(png);
+            p.open(QIODevice::WriteOnly);
+            p.write(recipe_png::encode(png_bytes(pixel), *parse_look(c.text)).data);
+        });
+        const struct {
+            const char* path;
+            QString file;
+            LookFileResult (*read)(const QString&);
+            bool beside;
+        } paths[] = {{"check", json, read_look_file, false},
+                     {"import (beside the interface)", json, read_look_file, true},
+                     {"import of the editable PNG", png, read_look_file, true},
+                     {"start-up (the saved look)", json, read_saved_look, false}};
+        std::printf("%s, %.1f MiB:\n", c.name, mb(c.text.size()));
+        for (const auto& path : paths) {
+            apart([&] {
+                // Counts the peak from here on.
+                QFile clear(QStringLiteral("/proc/self/clear_refs"));
+                if (clear.open(QIODevice::WriteOnly))
+                    clear.write("5");
+                clear.close();
+                const double before = status_mb("VmRSS:");
+                bool ok = false;
+                const auto work = [&] { ok = path.read(path.file).ok; };
+                if (path.beside)
+                    std::thread(work).join();
+                else
+                    work();
+                const double added = status_mb("VmHWM:") - before;
+                std::printf("  %-32s peak +%6.1f MiB = %5.2f x the recipe (read %s)\n", path.path, added,
+                            added / mb(c.text.size()), ok ? "ok" : "FAILED");
+            });
+        }
+    }
 }
 
 void report(const char* what, double ms, double copy_ms)
@@ -249,21 +381,6 @@ void saving(int argc, char** argv)
                 qPrintable(w.feedback->text()));
 }
 
-// Runs one part in a child process so that its peak memory is its own.
-template <class Part>
-void apart(Part part)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        part();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -275,6 +392,10 @@ int main(int argc, char** argv)
     // Imported files are read beside the interface thread, as here.
     if (wanted("speed"))
         apart([] { std::thread(speed).join(); });
+    if (wanted("peaks"))
+        reading_peaks();
+    if (wanted("keys"))
+        apart(many_keys);
     if (wanted("history"))
         apart([&] { history_entries(argc, argv); });
     if (wanted("save"))

@@ -40,6 +40,19 @@ void write_json_string(JsonOut& out, const char* utf8, qsizetype size)
     out += '"';
 }
 
+QJsonObject qt_object(std::vector<std::pair<QString, QJsonValue>> fields)
+{
+    const auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // Code-point order, as the looks and the reader give, differs only where
+    // keys outside the BMP meet U+E000..U+FFFF.
+    if (!std::is_sorted(fields.begin(), fields.end(), less))
+        std::sort(fields.begin(), fields.end(), less);
+    QJsonObject o;
+    for (auto& [key, value] : fields)
+        o.insert(key, value);
+    return o;
+}
+
 void write_json_string(JsonOut& out, const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();

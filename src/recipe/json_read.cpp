@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <simdjson.h>
@@ -148,6 +149,19 @@ bool is_number(element e)
 
 using Field = std::pair<std::string_view, element>;
 
+// The first eight bytes of a key as a number in the same order: most
+// comparisons of a sort need nothing else, and it is kept beside the key
+// rather than read from the parser's strings, scattered over memory.
+std::uint64_t key_prefix(std::string_view key)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), 8));
+    std::uint64_t prefix = 0;
+    for (const unsigned char b : bytes)
+        prefix = (prefix << 8) | b;
+    return prefix;
+}
+
 // A map's fields in code-point order (UTF-8 byte order is that order), the
 // last of equal keys kept.
 std::vector<Field> fields_of(simdjson::dom::object o)
@@ -156,19 +170,31 @@ std::vector<Field> fields_of(simdjson::dom::object o)
     fields.reserve(o.size());
     for (const auto field : o)
         fields.emplace_back(field.key, field.value);
-    const auto less = [](const Field& a, const Field& b) { return a.first < b.first; };
     const bool strictly_sorted =
         std::adjacent_find(fields.begin(), fields.end(),
                            [](const Field& a, const Field& b) { return !(a.first < b.first); }) == fields.end();
     if (strictly_sorted)
         return fields;
-    std::stable_sort(fields.begin(), fields.end(), less);
-    size_t kept = 0;
+    struct Sorted {
+        std::uint64_t prefix;
+        size_t at; // in the text: equal keys keep their order
+    };
+    std::vector<Sorted> order(fields.size());
     for (size_t i = 0; i < fields.size(); ++i)
-        if (i + 1 == fields.size() || fields[i + 1].first != fields[i].first)
-            fields[kept++] = fields[i];
-    fields.resize(kept);
-    return fields;
+        order[i] = {key_prefix(fields[i].first), i};
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int c = fields[a.at].first.compare(fields[b.at].first);
+        return c != 0 ? c < 0 : a.at < b.at;
+    });
+    std::vector<Field> kept;
+    kept.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        if (i + 1 == order.size() || order[i + 1].prefix != order[i].prefix ||
+            fields[order[i + 1].at].first != fields[order[i].at].first)
+            kept.push_back(fields[order[i].at]);
+    return kept;
 }
 
 // QString::fromUtf8 drops a leading U+FEFF, which in a JSON string is text.
@@ -231,11 +257,13 @@ QJsonValue qt_value(element e)
         return a;
     }
     case element_type::OBJECT: {
-        QJsonObject o;
-        // Later fields replace earlier ones of the same key.
-        for (const auto field : simdjson::dom::object(e))
-            o.insert(text_of(field.key), qt_value(field.value));
-        return o;
+        // The last of equal keys counts.
+        const std::vector<Field> sorted = fields_of(simdjson::dom::object(e));
+        std::vector<std::pair<QString, QJsonValue>> fields;
+        fields.reserve(sorted.size());
+        for (const auto& [key, value] : sorted)
+            fields.emplace_back(text_of(key), qt_value(value));
+        return qt_object(std::move(fields));
     }
     case element_type::STRING: return text_of(std::string_view(e));
     case element_type::INT64:

@@ -111,18 +111,19 @@ QJsonValue jvalue_to_qt(const JValue& value)
     case JValue::Json: return parse_json(value.json).value_or(QJsonValue());
     case JValue::Map: return value.look.to_json();
     case JValue::Ink: {
-        QJsonObject ink;
+        std::vector<std::pair<QString, QJsonValue>> ink;
+        ink.reserve(value.ink->layers.size());
         for (const auto& [key, layer] : value.ink->layers) {
             if (!layer.is_list) {
-                ink.insert(key, jvalue_to_qt(layer.other));
+                ink.emplace_back(key, jvalue_to_qt(layer.other));
                 continue;
             }
             QJsonArray list;
             for (const Mark& m : layer.marks)
                 list.append(m.to_json());
-            ink.insert(key, list);
+            ink.emplace_back(key, list);
         }
-        return ink;
+        return qt_object(std::move(ink));
     }
     }
     return QJsonValue();
@@ -317,10 +318,11 @@ void Look::remove_marks(const QString& layer)
 
 QJsonObject Look::to_json() const
 {
-    QJsonObject o;
+    std::vector<std::pair<QString, QJsonValue>> fields;
+    fields.reserve(d->values.size());
     for (const auto& [key, v] : d->values)
-        o.insert(key, jvalue_to_qt(v));
-    return o;
+        fields.emplace_back(key, jvalue_to_qt(v));
+    return qt_object(std::move(fields));
 }
 
 Look Look::from_json(const QJsonObject& object) { return look_from_qt(object, false); }

@@ -127,6 +127,11 @@ struct LookAccess {
     static MarkData& data(Mark& m) { return *m.d; }
 };
 
+// A Qt map of `fields` (distinct keys, in any order). QJsonObject keeps its
+// keys sorted by UTF-16 units and moves every later key on an insert, so it
+// is built from its keys in that order, each appended at its end.
+QJsonObject qt_object(std::vector<std::pair<QString, QJsonValue>> fields);
+
 // Conversions between the held form and Qt's JSON values.
 JValue jvalue_from_qt(const QString& key, const QJsonValue& value, bool numbers_read);
 QJsonValue jvalue_to_qt(const JValue& value);

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <algorithm>
+#include <zlib.h>
 
 #define S QStringLiteral
 
@@ -17,7 +19,124 @@ bool type_is(const QByteArray& png, qint64 offset, const char* type)
 {
     return std::memcmp(png.constData() + offset, type, 4) == 0;
 }
+// Bytes of filtered image data one pass of `w` x `h` pixels holds: a filter
+// byte and the packed pixels of every row.
+qint64 pass_bytes(qint64 w, qint64 h, qint64 bits)
+{
+    return w > 0 && h > 0 ? h * (1 + (w * bits + 7) / 8) : 0;
+}
+
+// The filtered image data the header asks for, or -1 for a header the
+// decoder refuses by itself.
+qint64 image_bytes(const QByteArray& png)
+{
+    const qint64 w = _read_u32(png, 16);
+    const qint64 h = _read_u32(png, 20);
+    const int depth = static_cast<unsigned char>(png[24]);
+    const int type = static_cast<unsigned char>(png[25]);
+    const int interlace = static_cast<unsigned char>(png[28]);
+    int channels = 0;
+    switch (type) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return -1;
+    }
+    if ((depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) || interlace > 1)
+        return -1;
+    const qint64 bits = qint64(channels) * depth;
+    if (interlace == 0)
+        return pass_bytes(w, h, bits);
+    // Adam7: where each of the seven passes starts and how far it steps.
+    static const int pass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    qint64 total = 0;
+    for (const auto& p : pass)
+        total += pass_bytes((w - p[0] + p[2] - 1) / p[2], (h - p[1] + p[3] - 1) / p[3], bits);
+    return total;
+}
+
+// Inflates the run of image data chunks from `offset` into `out` (size
+// `want`; nullptr to count only), stopping once `want` bytes came out.
+// Returns how many did.
+qint64 inflate_run(const QByteArray& png, qint64 offset, unsigned char* out, qint64 want)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return 0;
+    unsigned char scratch[1 << 16];
+    qint64 produced = 0;
+    bool going = true;
+    while (going && produced < want && offset + 12 <= png.size() && type_is(png, offset + 4, "IDAT")) {
+        const qint64 n = _read_u32(png, offset);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.constData())) + offset + 8;
+        z.avail_in = uInt(n);
+        while (z.avail_in > 0 && produced < want) {
+            const qint64 room = std::min<qint64>(want - produced, out ? qint64(1) << 30 : qint64(sizeof scratch));
+            z.next_out = out ? out + produced : scratch;
+            z.avail_out = uInt(room);
+            const int ret = inflate(&z, Z_NO_FLUSH);
+            produced += room - z.avail_out;
+            if (ret != Z_OK) {
+                going = false;
+                break;
+            }
+        }
+        offset += 12 + n;
+    }
+    inflateEnd(&z);
+    return produced;
+}
+
 } // namespace
+
+PixelInput _pixel_input(const QByteArray& png)
+{
+    PixelInput r;
+    r.png = png;
+    const qint64 needed = image_bytes(png);
+    if (needed < 0)
+        return r;
+    qint64 first = 8;
+    while (first + 12 <= png.size() && !type_is(png, first + 4, "IDAT"))
+        first += 12 + _read_u32(png, first);
+    if (first + 12 > png.size())
+        return r;
+    // One byte more than the rows take tells whether the data goes on.
+    r.inflated = inflate_run(png, first, nullptr, needed + 1);
+    if (r.inflated <= needed)
+        return r;
+    // The decoder takes the rows and then inflates whatever follows them,
+    // only to warn about it: hand it the rows alone, in one stream that
+    // ends with them.
+    QByteArray rows(needed, Qt::Uninitialized);
+    r.inflated += inflate_run(png, first, reinterpret_cast<unsigned char*>(rows.data()), needed);
+    uLongf packed_size = compressBound(uLong(needed));
+    QByteArray packed(qsizetype(packed_size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                  reinterpret_cast<const Bytef*>(rows.constData()), uLong(needed), Z_NO_COMPRESSION) != Z_OK)
+        return r;
+    qint64 after = first;
+    while (after + 12 <= png.size() && type_is(png, after + 4, "IDAT"))
+        after += 12 + _read_u32(png, after);
+    QByteArray out;
+    out.reserve(png.size() - (after - first) + qsizetype(packed_size) + 12 * (qsizetype(packed_size) >> 20) + 12);
+    out.append(png.constData(), first);
+    for (qint64 at = 0; at < qint64(packed_size); at += 1 << 20) {
+        const qint64 n = std::min<qint64>(qint64(packed_size) - at, 1 << 20);
+        const qint64 start = out.size();
+        out.resize(start + 12 + n);
+        _put_u32(out, start, std::uint32_t(n));
+        std::memcpy(out.data() + start + 4, "IDAT", 4);
+        std::memcpy(out.data() + start + 8, packed.constData() + at, size_t(n));
+        _put_u32(out, start + 8 + n, _crc(out, start + 4, start + 8 + n));
+    }
+    out.append(png.constData() + after, png.size() - after);
+    r.png = std::move(out);
+    return r;
+}
 
 std::uint32_t _crc(const QByteArray& bytes, qint64 start, qint64 end)
 {
@@ -182,7 +301,7 @@ DecodeResult decode(const QByteArray& png)
     pixels.append(png.constData() + info.found + 12 + info.length,
                   png.size() - info.found - 12 - info.length);
     QBuffer buffer;
-    buffer.setData(pixels);
+    buffer.setData(_pixel_input(pixels).png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     reader.setAllocationLimit(int((MAX_PIXELS * 8) / (1024 * 1024)) + 1);

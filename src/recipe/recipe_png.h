@@ -49,4 +49,14 @@ void _put_u32(QByteArray& bytes, qint64 offset, std::uint32_t value);
 Inspection _fail(const QString& reason);
 bool _is_recipe(const Look& value);
 
+// What the pixel decoder is handed for an inspected PNG: the file itself,
+// or, when its image data inflates past the image's last row, the file
+// with that data cut to the rows (the decoder would inflate and drop the
+// rest). `inflated` counts the bytes inflated to tell.
+struct PixelInput {
+    QByteArray png;
+    qint64 inflated = 0;
+};
+PixelInput _pixel_input(const QByteArray& png);
+
 } // namespace recipe_png

@@ -6,7 +6,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QRandomGenerator>
+#include <algorithm>
 #include <limits>
+#include <map>
 
 #define S QStringLiteral
 
@@ -25,6 +28,8 @@ private slots:
     void reads_and_writes_back_data();
     void reads_and_writes_back();
     void independent_reader_agrees();
+    void maps_in_any_key_order_data();
+    void maps_in_any_key_order();
 };
 
 void TestJson::keys_in_code_point_order()
@@ -215,6 +220,63 @@ void TestJson::independent_reader_agrees()
     // Python writes whole reals as 125 too when they came in as integers; equal text means equal
     // values in the same order.
     QCOMPARE(theirs, text);
+}
+
+void TestJson::maps_in_any_key_order_data()
+{
+    // The keys of one map in the order the text has them; the value of each
+    // is its place in that order, so the last of equal keys can be told.
+    QTest::addColumn<QStringList>("keys");
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << S("k%1").arg(i, 5, 10, QLatin1Char('0'));
+    QStringList reversed = many;
+    std::reverse(reversed.begin(), reversed.end());
+    QStringList shuffled = many;
+    std::shuffle(shuffled.begin(), shuffled.end(), *QRandomGenerator::global());
+    QStringList repeated = shuffled.mid(0, 1000) + many.mid(500, 1000) + reversed.mid(0, 700);
+    std::shuffle(repeated.begin(), repeated.end(), *QRandomGenerator::global());
+    QTest::newRow("sorted") << many;
+    QTest::newRow("reversed") << reversed;
+    QTest::newRow("shuffled") << shuffled;
+    QTest::newRow("equal keys, shuffled") << repeated;
+    QTest::newRow("equal keys next to each other") << QStringList{S("b"), S("b"), S("a"), S("a"), S("b")};
+    // Code-point order and UTF-16 order differ here.
+    QTest::newRow("outside the BMP and U+E000..U+FFFF")
+        << QStringList{S("！"), S("😀"), S("\ue000"), S("𝄞"), S("！"), S("a"), S("\uffff"), S("😀")};
+    QTest::newRow("empty key and prefixes") << QStringList{S("ab"), S(""), S("a"), S("ab"), S("a b"), S("")};
+    QTest::newRow("one key") << QStringList{S("x")};
+    QTest::newRow("no key") << QStringList{};
+}
+
+void TestJson::maps_in_any_key_order()
+{
+    QFETCH(QStringList, keys);
+    QByteArray text = "{";
+    std::map<QString, int> last;
+    for (int i = 0; i < keys.size(); ++i) {
+        text += (i ? ",\"" : "\"") + keys[i].toUtf8() + "\":" + QByteArray::number(i);
+        last[keys[i]] = i;
+    }
+    text += "}";
+    QJsonObject expected;
+    for (const auto& [key, value] : last)
+        expected.insert(key, value);
+    const auto tree = parse_json(text);
+    QVERIFY(tree);
+    const QJsonObject o = tree->toObject();
+    QCOMPARE(o.size(), qsizetype(last.size()));
+    QCOMPARE(o, expected);
+    for (const auto& [key, value] : last)
+        QCOMPARE(o.value(key).toInt(-1), value);
+    // The same map nested, and read as a look, writes the same text.
+    const auto nested = parse_json("{\"m\":[" + text + "]}");
+    QVERIFY(nested);
+    QCOMPARE(nested->toObject().value(S("m")).toArray().first().toObject(), expected);
+    const QByteArray written = json_text(expected);
+    QCOMPARE(json_text(*tree), written);
+    QCOMPARE(json_text(*parse_look(text)), written);
+    QCOMPARE(json_text(parse_look(text)->to_json()), written);
 }
 
 QTEST_GUILESS_MAIN(TestJson)

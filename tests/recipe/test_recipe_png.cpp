@@ -3,6 +3,7 @@
 #include "recipe/look.h"
 #include "recipe/look_file.h"
 #include "recipe/recipe_png.h"
+#include "png_streams.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -137,6 +138,9 @@ private slots:
     void chunk_text_reads_as_a_recipe_file_data();
     void chunk_text_reads_as_a_recipe_file();
     void large_recipe_decodes_quietly();
+    void data_past_the_rows_data();
+    void data_past_the_rows();
+    void inflation_bomb_stops_at_the_rows();
     void pngcheck_accepts_encoded_files();
 };
 
@@ -225,6 +229,12 @@ void TestRecipePng::suite()
         if (before == image_of(original))
             QCOMPARE(image_of(carrier), before);
     }
+    // Ordinary files go to the pixel decoder as they are, and are inflated
+    // at most one byte past their rows to tell.
+    const PixelInput input = _pixel_input(original);
+    QCOMPARE(input.png, original);
+    if (!image_of(original).isNull())
+        QCOMPARE(input.inflated, rows_of(original).size());
 }
 
 void TestRecipePng::round_trip_keeps_recipe_and_pixels()
@@ -466,6 +476,80 @@ void TestRecipePng::large_recipe_decodes_quietly()
     QCOMPARE(said, QStringList());
     QVERIFY(d.ok);
     QCOMPARE(d.recipe, big);
+}
+
+void TestRecipePng::data_past_the_rows_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("zero_mib");
+    QTest::addColumn<bool>("garbage");
+    // Bit depths, colour types, palettes, Adam7 with empty passes.
+    const char* files[] = {"basn0g01.png", "basi0g01.png", "basi2c16.png", "basi3p04.png", "s02i3p01.png",
+                           "s05i3p02.png", "basn6a08.png", "basi4a16.png", "s01i3p01.png", "s07i3p02.png"};
+    for (const char* f : files) {
+        const QString file = QString::fromLatin1(f);
+        QTest::addRow("%s, exact", f) << file << 0 << false;
+        QTest::addRow("%s, zeros after", f) << file << 3 << false;
+        QTest::addRow("%s, garbage after", f) << file << 0 << true;
+        QTest::addRow("%s, zeros then garbage", f) << file << 3 << true;
+    }
+}
+
+void TestRecipePng::data_past_the_rows()
+{
+    QFETCH(QString, file);
+    QFETCH(int, zero_mib);
+    QFETCH(bool, garbage);
+    const QByteArray original = read(SUITE + QLatin1Char('/') + file);
+    const QByteArray rows = rows_of(original);
+    QVERIFY(!rows.isEmpty());
+    const QByteArray png = with_more_data(original, zero_mib, garbage);
+    const QImage picture = image_of(original);
+    QVERIFY(!picture.isNull());
+    if (!garbage) // a decoder that reads it all makes the same of it
+        QCOMPARE(image_of(png), picture);
+    const PixelInput input = _pixel_input(png);
+    // Data that inflates past the rows is cut at them (counted with one
+    // byte past them, then inflated once more); anything else goes to the
+    // decoder as it is, which refuses damage right after the rows.
+    const bool more = zero_mib > 0;
+    QCOMPARE(input.png == png, !more);
+    QCOMPARE(input.inflated, more ? 2 * rows.size() + 1 : rows.size());
+    const DecodeResult d = decode(encode(png, sample_recipe()).data);
+    if (garbage && !more) {
+        QCOMPARE(d.error, S("PNG 的像素数据损坏。"));
+        return;
+    }
+    QCOMPARE(image_of(input.png), picture);
+    QVERIFY(input.png.size() < rows.size() + 1024 + original.size());
+    QVERIFY2(d.ok, qPrintable(d.error));
+    QCOMPARE(d.recipe, sample_recipe());
+}
+
+void TestRecipePng::inflation_bomb_stops_at_the_rows()
+{
+    // One pixel whose data inflates to 2 GiB in a file of about 2 MiB: the
+    // decoder reads the five bytes of its one row and what tells it that
+    // more follows, never the rest.
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(qRgba(10, 200, 30, 128));
+    const QByteArray bomb = with_more_data(png_of(pixel), 2048, false);
+    QVERIFY(bomb.size() < 4 << 20);
+    const PixelInput input = _pixel_input(bomb);
+    QCOMPARE(input.inflated, 2 * 5 + 1);
+    QCOMPARE(image_of(input.png), pixel);
+    const EncodeResult e = encode(bomb, sample_recipe());
+    QVERIFY(e.ok);
+    const DecodeResult d = decode(e.data);
+    QVERIFY2(d.ok, qPrintable(d.error));
+    QCOMPARE(d.recipe, sample_recipe());
+    // A bomb whose rows are damaged is still refused.
+    QByteArray bad_rows = with_more_data(png_of(pixel), 2048, false);
+    const qint64 idat = chunk_at(bad_rows, "IDAT");
+    bad_rows[idat + 8 + 2] = char(0xff); // the first block's header: an invalid block type
+    fix_crc(bad_rows, idat);
+    QCOMPARE(decode(encode(bad_rows, sample_recipe()).data).error, S("PNG 的像素数据损坏。"));
+    QVERIFY(_pixel_input(bad_rows).inflated <= 5);
 }
 
 void TestRecipePng::pngcheck_accepts_encoded_files()
