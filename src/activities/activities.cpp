@@ -5,8 +5,8 @@
 #include "editor/flow_layout.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
+#include "recipe/text_limit.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,28 +91,12 @@ void ActivitiesPanel::_load_data()
     best = stored->best;
 }
 
-bool ActivitiesPanel::keep_unreadable_store()
-{
-    if (!unreadable_store_ || !QFile::exists(storage_path))
-        return true;
-    // The store could not be read, so the save about to replace it would be
-    // the end of whatever it held; a copy beside it keeps that recoverable.
-    const QString stamp = QString::number(QDateTime::currentSecsSinceEpoch());
-    QString copy = storage_path + u"."_s + stamp + u".unreadable"_s;
-    for (int n = 2; QFile::exists(copy); ++n)
-        copy = storage_path + u"."_s + stamp + u"-"_s + QString::number(n) + u".unreadable"_s;
-    if (!QFile::copy(storage_path, copy))
-        return false;
-    unreadable_store_ = false;
-    return true;
-}
-
 bool ActivitiesPanel::_save_data()
 {
-    if (!keep_unreadable_store())
-        return false;
+    // The save about to replace a store that could not be read would be the
+    // end of whatever it held; a copy beside it keeps that recoverable.
     const ActivitiesData stored{book, meetings, relations, best};
-    return safe_store(storage_path, activities_json(stored));
+    return safe_store_keeping_unreadable(storage_path, activities_json(stored), unreadable_store_);
 }
 
 void ActivitiesPanel::_page(int index)
@@ -240,7 +224,7 @@ void ActivitiesPanel::_gallery()
     FlowLayout* top = _row();
     auto* name = new QLineEdit;
     name->setPlaceholderText(u"作品名称"_s);
-    name->setMaxLength(32);
+    name->setValidator(new CharacterLimit(NAME_CHARACTERS, name));
     name->setMinimumWidth(130);
     style_field(name);
     top->addWidget(name);
@@ -335,7 +319,7 @@ void ActivitiesPanel::_save_look(const QString& typed)
     do
         id = QString::number(new_id());
     while (std::any_of(book.cbegin(), book.cend(), [&](const GalleryEntry& e) { return e.id == id; }));
-    QString name = typed.trimmed();
+    QString name = first_characters(typed, NAME_CHARACTERS).trimmed();
     if (name.isEmpty())
         name = u"造型 "_s + QString::number(book.size() + 1);
     book.prepend({id, name, get_look()});

@@ -163,7 +163,6 @@ private:
     QScrollArea* scroll_ = nullptr;
     // Kept so that a first save after an unreadable store keeps a copy of it.
     bool unreadable_store_ = false;
-    bool keep_unreadable_store();
     // Renders the figures, the thumbnails and the exported figures beside
     // the interface; its artwork caches serve every look it is handed.
     FigurePainter* painter_ = nullptr;

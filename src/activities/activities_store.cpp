@@ -1,6 +1,7 @@
 #include "activities/activities_store.h"
 
 #include "recipe/json.h"
+#include "recipe/text_limit.h"
 
 #include <QJsonArray>
 #include <cmath>
@@ -47,7 +48,7 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text)
         const std::optional<Look> look = look_of(entry.value(u"look"_s));
         if (!id.isString() || !name.isString() || !look)
             continue;
-        data.book.append({id.toString(), name.toString(), *look});
+        data.book.append({id.toString(), first_characters(name.toString(), NAME_CHARACTERS), *look});
     }
     data.meetings = root.value(u"meetings"_s).toObject();
     data.relations = root.value(u"relations"_s).toObject();

@@ -9,6 +9,9 @@
 #include <QString>
 #include <optional>
 
+// A gallery name is at most this many characters (code points).
+inline constexpr qsizetype NAME_CHARACTERS = 32;
+
 // One saved look of the gallery. The id is the character's key in the
 // meeting counts, the relations and the gifts panel's profiles; it never
 // changes.
@@ -30,8 +33,8 @@ struct ActivitiesData {
 };
 
 // Reads the store's text tolerantly: members of the wrong kind read as empty
-// and malformed entries are dropped. Nothing when the text is not a JSON
-// object at all.
+// and malformed entries are dropped; a name longer than NAME_CHARACTERS is
+// cut to it. Nothing when the text is not a JSON object at all.
 std::optional<ActivitiesData> read_activities(const QByteArray& text);
 
 // The store's text: one compact object with sorted keys and exactly the

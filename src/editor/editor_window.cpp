@@ -289,7 +289,8 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
                      if (ok && saving)
                          saved_look_ = recipe_look(r);
                      feedback->setText(ok ? ok_text : failed_text);
-                 });
+                 },
+                 saving ? replace_file : write_chosen_file);
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)

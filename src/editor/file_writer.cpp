@@ -17,14 +17,14 @@ FileWriter::~FileWriter()
 }
 
 void FileWriter::write(const QString& path, std::function<QByteArray()> content,
-                       std::function<void(bool)> done)
+                       std::function<void(bool)> done, FileWrite how)
 {
     ++pending_;
     QMetaObject::invokeMethod(
         worker_,
-        [this, path, content = std::move(content), done = std::move(done)] {
+        [this, path, how, content = std::move(content), done = std::move(done)] {
             const QByteArray bytes = content();
-            const bool ok = !bytes.isEmpty() && write_file_atomic(path, bytes) == WriteResult::Ok;
+            const bool ok = !bytes.isEmpty() && how(path, bytes) == WriteResult::Ok;
             // Dropped if the writer is gone by then.
             QMetaObject::invokeMethod(
                 this,

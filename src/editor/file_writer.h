@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recipe/store.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -9,8 +11,9 @@
 // Writes files beside the interface thread, so that saving a heavy look
 // never freezes the window. Writes run one after another in the order they
 // were asked for (a later save of the same file always lands last), each
-// through write_file_atomic, so an interrupted write never leaves half a
-// file. Destroying the writer waits for every write asked for.
+// through the write it is handed (replace_file or write_chosen_file), so an
+// interrupted write never leaves half a file. Destroying the writer waits
+// for every write asked for.
 class FileWriter : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +23,8 @@ public:
     // `content` runs beside the interface thread and gives the bytes to
     // write; empty bytes count as a failure and write nothing. `done` runs
     // on this object's thread afterwards with whether the file was written.
-    void write(const QString& path, std::function<QByteArray()> content, std::function<void(bool)> done);
+    void write(const QString& path, std::function<QByteArray()> content, std::function<void(bool)> done,
+               FileWrite how);
     // True while writes are pending.
     bool busy() const { return pending_ > 0; }
 

@@ -279,7 +279,7 @@ void EditorWindow::save_swatch()
     while (swatches.size() > MAX_SWATCHES)
         swatches.removeLast();
     // Atomic, so a failed write leaves the earlier list on disk whole.
-    if (write_file_atomic(swatch_path, json_text(QJsonArray::fromStringList(swatches))) !=
+    if (replace_file(swatch_path, json_text(QJsonArray::fromStringList(swatches))) !=
         WriteResult::Ok) {
         feedback->setText(QStringLiteral("色样保存失败"));
         return;

@@ -131,7 +131,8 @@ void EditorWindow::export_photo(const QString& path)
         },
         [this](bool ok) {
             feedback->setText(ok ? QStringLiteral("图片已保存，可再次导入编辑") : QStringLiteral("图片导出失败"));
-        });
+        },
+        write_chosen_file);
 }
 
 void EditorWindow::share_look(const QString& path)

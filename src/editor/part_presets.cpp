@@ -128,7 +128,7 @@ void PartPresets::store_part(bool overwrite)
         active_preset = int(list.size()) - 1;
     }
     // Atomic: a failed or interrupted write leaves the presets on disk whole.
-    if (write_file_atomic(preset_file, json_text(QJsonValue(list))) != WriteResult::Ok) {
+    if (replace_file(preset_file, json_text(QJsonValue(list))) != WriteResult::Ok) {
         // The new record is not on disk, so nothing may point at it.
         active_preset = before;
         w.feedback->setText(S("预设保存失败"));

@@ -5,12 +5,13 @@
 #include "recipe/json.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
+#include "recipe/text_limit.h"
 #include "render/portrait_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,46 @@ qint64 whole(const QJsonValue& value)
     if (!std::isfinite(d))
         return 0;
     return qint64(std::clamp(std::trunc(d), -9007199254740992.0, 9007199254740992.0));
+}
+
+// A text cut to `limit` characters; any other value as it is.
+QJsonValue cut_text(const QJsonValue& value, qsizetype limit)
+{
+    return value.isString() ? QJsonValue(first_characters(value.toString(), limit)) : value;
+}
+
+// Profiles as their fields hold them: every text at most FIELD_CHARACTERS.
+QJsonObject profiles_within_limits(QJsonObject profiles)
+{
+    for (auto profile = profiles.begin(); profile != profiles.end(); ++profile) {
+        if (!profile->isObject())
+            continue;
+        QJsonObject fields = profile->toObject();
+        for (auto field = fields.begin(); field != fields.end(); ++field)
+            *field = cut_text(*field, FIELD_CHARACTERS);
+        *profile = fields;
+    }
+    return profiles;
+}
+
+// Ties with every nickname at most NICK_CHARACTERS.
+QJsonObject ties_within_limits(QJsonObject ties)
+{
+    const QString nick = u"nick"_s;
+    for (auto source = ties.begin(); source != ties.end(); ++source) {
+        if (!source->isObject())
+            continue;
+        QJsonObject targets = source->toObject();
+        for (auto target = targets.begin(); target != targets.end(); ++target) {
+            QJsonObject tie = target->toObject();
+            if (!target->isObject() || !tie.contains(nick))
+                continue;
+            tie.insert(nick, cut_text(tie.value(nick), NICK_CHARACTERS));
+            *target = tie;
+        }
+        *source = targets;
+    }
+    return ties;
 }
 
 // The only two places the gifts touch a look's contents.
@@ -170,13 +211,15 @@ void GiftsPanel::show_page()
 void GiftsPanel::_load()
 {
     // Anything but a readable JSON object leaves the fresh state, and the
-    // file stays as it is until the next save replaces it.
-    QFile file(storage_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // file stays as it is until the next save, which keeps a copy first.
+    if (!QFileInfo::exists(storage_path))
         return;
-    const std::optional<QJsonValue> parsed = parse_json(file.readAll());
-    if (!parsed || !parsed->isObject())
+    const ReadResult read = read_file_limited(storage_path, MAX_STORE);
+    const std::optional<QJsonValue> parsed = read.ok ? parse_json(read.bytes) : std::nullopt;
+    if (!parsed || !parsed->isObject()) {
+        unreadable_store_ = true;
         return;
+    }
     const QJsonObject stored = parsed->toObject();
     // Members of the wrong kind read as empty; counts that are not numbers
     // are dropped, and a negative count is none.
@@ -186,8 +229,8 @@ void GiftsPanel::_load()
             stock.insert(it.key(), std::max<qint64>(0, whole(it.value())));
     ready_at = whole(stored.value(u"ready"_s));
     total = std::max<qint64>(0, whole(stored.value(u"total"_s)));
-    profiles = stored.value(u"profiles"_s).toObject();
-    ties = stored.value(u"ties"_s).toObject();
+    profiles = profiles_within_limits(stored.value(u"profiles"_s).toObject());
+    ties = ties_within_limits(stored.value(u"ties"_s).toObject());
 }
 
 bool GiftsPanel::_store()
@@ -199,7 +242,7 @@ bool GiftsPanel::_store()
         {u"profiles"_s, profiles}, {u"ready"_s, double(ready_at)}, {u"stock"_s, counts},
         {u"ties"_s, ties},         {u"total"_s, double(total)},
     };
-    return safe_store(storage_path, json_text(out));
+    return safe_store_keeping_unreadable(storage_path, json_text(out), unreadable_store_);
 }
 
 qint64 GiftsPanel::seconds_left(qint64 now) const

@@ -58,6 +58,14 @@ struct Sheet {
 };
 extern const QList<Sheet> FIELDS;
 inline const QString NAME_FIELD = QStringLiteral("名字");
+// Lengths in characters (code points): a profile field's text, and a tie's
+// nickname (as long as a gallery name may be, which the people list keeps
+// to as well).
+inline constexpr qsizetype FIELD_CHARACTERS = 80;
+inline constexpr qsizetype NICK_CHARACTERS = 32;
+// Far more than either store the panel reads could hold, and still read at
+// once.
+inline constexpr qint64 MAX_STORE = 256 * 1024 * 1024;
 extern const QStringList ROLES;
 
 // One known character: "current" for the one in the editor, else a gallery
@@ -120,6 +128,7 @@ public:
     // while the panel is visible.
     void update_countdown();
 
+    // Texts are kept to FIELD_CHARACTERS, a nickname to NICK_CHARACTERS.
     bool save_profile(const QString& id, const QMap<QString, QString>& values);
     bool save_tie(const QString& source, const QString& target, const QString& role,
                   const QString& nick);
@@ -134,6 +143,9 @@ protected:
 private:
     void _load();
     bool _store();
+    // Set when the store was there but could not be read, so that the first
+    // save keeps a copy of it.
+    bool unreadable_store_ = false;
 
     // Control builders of both tabs; each appends what it makes to `parent`.
     QPushButton* _button(QLayout* parent, const QString& title, std::function<void()> action);

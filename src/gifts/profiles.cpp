@@ -3,12 +3,13 @@
 #include "editor/flow_layout.h"
 #include "editor/widgets.h"
 #include "recipe/json.h"
+#include "recipe/store.h"
+#include "recipe/text_limit.h"
 #include "render/portrait_renderer.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -120,10 +121,10 @@ QIcon GiftsPanel::_face(const Look& look)
 People GiftsPanel::_people() const
 {
     People people{{CURRENT, u"当前角色"_s, get_look ? get_look() : Look()}};
-    QFile file(book_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ReadResult read = read_file_limited(book_path, MAX_STORE);
+    if (!read.ok)
         return people;
-    const std::optional<QJsonValue> parsed = parse_json(file.readAll());
+    const std::optional<QJsonValue> parsed = parse_json(read.bytes);
     if (!parsed || !parsed->isObject())
         return people;
     const QJsonValue book = parsed->toObject().value(u"book"_s);
@@ -139,7 +140,8 @@ People GiftsPanel::_people() const
         // read "current"), the first holder keeps it.
         if (id.isEmpty() || find_person(people, id))
             continue;
-        people.append({id, entry.value(u"name"_s).toString(), look_of(entry)});
+        people.append({id, first_characters(entry.value(u"name"_s).toString(), NICK_CHARACTERS),
+                       look_of(entry)});
     }
     return people;
 }
@@ -156,7 +158,7 @@ bool GiftsPanel::save_profile(const QString& id, const QMap<QString, QString>& v
 {
     QJsonObject next = profiles.value(id).toObject();
     for (auto it = values.begin(); it != values.end(); ++it)
-        next.insert(it.key(), it.value());
+        next.insert(it.key(), first_characters(it.value(), FIELD_CHARACTERS));
     const QJsonObject kept = profiles;
     profiles.insert(id, next);
     if (!_store()) {
@@ -173,7 +175,8 @@ bool GiftsPanel::save_tie(const QString& source, const QString& target, const QS
         return false;
     const QJsonObject kept = ties;
     QJsonObject mine = ties.value(source).toObject();
-    mine.insert(target, QJsonObject{{u"nick"_s, nick}, {u"role"_s, role}});
+    mine.insert(target, QJsonObject{{u"nick"_s, first_characters(nick, NICK_CHARACTERS)},
+                                    {u"role"_s, role}});
     ties.insert(source, mine);
     if (!_store()) {
         ties = kept;
@@ -255,9 +258,10 @@ void GiftsPanel::_sheet(QBoxLayout* body, const Person& who)
         auto* cell = new QVBoxLayout;
         cell->setSpacing(3);
         _label(cell, names[i]);
-        auto* edit = new QLineEdit(mine.value(names[i]).toString());
+        auto* edit = new QLineEdit;
         edit->setObjectName(names[i]);
-        edit->setMaxLength(80);
+        edit->setValidator(new CharacterLimit(FIELD_CHARACTERS, edit));
+        edit->setText(mine.value(names[i]).toString());
         edit->setMinimumWidth(FIELD_WIDTH * 3 / 4);
         edit->setMaximumWidth(FIELD_WIDTH);
         _style_input(edit);
@@ -339,10 +343,11 @@ void GiftsPanel::_tie_detail(QBoxLayout* body, const Person& source, const Perso
     body->addWidget(roles);
 
     _label(body, u"专属昵称"_s);
-    auto* nick = new QLineEdit(mine.value(u"nick"_s).toString());
+    auto* nick = new QLineEdit;
     nick->setObjectName(u"RelationshipNickname"_s);
     nick->setPlaceholderText(u"专属昵称"_s);
-    nick->setMaxLength(32);
+    nick->setValidator(new CharacterLimit(NICK_CHARACTERS, nick));
+    nick->setText(mine.value(u"nick"_s).toString());
     nick->setMaximumWidth(FIELD_WIDTH);
     _style_input(nick);
     body->addWidget(nick);

@@ -5,20 +5,57 @@
 
 enum class WriteResult {
     Ok,
-    OpenFailed,  // the file could not be created or opened
+    OpenFailed,  // the file could not be created or opened; nothing was written
     WriteFailed, // opened, but writing, flushing or replacing failed
 };
 
 // The panels' safe JSON store: the whole text goes to the sibling file
-// `path` + ".tmp", is flushed and closed, then renamed over `path`. True only
-// when nothing failed; on failure the earlier file is left as it was.
+// `path` + ".tmp", is flushed, synced and closed, then renamed over `path`.
+// True only when nothing failed; on failure the earlier file is left as it
+// was.
 bool safe_store(const QString& path, const QByteArray& text);
 
-// The editor's direct writes (saved look, shared recipe, swatches, presets,
-// photos). Goes through QSaveFile so an interrupted write never leaves a
-// half-written file in place of the earlier one; where no temporary file can
-// be made beside it but the file itself is writable, it is written in place.
-WriteResult write_file_atomic(const QString& path, const QByteArray& bytes);
+// safe_store for a store that could not be read when it was loaded
+// (`unreadable` set): the file is first kept aside with keep_unreadable, and
+// when that copy cannot be made nothing is saved and the file stays as it
+// is. `unreadable` is cleared once the copy exists, so only the first save
+// makes one.
+bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable);
+
+// The files of the user data directory (saved look, swatches, presets):
+// written only by replacing them whole, through a temporary file beside them
+// that is synced and renamed over them. Where no new file can be made there,
+// the write fails and the earlier file stays whole; it is never written in
+// place. An existing FIFO, device, socket or folder at `path` is refused
+// without being opened.
+WriteResult replace_file(const QString& path, const QByteArray& bytes);
+
+// A file the user chose in a dialog (a photo, a shared recipe). Replaced
+// whole as replace_file does wherever its folder takes a new file. In a
+// folder that does not, an existing writable file is written in place, but
+// only after room for all of the new content has been reserved (so a full
+// disk or a size limit fails before anything changes), and a write that
+// still fails puts the old bytes back. A kill during that in-place write
+// cannot be undone.
+WriteResult write_chosen_file(const QString& path, const QByteArray& bytes);
+
+// One of the two writes above, for code that is handed the choice.
+using FileWrite = WriteResult (*)(const QString& path, const QByteArray& bytes);
+
+// Kept for the command-line tool, whose files are named by its user.
+inline WriteResult write_file_atomic(const QString& path, const QByteArray& bytes)
+{
+    return write_chosen_file(path, bytes);
+}
+
+// Copies a file that could not be read to a new file beside it, so that a
+// save about to replace it cannot lose what it held: `path` + "." + the Unix
+// time in seconds + ".unreadable", with "-2", "-3", ... before
+// ".unreadable" when that name is taken. Returns the copy's path; empty when
+// `path` is missing, is not a regular file (a FIFO, device, socket or folder
+// is refused at once, never opened) or the copy failed, in which case no
+// part of a copy is left. `path` itself is never changed.
+QString keep_unreadable(const QString& path);
 
 // Reads a whole regular file of at most `limit` bytes; ok is false when it
 // cannot be opened, is larger, or is not a regular file (FIFO, device,
@@ -29,3 +66,4 @@ struct ReadResult {
     QByteArray bytes;
 };
 ReadResult read_file_limited(const QString& path, qint64 limit);
+

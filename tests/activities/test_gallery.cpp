@@ -1,5 +1,7 @@
 #include "activities_fixture.h"
 
+#include "../recipe/store_fixture.h"
+
 #include "editor/editor_window.h"
 
 #include <QLabel>
@@ -17,6 +19,9 @@ private slots:
     void malformed_entries_are_dropped();
     void unreadable_store_is_left_alone_data();
     void unreadable_store_is_left_alone();
+    void fifo_store_is_refused_at_once();
+    void names_keep_32_characters_data();
+    void names_keep_32_characters();
     void unnamed_entry_is_numbered_after_the_others_data();
     void unnamed_entry_is_numbered_after_the_others();
     void failed_saves_change_nothing();
@@ -186,6 +191,54 @@ void TestGallery::unreadable_store_is_left_alone()
     QCOMPARE(read_all(f.data.path(copies[0])), text);
     f.save_as(Look(), u"乙"_s);
     QCOMPARE(QDir(f.data.dir.path()).entryList({u"*.unreadable"_s}).size(), 1);
+}
+
+void TestGallery::fifo_store_is_refused_at_once()
+{
+    PanelFixture f;
+    QVERIFY(::mkfifo(QFile::encodeName(f.store()).constData(), 0600) == 0);
+    {
+        // Waiting on the FIFO would hang here; the guard notes it instead.
+        const FifoGuard guard(f.store());
+        f.open();
+        QCOMPARE(f.status(), u"作品册文件无法读取。"_s);
+        f.save_as(Look(), u"甲"_s);
+        QCOMPARE(f.status(), u"作品册保存失败。"_s);
+        QVERIFY(f.panel->book.isEmpty());
+        QVERIFY2(!guard.rescued(), "the panel opened the FIFO and waited on it");
+    }
+    // Left where it was, and nothing made of it.
+    const QFileInfo kept(f.store());
+    QVERIFY(kept.exists() && !kept.isFile() && !kept.isDir());
+    QVERIFY(QDir(f.data.dir.path()).entryList({u"*.unreadable"_s}).isEmpty());
+}
+
+void TestGallery::names_keep_32_characters_data()
+{
+    character_kinds();
+}
+
+void TestGallery::names_keep_32_characters()
+{
+    QFETCH(QString, one);
+    PanelFixture f;
+    f.open();
+    auto* field = f.panel->findChild<QLineEdit*>();
+    QVERIFY(field);
+    type_characters(field, one.repeated(20));
+    QCOMPARE(field->text(), one.repeated(20));
+    type_characters(field, one.repeated(20));
+    QCOMPARE(field->text(), one.repeated(32));
+    QVERIFY(press(f.panel.get(), u"保存当前造型"_s));
+    f.settle();
+    QCOMPARE(f.panel->book.value(0).name, one.repeated(32));
+
+    // A store edited by hand: a longer name is cut as it is read.
+    ActivitiesData stored;
+    stored.book.append({u"1"_s, one.repeated(40), Look()});
+    write_all(f.store(), activities_json(stored));
+    f.open();
+    QCOMPARE(f.panel->book.value(0).name, one.repeated(32));
 }
 
 void TestGallery::unnamed_entry_is_numbered_after_the_others_data()

@@ -1,5 +1,7 @@
 #include "gifts_fixture.h"
 
+#include "../recipe/store_fixture.h"
+
 #include "render/portrait_view.h"
 
 #include <QApplication>
@@ -43,6 +45,8 @@ private slots:
     void failed_save_restores_state();
     void malformed_store_reads_empty_and_stays_data();
     void malformed_store_reads_empty_and_stays();
+    void special_files_are_refused_at_once_data();
+    void special_files_are_refused_at_once();
 };
 
 void TestGiftsPanel::claims_wait_for_the_cooldown()
@@ -492,20 +496,22 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays_data()
     QTest::addColumn<QByteArray>("stock");
     QTest::addColumn<qint64>("ready");
     QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("unreadable");
 
     QTest::newRow("not json") << QByteArray(R"({"stock":{"star":)") << QByteArray("{}")
-                              << qint64(0) << qint64(0);
+                              << qint64(0) << qint64(0) << true;
     QTest::newRow("a list") << QByteArray(R"([{"stock":{"star":1}}])") << QByteArray("{}")
-                            << qint64(0) << qint64(0);
-    QTest::newRow("empty file") << QByteArray() << QByteArray("{}") << qint64(0) << qint64(0);
+                            << qint64(0) << qint64(0) << true;
+    QTest::newRow("empty file") << QByteArray() << QByteArray("{}") << qint64(0) << qint64(0)
+                                << true;
     QTest::newRow("members of the wrong kind")
         << QByteArray(R"({"profiles":[1],"ready":"soon","stock":["star"],"ties":3,"total":null})")
-        << QByteArray("{}") << qint64(0) << qint64(0);
+        << QByteArray("{}") << qint64(0) << qint64(0) << false;
     QTest::newRow("fractions cut, bad counts dropped")
         << QByteArray(R"({"ready":1007.9,"stock":{"flower":-2,"hat":"1","star":2.5},"total":3.7})")
-        << QByteArray(R"({"flower":0,"star":2})") << qint64(1007) << qint64(3);
+        << QByteArray(R"({"flower":0,"star":2})") << qint64(1007) << qint64(3) << false;
     QTest::newRow("members missing") << QByteArray("{}") << QByteArray("{}") << qint64(0)
-                                     << qint64(0);
+                                     << qint64(0) << false;
 }
 
 void TestGiftsPanel::malformed_store_reads_empty_and_stays()
@@ -514,6 +520,7 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays()
     QFETCH(QByteArray, stock);
     QFETCH(qint64, ready);
     QFETCH(qint64, total);
+    QFETCH(bool, unreadable);
     DataDir data;
     write_all(data.path(STORE), text);
     Panel p;
@@ -530,9 +537,55 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays()
     p->show_page(QStringLiteral("角色档案"));
     p->show_page(QStringLiteral("礼物"));
     QCOMPARE(read_all(data.path(STORE)), text);
-    // The next claim writes a whole store in place of it.
+    const auto copies = [&] { return QDir(data.dir.path()).entryList({QStringLiteral("*.unreadable")}); };
+    QVERIFY(copies().isEmpty());
+    // The next claim writes a whole store in place of it, keeping a store
+    // it could not read beside it: every profile, tie and item it held.
     QVERIFY(p->claim(2000));
     QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("total")).toInt(), total + 1);
+    QCOMPARE(copies().size(), unreadable ? 1 : 0);
+    if (unreadable)
+        QCOMPARE(read_all(data.path(copies().constFirst())), text);
+    QVERIFY(p->claim(2015));
+    QCOMPARE(copies().size(), unreadable ? 1 : 0);
+}
+
+void TestGiftsPanel::special_files_are_refused_at_once_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("gifts store a FIFO") << STORE << true;
+    QTest::newRow("gifts store a folder") << STORE << false;
+    QTest::newRow("gallery a FIFO") << BOOK << true;
+}
+
+void TestGiftsPanel::special_files_are_refused_at_once()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    DataDir data;
+    const QString path = data.path(name);
+    if (fifo)
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    const bool store = name == STORE;
+    {
+        // Waiting on the FIFO would hang here; the guard notes it instead.
+        const FifoGuard guard(path);
+        Panel p;
+        QVERIFY(press(p.get(), QStringLiteral("领取礼物")));
+        QCOMPARE(p->message, store ? QStringLiteral("礼物暂不可领取。") : QStringLiteral("收到星星 ×1"));
+        QCOMPARE(p->total, store ? 0 : 1);
+        QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+        QCOMPARE(p->_people().size(), 1);
+        QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+        QCOMPARE(p->message, store ? QStringLiteral("档案保存失败。") : QStringLiteral("档案已保存。"));
+        QVERIFY2(!guard.rescued(), "the panel opened the FIFO and waited on it");
+    }
+    QFileInfo kept(path);
+    QVERIFY(fifo ? !kept.isFile() && !kept.isDir() && kept.exists() : kept.isDir());
+    QVERIFY(QDir(data.dir.path()).entryList({QStringLiteral("*.unreadable")}).isEmpty());
 }
 
 QTEST_MAIN(TestGiftsPanel)

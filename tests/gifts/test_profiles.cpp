@@ -1,8 +1,11 @@
 #include "gifts_fixture.h"
 
+#include "../recipe/store_fixture.h"
+
 #include "render/portrait_view.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QDir>
 #include <QLineEdit>
 
@@ -72,6 +75,8 @@ private slots:
     void people_come_from_the_gallery_data();
     void people_come_from_the_gallery();
     void removed_character_falls_back_to_current();
+    void texts_keep_their_characters_data();
+    void texts_keep_their_characters();
 };
 
 void TestProfiles::profile_survives_a_new_panel()
@@ -100,10 +105,11 @@ void TestProfiles::first_sheet_shows_nine_fields()
     Panel p;
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     QStringList names;
-    for (const QLineEdit* e : p->findChildren<QLineEdit*>()) {
+    for (QLineEdit* e : p->findChildren<QLineEdit*>()) {
         names << e->objectName();
-        QCOMPARE(e->maxLength(), 80);
         QCOMPARE(e->text(), QString());
+        type_characters(e, u"😀"_s.repeated(81));
+        QCOMPARE(e->text(), u"😀"_s.repeated(80));
     }
     QCOMPARE(names, QStringList{QStringLiteral("名字")} + FIELDS[0].fields);
     QVERIFY(!find_button(p.get(), QStringLiteral("基础设定"))->isEnabled());
@@ -215,7 +221,9 @@ void TestProfiles::friends_list_and_detail_view()
     QVERIFY(nick);
     QCOMPARE(nick->text(), QStringLiteral("团子"));
     QCOMPARE(nick->placeholderText(), QStringLiteral("专属昵称"));
-    QCOMPARE(nick->maxLength(), 32);
+    type_characters(nick, u"😀"_s.repeated(31));
+    QCOMPARE(nick->text(), u"团子"_s + u"😀"_s.repeated(30));
+    nick->setText(u"团子"_s);
     QCOMPARE(shown_looks(p.get()),
              (QList<Look>{Look(), look_from(R"({"accessory":"hat"})")}));
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色 对 雪")));
@@ -368,6 +376,45 @@ void TestProfiles::removed_character_falls_back_to_current()
     QCOMPARE(p->person, QStringLiteral("current"));
     QCOMPARE(items(character_list(p.get())),
              (QStringList{QStringLiteral("当前角色"), QStringLiteral("小雪")}));
+}
+
+void TestProfiles::texts_keep_their_characters_data()
+{
+    character_kinds();
+}
+
+void TestProfiles::texts_keep_their_characters()
+{
+    QFETCH(QString, one);
+    DataDir data;
+    // Files edited by hand, with texts past every limit.
+    const QJsonObject entry{{u"id"_s, u"7"_s}, {u"look"_s, QJsonObject()}, {u"name"_s, one.repeated(40)}};
+    write_all(data.path(BOOK), json_text(QJsonObject{{u"book"_s, QJsonArray{entry}}}));
+    const QJsonObject tie{{u"nick"_s, one.repeated(40)}, {u"role"_s, u"朋友"_s}};
+    write_all(data.path(STORE),
+              json_text(QJsonObject{
+                  {u"profiles"_s, QJsonObject{{u"current"_s, QJsonObject{{u"生日"_s, one.repeated(100)}}}}},
+                  {u"ties"_s, QJsonObject{{u"current"_s, QJsonObject{{u"7"_s, tie}}}}}}));
+    Panel p;
+    const auto stored = [&](const char* id, const QString& field) {
+        return p->profiles.value(QString::fromUtf8(id)).toObject().value(field).toString();
+    };
+    QCOMPARE(stored("current", u"生日"_s), one.repeated(80));
+    QCOMPARE(p->ties.value(u"current"_s).toObject().value(u"7"_s).toObject().value(u"nick"_s).toString(),
+             one.repeated(32));
+    QCOMPARE(p->_people().value(1).name, one.repeated(32));
+
+    // Typed: a field keeps 80 characters of whatever kind.
+    QVERIFY(press(p.get(), u"角色档案"_s));
+    QCOMPARE(field(p.get(), u"生日"_s)->text(), one.repeated(80));
+    type_characters(field(p.get(), u"名字"_s), one.repeated(20));
+    QCOMPARE(field(p.get(), u"名字"_s)->text(), one.repeated(20));
+    type_characters(field(p.get(), u"名字"_s), one.repeated(80));
+    QVERIFY(press(p.get(), u"保存档案"_s));
+    QCOMPARE(p->message, u"档案已保存。"_s);
+    QCOMPARE(stored("current", u"名字"_s), one.repeated(80));
+    Panel again;
+    QCOMPARE(again->profiles.value(u"current"_s).toObject().value(u"名字"_s).toString(), one.repeated(80));
 }
 
 QTEST_MAIN(TestProfiles)

@@ -1,10 +1,15 @@
 #include "recipe/paths.h"
 #include "recipe/store.h"
+#include "recipe/text_limit.h"
+#include "store_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,20 +24,100 @@ QByteArray read(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-// Runs `work` as a user the file permissions hold for: root passes every
-// permission check, so there it runs in a child process as "nobody".
-bool as_ordinary_user(const std::function<bool()>& work)
+// Starts `work` in a child process, as a user the file permissions hold
+// for: root passes every permission check, so there the child runs as
+// "nobody". The child's exit status is 0 when `work` returned true.
+pid_t start_child(const std::function<bool()>& work)
 {
-    if (::geteuid() != 0)
-        return work();
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        const bool dropped = ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
         ::_exit(dropped && work() ? 0 : 1);
     }
+    return child;
+}
+
+bool finished_well(pid_t child)
+{
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+bool in_child(const std::function<bool()>& work)
+{
+    return finished_well(start_child(work));
+}
+
+bool as_ordinary_user(const std::function<bool()>& work)
+{
+    return ::geteuid() != 0 ? work() : in_child(work);
+}
+
+// Lets the child's user into the test's folder, writing new files in it
+// or not; undone by the destructor, so the folder can be removed.
+struct FolderMode {
+    QByteArray name;
+    FolderMode(const QTemporaryDir& dir, bool takes_new_files) : name(QFile::encodeName(dir.path()))
+    {
+        ::chmod(name.constData(), takes_new_files ? 0777 : 0555);
+    }
+    ~FolderMode() { ::chmod(name.constData(), 0700); }
+};
+
+// A file any user may read and write.
+void write_shared(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+}
+
+// Makes writes past `bytes` fail as on a full disk: the write stops short
+// with an error instead of the process being ended.
+void limit_file_size(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileWrite write_named(const QString& name)
+{
+    return name == QStringLiteral("replace_file") ? replace_file : write_chosen_file;
+}
+
+// Puts a FIFO, folder, socket or device (as a link to one) at `path`; a
+// socket's handle goes to `socket_fd`, for the caller to close.
+bool make_special(const QString& kind, const QString& path, int& socket_fd)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == S("fifo"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == S("directory"))
+        return QDir().mkdir(path);
+    if (kind == S("socket")) {
+        socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socket_fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        return ::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    if (kind == S("device"))
+        return QFile::link(S("/dev/zero"), path);
+    const QString fifo = QFileInfo(path).dir().filePath(S("fifo"));
+    return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 && QFile::link(fifo, path);
+}
+
+// The kind of file at `path`, links not followed.
+mode_t kind_of(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
 } // namespace
@@ -42,11 +127,25 @@ class TestStore : public QObject {
 private slots:
     void safe_store_replaces_whole_file();
     void safe_store_failure_keeps_old_file();
-    void atomic_write_reports_open_failure();
-    void atomic_write_in_place_where_no_file_may_be_made();
+    void writes_report_open_failure_data();
+    void writes_report_open_failure();
+    void folder_without_new_files_takes_only_chosen_files_in_place();
+    void write_past_a_size_limit_keeps_the_old_file_data();
+    void write_past_a_size_limit_keeps_the_old_file();
+    void killed_store_write_leaves_a_whole_file_data();
+    void killed_store_write_leaves_a_whole_file();
+    void unreadable_file_is_copied_beside_it_data();
+    void unreadable_file_is_copied_beside_it();
+    void failed_copy_leaves_nothing_data();
+    void failed_copy_leaves_nothing();
+    void first_save_over_an_unreadable_store_keeps_it();
     void read_limit();
-    void read_refuses_special_files_data();
-    void read_refuses_special_files();
+    void special_files_are_never_opened_data();
+    void special_files_are_never_opened();
+    void characters_are_counted_data();
+    void characters_are_counted();
+    void typing_keeps_what_fits_data();
+    void typing_keeps_what_fits();
     void data_dir_follows_xdg();
 };
 
@@ -78,42 +177,240 @@ void TestStore::safe_store_failure_keeps_old_file()
     QVERIFY(!QFile::exists(blocked + S(".tmp")));
 }
 
-void TestStore::atomic_write_reports_open_failure()
+void TestStore::writes_report_open_failure_data()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(S("oc-look.json"));
-    QCOMPARE(write_file_atomic(path, "first"), WriteResult::Ok);
-    QCOMPARE(write_file_atomic(path, "second"), WriteResult::Ok);
-    QCOMPARE(read(path), QByteArray("second"));
-    QCOMPARE(write_file_atomic(dir.filePath(S("no/such/dir/x.json")), "x"), WriteResult::OpenFailed);
-    QCOMPARE(read(path), QByteArray("second"));
+    QTest::addColumn<QString>("write");
+    QTest::newRow("replace_file") << S("replace_file");
+    QTest::newRow("write_chosen_file") << S("write_chosen_file");
 }
 
-void TestStore::atomic_write_in_place_where_no_file_may_be_made()
+void TestStore::writes_report_open_failure()
+{
+    QFETCH(QString, write);
+    const FileWrite how = write_named(write);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("oc-look.json"));
+    QCOMPARE(how(path, "first"), WriteResult::Ok);
+    QCOMPARE(how(path, "second"), WriteResult::Ok);
+    QCOMPARE(read(path), QByteArray("second"));
+    QCOMPARE(how(dir.filePath(S("no/such/dir/x.json")), "x"), WriteResult::OpenFailed);
+    QCOMPARE(read(path), QByteArray("second"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{S("oc-look.json")});
+}
+
+void TestStore::folder_without_new_files_takes_only_chosen_files_in_place()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("hair-swatches.json"));
-    QCOMPARE(write_file_atomic(path, "[\"#111111\"]"), WriteResult::Ok);
-    // The folder may be read and entered but not written; the file may be written.
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
-    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+    write_shared(path, "[\"#111111\",\"#333333\"]");
     const QString fresh = dir.filePath(S("new.json"));
-    const bool ok = as_ordinary_user([&] {
-        return write_file_atomic(path, "[\"#222222\"]") == WriteResult::Ok &&
-               write_file_atomic(fresh, "[]") == WriteResult::OpenFailed;
-    });
-    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0700) == 0);
+    // The folder may be read and entered but not written; the file may be
+    // written.
+    bool ok = false;
+    {
+        const FolderMode mode(dir, false);
+        ok = as_ordinary_user([&] {
+            // A store is never cut open: its save fails and the file stays.
+            return replace_file(path, "[\"#222222\"]") == WriteResult::OpenFailed &&
+                   read(path) == "[\"#111111\",\"#333333\"]" &&
+                   // A chosen file is written in place, shorter as well.
+                   write_chosen_file(path, "[\"#222222\"]") == WriteResult::Ok &&
+                   write_chosen_file(fresh, "[]") == WriteResult::OpenFailed;
+        });
+    }
     QVERIFY(ok);
     QCOMPARE(read(path), QByteArray("[\"#222222\"]"));
     QVERIFY(!QFile::exists(fresh));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{S("hair-swatches.json")});
 }
 
+void TestStore::write_past_a_size_limit_keeps_the_old_file_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("new_files");
+    QTest::newRow("store") << S("replace_file") << true;
+    QTest::newRow("store, folder without new files") << S("replace_file") << false;
+    QTest::newRow("chosen file") << S("write_chosen_file") << true;
+    QTest::newRow("chosen file written in place") << S("write_chosen_file") << false;
+}
+
+void TestStore::write_past_a_size_limit_keeps_the_old_file()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, new_files);
+    const FileWrite how = write_named(write);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("oc-look.json"));
+    const QByteArray old(3000, 'o');
+    write_shared(path, old);
+    bool failed = false;
+    {
+        const FolderMode mode(dir, new_files);
+        failed = in_child([&] {
+            limit_file_size(8192);
+            return how(path, QByteArray(64 * 1024, 'n')) != WriteResult::Ok;
+        });
+    }
+    QVERIFY(failed);
+    QCOMPARE(read(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{S("oc-look.json")});
+}
+
+void TestStore::killed_store_write_leaves_a_whole_file_data()
+{
+    QTest::addColumn<bool>("new_files");
+    QTest::newRow("folder takes new files") << true;
+    QTest::newRow("folder without new files") << false;
+}
+
+void TestStore::killed_store_write_leaves_a_whole_file()
+{
+    QFETCH(bool, new_files);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("oc-look.json"));
+    const QByteArray old(1 << 20, 'o');
+    const QByteArray next(64 << 20, 'n');
+    write_shared(path, old);
+    int ready[2];
+    QVERIFY(::pipe(ready) == 0);
+    {
+        const FolderMode mode(dir, new_files);
+        const pid_t child = start_child([&] {
+            ::close(ready[0]);
+            const char go = 1;
+            const bool told = ::write(ready[1], &go, 1) == 1;
+            return told && replace_file(path, next) != WriteResult::Ok;
+        });
+        QVERIFY(child > 0);
+        ::close(ready[1]);
+        char go = 0;
+        QCOMPARE(::read(ready[0], &go, 1), ssize_t(1));
+        ::close(ready[0]);
+        // Well inside the time the write takes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+    }
+    const QByteArray now = read(path);
+    QVERIFY2(now == old || now == next, qPrintable(S("%1 bytes left").arg(now.size())));
+}
+
+void TestStore::unreadable_file_is_copied_beside_it_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("not JSON") << QByteArray("{\"book\":[");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("larger than one read") << QByteArray((3 << 20) + 7, 'x');
+}
+
+void TestStore::unreadable_file_is_copied_beside_it()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("activities.json"));
+    QCOMPARE(replace_file(path, text), WriteResult::Ok);
+    const QRegularExpression named(S("^activities\\.json\\.(\\d+)(-\\d+)?\\.unreadable$"));
+
+    const QString first = keep_unreadable(path);
+    const QRegularExpressionMatch match = named.match(QFileInfo(first).fileName());
+    QVERIFY2(match.hasMatch(), qPrintable(first));
+    QCOMPARE(QFileInfo(first).dir(), QDir(dir.path()));
+    QVERIFY(std::abs(match.captured(1).toLongLong() - QDateTime::currentSecsSinceEpoch()) < 60);
+    QCOMPARE(read(first), text);
+    QCOMPARE(read(path), text);
+
+    // A name already taken is never written over: the next copy takes a
+    // number, whichever second it is made in.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (qint64 t = now; t < now + 3; ++t)
+        write_shared(S("%1.%2.unreadable").arg(path).arg(t), "taken");
+    const QString second = keep_unreadable(path);
+    QVERIFY2(QFileInfo(second).fileName().endsWith(S("-2.unreadable")), qPrintable(second));
+    QVERIFY(named.match(QFileInfo(second).fileName()).hasMatch());
+    QCOMPARE(read(second), text);
+    for (qint64 t = now; t < now + 3; ++t)
+        QCOMPARE(read(S("%1.%2.unreadable").arg(path).arg(t)), QByteArray("taken"));
+
+    QVERIFY(keep_unreadable(dir.filePath(S("missing.json"))).isEmpty());
+}
+
+void TestStore::failed_copy_leaves_nothing_data()
+{
+    QTest::addColumn<bool>("new_files");
+    QTest::addColumn<rlim_t>("size_limit");
+    QTest::newRow("folder without new files") << false << rlim_t(RLIM_INFINITY);
+    QTest::newRow("disk full halfway") << true << rlim_t(64 * 1024);
+}
+
+void TestStore::failed_copy_leaves_nothing()
+{
+    QFETCH(bool, new_files);
+    QFETCH(rlim_t, size_limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("oc-gifts-profiles.json"));
+    const QByteArray text(256 * 1024, 'u');
+    write_shared(path, text);
+    bool refused = false;
+    {
+        const FolderMode mode(dir, new_files);
+        refused = in_child([&] {
+            if (size_limit != RLIM_INFINITY)
+                limit_file_size(size_limit);
+            return keep_unreadable(path).isEmpty();
+        });
+    }
+    QVERIFY(refused);
+    QCOMPARE(read(path), text);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{S("oc-gifts-profiles.json")});
+}
+
+void TestStore::first_save_over_an_unreadable_store_keeps_it()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("oc-gifts-profiles.json"));
+    write_shared(path, "{\"stock\":");
+    const auto copies = [&] { return QDir(dir.path()).entryList({S("*.unreadable")}); };
+
+    // Where no copy can be made the store is not replaced.
+    bool unreadable = true;
+    QVERIFY(QDir(dir.path()).mkdir(S("oc-gifts-profiles.json.tmp")));
+    bool kept = false;
+    {
+        const FolderMode mode(dir, false);
+        kept = as_ordinary_user([&] {
+            bool flag = true;
+            return !safe_store_keeping_unreadable(path, "{}", flag) && flag;
+        });
+    }
+    QVERIFY(kept);
+    QCOMPARE(read(path), QByteArray("{\"stock\":"));
+    QVERIFY(copies().isEmpty());
+
+    // A copy made, a save that then fails: the file stays and the copy is
+    // not made twice.
+    QVERIFY(!safe_store_keeping_unreadable(path, "{}", unreadable));
+    QVERIFY(!unreadable);
+    QCOMPARE(copies().size(), 1);
+    QCOMPARE(read(path), QByteArray("{\"stock\":"));
+    QVERIFY(QDir(dir.path()).rmdir(S("oc-gifts-profiles.json.tmp")));
+    QVERIFY(safe_store_keeping_unreadable(path, "{}", unreadable));
+    QVERIFY(safe_store_keeping_unreadable(path, "{\"total\":1}", unreadable));
+    QCOMPARE(read(path), QByteArray("{\"total\":1}"));
+    QCOMPARE(copies().size(), 1);
+    QCOMPARE(read(dir.filePath(copies().constFirst())), QByteArray("{\"stock\":"));
+
+    // A readable store is saved without a copy.
+    bool readable = false;
+    QVERIFY(safe_store_keeping_unreadable(path, "{}", readable));
+    QCOMPARE(copies().size(), 1);
+}
+
 void TestStore::read_limit()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("f"));
-    QCOMPARE(write_file_atomic(path, QByteArray(100, 'a')), WriteResult::Ok);
+    QCOMPARE(replace_file(path, QByteArray(100, 'a')), WriteResult::Ok);
     ReadResult r = read_file_limited(path, 100);
     QVERIFY(r.ok);
     QCOMPARE(r.bytes.size(), 100);
@@ -127,7 +424,7 @@ void TestStore::read_limit()
     QCOMPARE(r.bytes, QByteArray(100, 'a'));
 }
 
-void TestStore::read_refuses_special_files_data()
+void TestStore::special_files_are_never_opened_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("fifo") << S("fifo");
@@ -137,37 +434,110 @@ void TestStore::read_refuses_special_files_data()
     QTest::newRow("link to a fifo") << S("link");
 }
 
-void TestStore::read_refuses_special_files()
+void TestStore::special_files_are_never_opened()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
-    const QString path = dir.filePath(S("oc-look.json"));
-    const QByteArray name = QFile::encodeName(path);
+    const QString path = dir.filePath(S("activities.json"));
     int fd = -1;
-    if (kind == S("fifo")) {
-        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
-    } else if (kind == S("directory")) {
-        QVERIFY(QDir(dir.path()).mkdir(S("oc-look.json")));
-    } else if (kind == S("socket")) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
-    } else if (kind == S("device")) {
-        QVERIFY(QFile::link(S("/dev/zero"), path));
-    } else {
-        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(S("fifo"))).constData(), 0600) == 0);
-        QVERIFY(QFile::link(dir.filePath(S("fifo")), path));
+    QVERIFY(make_special(kind, path, fd));
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+    const mode_t was = kind_of(path);
+    ReadResult r;
+    bool copied = false, kept = false;
+    WriteResult store = WriteResult::Ok, chosen = WriteResult::Ok;
+    {
+        // A FIFO without a writer would block an open for ever, a device
+        // never end.
+        const FifoGuard guard(kind == S("link") ? dir.filePath(S("fifo")) : path);
+        r = read_file_limited(path, 1LL << 30);
+        copied = !keep_unreadable(path).isEmpty();
+        bool unreadable = true;
+        kept = !safe_store_keeping_unreadable(path, "{}", unreadable) && unreadable;
+        store = replace_file(path, "{}");
+        chosen = write_chosen_file(path, "{}");
+        QVERIFY2(!guard.rescued(), "a FIFO was opened and waited on");
     }
-    // A FIFO without a writer would block here for ever, a device never end.
-    const ReadResult r = read_file_limited(path, 1LL << 30);
     if (fd >= 0)
         ::close(fd);
     QVERIFY(!r.ok);
     QVERIFY(!r.too_large);
     QVERIFY(r.bytes.isEmpty());
+    QVERIFY(!copied);
+    QVERIFY(kept);
+    QCOMPARE(store, WriteResult::OpenFailed);
+    QCOMPARE(chosen, WriteResult::OpenFailed);
+    QCOMPARE(kind_of(path), was);
+    QCOMPARE(entries(), before);
+}
+
+void TestStore::characters_are_counted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("kept");
+    const QString grin = S("😀");
+    QTest::newRow("ASCII") << S("Pinbloom gallery") << 8 << 16 << S("Pinbloom");
+    QTest::newRow("CJK") << S("作品名称很长很长") << 4 << 8 << S("作品名称");
+    QTest::newRow("emoji") << grin.repeated(20) << 16 << 20 << grin.repeated(16);
+    QTest::newRow("emoji within the limit") << grin.repeated(20) << 32 << 20 << grin.repeated(20);
+    QTest::newRow("mixed, cut after an emoji") << S("a😀b作") << 2 << 4 << S("a😀");
+    QTest::newRow("a lone surrogate is one character")
+        << QString(QChar(0xd83d)) + S("xy") << 2 << 3 << QString(QChar(0xd83d)) + S("x");
+    QTest::newRow("empty") << QString() << 5 << 0 << QString();
+}
+
+void TestStore::characters_are_counted()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(int, count);
+    QFETCH(QString, kept);
+    QCOMPARE(character_count(text), count);
+    QCOMPARE(first_characters(text, limit), kept);
+}
+
+void TestStore::typing_keeps_what_fits_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("cursor_after");
+    const QString grin = S("😀");
+    QTest::newRow("ASCII pasted past the limit") << S("ab") << 2 << S("cdef") << 4 << S("abcd") << 4;
+    QTest::newRow("CJK into a full field") << S("作品名称") << 4 << S("甲") << 4 << S("作品名称") << 4;
+    QTest::newRow("emoji, one at a time up to the limit")
+        << grin.repeated(15) << 30 << grin << 16 << grin.repeated(16) << 32;
+    QTest::newRow("emoji into a full field") << grin.repeated(16) << 32 << grin << 16
+                                             << grin.repeated(16) << 32;
+    QTest::newRow("emoji pasted, cut between characters")
+        << S("a") << 1 << grin.repeated(20) << 16 << S("a") + grin.repeated(15) << 31;
+    QTest::newRow("pasted in the middle keeps the end")
+        << S("abcd") << 1 << S("XYZ") << 5 << S("aXbcd") << 2;
+    QTest::newRow("text set with the cursor at its start is cut at its end")
+        << QString() << 0 << grin.repeated(20) << 16 << grin.repeated(16) << 0;
+}
+
+void TestStore::typing_keeps_what_fits()
+{
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, typed);
+    QFETCH(int, limit);
+    QFETCH(QString, after);
+    QFETCH(int, cursor_after);
+    const CharacterLimit validator(limit, nullptr);
+    QString text = before.left(cursor) + typed + before.mid(cursor);
+    int pos = cursor_after == 0 ? 0 : cursor + int(typed.size());
+    QCOMPARE(validator.validate(text, pos), QValidator::Acceptable);
+    QCOMPARE(text, after);
+    QCOMPARE(pos, cursor_after);
 }
 
 void TestStore::data_dir_follows_xdg()
