@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         // Built and shown; its first paint and the thumbnails come in the
         // turns of the event loop that follow.
         const double opened = best_ms(1, [&] {
-            panel.setup([&] { return heavy; }, [](const Look&) {});
+            panel.setup([&] { return heavy; }, [](const Look&) { return true; });
             panel.show();
         });
         double worst = 0;
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     {
         ActivitiesPanel panel;
         panel.resize(1280, 760);
-        panel.setup([&] { return heavy; }, [](const Look&) {});
+        panel.setup([&] { return heavy; }, [](const Look&) { return true; });
         panel.show();
         QCoreApplication::processEvents();
         // Eight characters that share little, so no figure's layers stand

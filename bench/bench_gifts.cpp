@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         panel.sheet = 2;
         panel.page = QStringLiteral("角色档案");
         first = std::min(first, best_ms(1, [&] {
-            panel.setup([&] { return heavy; }, [](const Look&) {});
+            panel.setup([&] { return heavy; }, [](const Look&) { return true; });
             panel.show();
             QCoreApplication::processEvents();
         }));

@@ -271,8 +271,11 @@ void ActivitiesPanel::_gallery()
             for (const GalleryEntry& e : book)
                 if (e.id == id) {
                     const QString shown = e.name;
-                    set_look(Look(e.look));
-                    _say(u"已载入 "_s + shown);
+                    // A hand-edited entry the editor may not hold stays here.
+                    if (set_look(Look(e.look)))
+                        _say(u"已载入 "_s + shown);
+                    else
+                        _say(u"“"_s + shown + u"”无法通过校验，不能载入编辑器"_s);
                     return;
                 }
         });

@@ -11,6 +11,7 @@
 #include "render/portrait_view.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -94,10 +96,13 @@ EditorWindow::~EditorWindow() = default;
 
 void EditorWindow::load_saved_look()
 {
-    // Anything short of a valid recipe is ignored silently and left on disk.
+    // Anything short of a valid recipe is ignored silently and left on disk,
+    // until the first save keeps a copy of it aside.
     const LookFileResult saved = read_saved_look(save_path);
     if (saved.ok)
         doc_.load(recipe_look(saved.recipe));
+    else
+        saved_file_unreadable_ = QFileInfo::exists(save_path);
     saved_look_ = look();
 }
 
@@ -250,7 +255,7 @@ void EditorWindow::show_activities(bool on)
     if (on && !actor_panel) {
         actor_panel = make_activities_panel();
         column->addWidget(actor_panel, 1);
-        actor_panel->setup([this] { return get_look(); }, [this](const Look& l) { set_look(l); });
+        actor_panel->setup([this] { return get_look(); }, [this](const Look& l) { return set_look(l); });
     }
     if (actor_panel)
         actor_panel->setVisible(on);
@@ -264,7 +269,7 @@ void EditorWindow::show_gifts()
     if (!gift_panel) {
         gift_panel = make_gifts_panel();
         column->addWidget(gift_panel, 1);
-        gift_panel->setup([this] { return get_look(); }, [this](const Look& l) { wear_gift(l); });
+        gift_panel->setup([this] { return get_look(); }, [this](const Look& l) { return wear_gift(l); });
     }
     gift_panel->show_page();
     gift_panel->show();
@@ -284,13 +289,36 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
     const Look r = recipe(look());
     feedback->setText(QStringLiteral("正在保存…"));
     const bool saving = path == save_path;
-    files->write(path, [r] { return json_text(r); },
-                 [this, r, saving, ok_text, failed_text](bool ok) {
-                     if (ok && saving)
-                         saved_look_ = recipe_look(r);
-                     feedback->setText(ok ? ok_text : failed_text);
-                 },
-                 saving ? replace_file : write_chosen_file);
+    // A saved look that could not be read at start is copied aside on the
+    // writer's thread, in order with the save; no copy, no save.
+    const bool keep_aside = saving && saved_file_unreadable_;
+    auto kept = std::make_shared<QString>();
+    files->write(
+        path,
+        [r, path, keep_aside, kept] {
+            if (keep_aside && QFileInfo(path).isFile()) {
+                *kept = keep_unreadable(path);
+                if (kept->isEmpty())
+                    return QByteArray();
+            }
+            return json_text(r);
+        },
+        [this, r, path, saving, keep_aside, kept, ok_text, failed_text](bool ok) {
+            if (!kept->isEmpty())
+                saved_file_unreadable_ = false;
+            if (ok && saving) {
+                saved_file_unreadable_ = false;
+                saved_look_ = recipe_look(r);
+            }
+            if (ok && !kept->isEmpty())
+                feedback->setText(ok_text + QStringLiteral("；原来无法读取的造型文件另存为 ")
+                                  + QFileInfo(*kept).fileName());
+            else if (!ok && keep_aside && kept->isEmpty() && QFileInfo(path).isFile())
+                feedback->setText(QStringLiteral("原来的造型文件无法读取，也无法另存一份，所以没有保存"));
+            else
+                feedback->setText(ok ? ok_text : failed_text);
+        },
+        saving ? replace_file : write_chosen_file);
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)

@@ -207,6 +207,9 @@ private:
     // The look as last saved by "保存造型" or loaded at start; closing asks
     // before a different one is dropped.
     Look saved_look_;
+    // "oc-look.json" was there at start but could not be used: the first
+    // save keeps a copy of it aside before replacing it.
+    bool saved_file_unreadable_ = false;
     // The user chose "不保存" in the question before closing.
     bool discard_on_close_ = false;
     // A close waits for the writes under way; set again by each failure.

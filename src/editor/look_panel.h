@@ -8,7 +8,8 @@
 // A deep copy of the editor's current look.
 using LookReader = std::function<Look()>;
 // Makes a look current in the editor.
-using LookWriter = std::function<void(const Look&)>;
+// False when the editor refused the look and kept its own.
+using LookWriter = std::function<bool(const Look&)>;
 
 // What the editor needs of the activities and gifts panels. The editor
 // creates each one the first time it is opened and keeps it for the run.

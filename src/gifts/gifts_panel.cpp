@@ -312,7 +312,8 @@ bool GiftsPanel::equip(const QString& key)
     const GiftItem* item = find_item(key);
     if (!item || stock.value(key, 0) < 1 || !get_look || !set_look)
         return false;
-    set_look(wearing(get_look(), key));
+    if (!set_look(wearing(get_look(), key)))
+        return false;
     message = u"已试戴"_s + item->name;
     return true;
 }

@@ -26,7 +26,7 @@ struct PanelFixture {
     {
         panel = std::make_unique<ActivitiesPanel>();
         panel->resize(1000, 720);
-        panel->setup([this] { return current; }, [this](const Look& l) { written.append(l); });
+        panel->setup([this] { return current; }, [this](const Look& l) { written.append(l); return true; });
         return *panel;
     }
     // Opens the panel on screen, for events that go through the window.

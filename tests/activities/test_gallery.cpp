@@ -3,6 +3,7 @@
 #include "../recipe/store_fixture.h"
 
 #include "editor/editor_window.h"
+#include "recipe/look_file.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@ class TestGallery : public QObject {
 private slots:
     void two_saves_keep_the_first_look();
     void edit_hands_the_stored_look_to_the_editor();
+    void an_entry_the_editor_may_not_hold_stays_in_the_gallery();
     void a_new_panel_shows_what_was_stored();
     void removal_is_stored();
     void malformed_entries_are_dropped_data();
@@ -80,6 +82,30 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QCOMPARE(panel->status->text(), u"已载入 造型 1"_s);
 }
 
+void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
+{
+    // A hand-edited entry: parseable as a look, but a slider out of range.
+    DataDir data;
+    write_all(data.path(u"activities.json"_s),
+              R"({"best":0,"book":[{"id":"9","look":{"backWidth":151},"name":"坏"}],"meetings":{},"relations":{}})");
+    EditorWindow w;
+    ActivitiesPanel* panel = nullptr;
+    w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
+    w.show();
+    QVERIFY(press(&w, u"卷双尾"_s));
+    const Look before = w.look();
+    QVERIFY(press(&w, u"作品与活动"_s));
+    QVERIFY(panel && panel->book.size() == 1);
+    QVERIFY(press(panel, u"编辑"_s));
+    QCOMPARE(w.look(), before);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->status->text(), u"“坏”无法通过校验，不能载入编辑器"_s);
+    QVERIFY(press(&w, u"捏脸"_s));
+    QVERIFY(press(&w, u"保存造型"_s));
+    wait_for_files(w);
+    QCOMPARE(recipe_look(read_saved_look(w.save_path).recipe), before);
+}
+
 void TestGallery::a_new_panel_shows_what_was_stored()
 {
     PanelFixture f;
@@ -94,7 +120,7 @@ void TestGallery::a_new_panel_shows_what_was_stored()
     QCOMPARE(first.best, 12);
 
     ActivitiesPanel again;
-    again.setup([] { return Look(); }, [](const Look&) {});
+    again.setup([] { return Look(); }, [](const Look&) { return true; });
     QCOMPARE(again.book, book);
     QCOMPARE(again.best, 12);
     QCOMPARE(again.meetings, meetings);
@@ -121,7 +147,7 @@ void TestGallery::removal_is_stored()
     QCOMPARE(f.status(), u"已移除作品。"_s);
     QCOMPARE(f.panel->findChildren<QLabel*>(u"thumbnail"_s).size(), 1);
     ActivitiesPanel again;
-    again.setup([] { return Look(); }, [](const Look&) {});
+    again.setup([] { return Look(); }, [](const Look&) { return true; });
     QCOMPARE(again.book.size(), 1);
     QCOMPARE(again.book[0].id, kept);
 }

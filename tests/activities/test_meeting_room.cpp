@@ -113,7 +113,7 @@ void TestMeetingRoom::the_two_directions_are_kept_apart()
     QCOMPARE(mine.value(u"in"_s).toObject().value(u"kind"_s).toString(), u"尴尬"_s);
 
     ActivitiesPanel again;
-    again.setup([] { return Look(); }, [](const Look&) {});
+    again.setup([] { return Look(); }, [](const Look&) { return true; });
     QCOMPARE(again.relations, r.panel->relations);
 }
 
@@ -137,7 +137,7 @@ void TestMeetingRoom::greeting_counts_once()
     QCOMPARE(r.status(), u"很高兴见到你！\u3000·\u3000碰面 1 次"_s);
 
     ActivitiesPanel again;
-    again.setup([] { return Look(); }, [](const Look&) {});
+    again.setup([] { return Look(); }, [](const Look&) { return true; });
     QCOMPARE(again.meetings.value(r.partner_id(0)).toDouble(), 1.0);
     QCOMPARE(again.meetings.value(r.partner_id(1)).toDouble(), 1.0);
 }

@@ -189,7 +189,7 @@ void TestMergeBoard::restart_keeps_the_best()
     QCOMPARE(b.panel->best, 40);
 
     ActivitiesPanel again;
-    again.setup([] { return Look(); }, [](const Look&) {});
+    again.setup([] { return Look(); }, [](const Look&) { return true; });
     QCOMPARE(again.best, 40);
     QCOMPARE(again.score, 0);
     QCOMPARE(again.board, b.start());

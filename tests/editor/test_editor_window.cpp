@@ -95,6 +95,21 @@ void TestEditorWindow::ignores_bad_saved_look()
     QCOMPARE(w.look(), Look());
     QCOMPARE(w.feedback->text(), QString());
     QCOMPARE(read_all(path), text);
+
+    // The first save keeps the unreadable file aside and says where; the
+    // second replaces the new file without another copy.
+    QVERIFY(press(&w, QStringLiteral("保存造型")));
+    wait_for_files(w);
+    const QStringList kept = QDir(data.dir.path()).entryList({QStringLiteral("oc-look.json.*.unreadable")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(read_all(data.path(kept.first())), text);
+    QCOMPARE(w.feedback->text(),
+             QStringLiteral("已保存造型，重开可恢复；原来无法读取的造型文件另存为 ") + kept.first());
+    QCOMPARE(read_all(path), json_text(recipe(w.look())));
+    QVERIFY(press(&w, QStringLiteral("保存造型")));
+    wait_for_files(w);
+    QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+    QCOMPARE(QDir(data.dir.path()).entryList({QStringLiteral("oc-look.*")}).size(), 2);
 }
 
 void TestEditorWindow::saved_look_comes_back_in_a_new_window()

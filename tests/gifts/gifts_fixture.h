@@ -23,6 +23,7 @@ struct FakeEditor {
         return [this](const Look& l) {
             written << l;
             look = l;
+            return true;
         };
     }
 };
