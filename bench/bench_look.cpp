@@ -329,7 +329,7 @@ void history_entries(int argc, char** argv)
     w.set_look(recipe_look(*parse_look(largest_recipe())));
     w.document().clear_history();
     QApplication::processEvents();
-    QSlider* slider = w.controls.value(QStringLiteral("backWidth"));
+    QSlider* slider = w.findChild<QSlider*>(QStringLiteral("slider_backWidth"));
     const int steps = 32;
     double before = heap_mb();
     for (int i = 0; i < steps; ++i) {
@@ -363,7 +363,7 @@ void saving(int argc, char** argv)
     std::vector<char> sink(size_t(text.size()));
     const double copy_ms = best_ms(5, [&] { std::memcpy(sink.data(), text.constData(), sink.size()); });
     const auto settle = [&] {
-        while (w.files->busy())
+        while (w.writing())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
     // The press alone (what the interface thread spends), then the press

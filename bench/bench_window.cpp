@@ -42,7 +42,7 @@ void settle()
 // untimed steps.
 Figures drag(EditorWindow& w, const QString& key, int runs)
 {
-    QSlider* slider = w.controls.value(key);
+    QSlider* slider = w.findChild<QSlider*>(QStringLiteral("slider_") + key);
     if (!slider)
         return {};
     const int low = std::max(slider->minimum(), slider->value() - 15);

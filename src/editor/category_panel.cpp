@@ -239,7 +239,7 @@ void EditorWindow::build_panel()
     build_tab_strip(strip_offset);
 
     if (contour->on)
-        contour->build_panel();
+        contour->build_panel(params);
     else
         build_category_body();
     params->addStretch(1);
@@ -326,6 +326,7 @@ void EditorWindow::build_category_body()
     presets->add_buttons(preset_row);
 
     status_label = label(QString());
+    status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setWordWrap(true);
     params->addWidget(status_label);
 }
@@ -445,6 +446,7 @@ void EditorWindow::build_tray()
                 b->setIconSize(icon.size());
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             }
+            b->setObjectName(QStringLiteral("variant_") + v.key);
             variants.insert(v.key, b);
             tray->addWidget(b);
         }
@@ -500,6 +502,7 @@ void EditorWindow::build_tool_rows()
     tools->parentWidget()->setObjectName(QStringLiteral("tool_row"));
     for (const QString& tool : TOOLS) {
         Button* b = btn(tool, [this, tool] { set_tool(tool); });
+        b->setObjectName(QStringLiteral("tool_") + tool);
         tool_buttons.insert(tool, b);
         tools->addWidget(b);
     }

@@ -115,9 +115,8 @@ void ContourMode::show_on(PortraitRenderer& view) const
     view.preview_mirror = preview_mirror;
 }
 
-void ContourMode::build_panel()
+void ContourMode::build_panel(QVBoxLayout* column)
 {
-    QVBoxLayout* column = w.params;
     column->addWidget(btn(QStringLiteral("‹ 返回") + w.part_name(), [this] { w.choose_group(w.category); }));
 
     FlowLayout* tabs = row(column);

@@ -9,6 +9,7 @@
 
 class Mark;
 class PortraitRenderer;
+class QVBoxLayout;
 
 // The custom contour mode: the user redraws the current part's outline as
 // edge marks of its ink list and edits that outline vertex by vertex, or
@@ -56,7 +57,7 @@ public:
     // outlines stay in the look. The caller decides about the mirror flag.
     void leave();
     // The mode's panel, below the category tabs of the parameter column.
-    void build_panel();
+    void build_panel(QVBoxLayout* column);
     // One pointer event of the preview while the tab "轮廓" shows, in the
     // view's pixels.
     void on_input(EditorWindow::Pointer kind, QPointF pos, Qt::MouseButton button);

@@ -94,6 +94,11 @@ EditorWindow::EditorWindow(QWidget* parent)
 
 EditorWindow::~EditorWindow() = default;
 
+bool EditorWindow::writing() const
+{
+    return files->busy();
+}
+
 void EditorWindow::load_saved_look()
 {
     // Anything short of a valid recipe is ignored silently and left on disk,
@@ -113,6 +118,7 @@ void EditorWindow::build_frame()
     column->setSpacing(10);
 
     top_bar = new QWidget;
+    top_bar->setObjectName(QStringLiteral("top_bar"));
     auto* bar = new QHBoxLayout(top_bar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(8);
@@ -129,11 +135,13 @@ void EditorWindow::build_frame()
     column->addWidget(top_bar);
 
     editor_layout = new QWidget;
+    editor_layout->setObjectName(QStringLiteral("editor_layout"));
     auto* editing = new QHBoxLayout(editor_layout);
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(12);
 
     param_scroll = new QScrollArea;
+    param_scroll->setObjectName(QStringLiteral("param_scroll"));
     param_scroll->setMinimumWidth(288);
     param_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     thin_scrollbar(param_scroll->verticalScrollBar());
@@ -173,6 +181,7 @@ void EditorWindow::build_frame()
     column->addWidget(editor_layout, 1);
 
     edit_actions = new QWidget;
+    edit_actions->setObjectName(QStringLiteral("edit_actions"));
     auto* actions = new FlowLayout(edit_actions, 8);
     actions->addWidget(btn(QStringLiteral("撤销"), [this] { undo(); }));
     actions->addWidget(btn(QStringLiteral("重做"), [this] { redo(); }));

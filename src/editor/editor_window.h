@@ -38,10 +38,10 @@ class QSlider;
 class QVBoxLayout;
 class StrokeTool;
 
-// The app's one window: owns the current look, the edit history, the editing
-// state and the portrait view of the preview. The editing state is public so
-// the editor's own parts (panel, history, tools) and the tests share it by
-// name.
+// The app's one window: the views of the look document (the category panel,
+// the preview and the side panels) and the editing state the tools share.
+// The document holds the look and its history; the widgets are private, and
+// tests reach them as users do, by their text or object name.
 class EditorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -74,30 +74,9 @@ public:
     // The custom contour mode, with its own state (contour_mode.h).
     std::unique_ptr<ContourMode> contour;
 
-    // Rebuilt with the category panel.
-    QHash<QString, QSlider*> controls;
-    QHash<QString, Button*> variants;
-    QHash<QString, Button*> tool_buttons;
-    QPointer<QLabel> status_label;
-    QPointer<QScrollArea> tab_strip;
-    // The category the panel was last built for, and the pending return of
-    // the column to where it was scrolled.
-    QString panel_category;
-    QMetaObject::Connection column_restore;
-
-    // The fixed frame.
-    QVBoxLayout* column = nullptr;
-    QWidget* top_bar = nullptr;
-    QWidget* editor_layout = nullptr;
-    QScrollArea* param_scroll = nullptr;
-    QVBoxLayout* params = nullptr;
-    QFrame* preview_frame = nullptr;
-    QWidget* sub = nullptr;
+    // The portrait on screen and the line that answers every action.
     PortraitView* view = nullptr;
-    QWidget* edit_actions = nullptr;
     QLabel* feedback = nullptr;
-    LookPanel* actor_panel = nullptr;
-    LookPanel* gift_panel = nullptr;
 
     QString save_path;
     QString swatch_path;
@@ -120,8 +99,6 @@ public:
     // look as it is now; later edits do not reach the file), then shows
     // `ok_text` or `failed_text` in the feedback label.
     void write_json(const QString& path, const QString& ok_text, const QString& failed_text);
-    // Saves, shares and photos are written by this, beside the interface.
-    FileWriter* files = nullptr;
     // The part presets: their file, the active one and the preset row.
     std::unique_ptr<PartPresets> presets;
     // The preview as it is drawn right now: background, pattern, layers and
@@ -130,17 +107,24 @@ public:
 
     // The look files: one dialog for the photo, the shared recipe and the
     // import, remembering which of the three it was opened for.
-    QFileDialog* dialog = nullptr;
-    QString file_action;
     void pick_file(const QString& action);
-    void on_file(const QString& path);
+    // Carries out `action` ("photo", "share" or "import") on the chosen file.
+    void on_file(const QString& action, const QString& path);
     // Imports a look file as "导入" does (one reader, its messages, one history
     // entry): the dialog's choice, the file the app was started with and a
     // file dropped on the preview.
     void import_look(const QString& path);
-    // Looks being read by the import; the last one started is the one that counts.
-    int import_generation = 0;
     bool importing() const { return import_running_ > 0; }
+
+    // Narrow views of the window's own parts, for the app and the tests.
+    // True while saves, shares or photos are still being written.
+    bool writing() const;
+    // The side panels once made; null before.
+    LookPanel* activities_panel() const { return actor_panel; }
+    LookPanel* gifts_panel() const { return gift_panel; }
+    // The one file dialog, once opened, and what it was opened for.
+    QFileDialog* file_dialog() const { return dialog; }
+    QString file_dialog_action() const { return file_action; }
 
     // The buttons of the history and the resets, for the current category
     // and editing state; the document does the change.
@@ -180,20 +164,11 @@ public:
         QStringList keys;
         std::array<double, 3> hsv{};
     };
-    HairColor hair_exact;
-    // The palette widgets of the panel built last; null when it has none.
-    QPointer<QFrame> color_preview;
-    QPointer<InlineSV> sv_control;
-    QPointer<QLineEdit> hex_input;
 
     // Every pointer event on the preview, in the view's own pixel
     // coordinates. Motion carries Qt::NoButton.
     enum class Pointer { Press, Move, Release };
     void on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton button);
-    // The tools of the preview (ink_tools.h), each with its own drag state.
-    std::unique_ptr<StrokeTool> strokes;
-    std::unique_ptr<LoopTool> loops;
-    std::unique_ptr<NodeTool> nodes;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -203,6 +178,50 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Rebuilt with the category panel.
+    QHash<QString, QSlider*> controls;
+    QHash<QString, Button*> variants;
+    QHash<QString, Button*> tool_buttons;
+    QPointer<QLabel> status_label;
+    QPointer<QScrollArea> tab_strip;
+    // The category the panel was last built for, and the pending return of
+    // the column to where it was scrolled.
+    QString panel_category;
+    QMetaObject::Connection column_restore;
+
+    // The fixed frame.
+    QVBoxLayout* column = nullptr;
+    QWidget* top_bar = nullptr;
+    QWidget* editor_layout = nullptr;
+    QScrollArea* param_scroll = nullptr;
+    QVBoxLayout* params = nullptr;
+    QFrame* preview_frame = nullptr;
+    QWidget* sub = nullptr;
+    QWidget* edit_actions = nullptr;
+    LookPanel* actor_panel = nullptr;
+    LookPanel* gift_panel = nullptr;
+
+    // Saves, shares and photos are written by this, beside the interface.
+    FileWriter* files = nullptr;
+
+    // The look files' dialog and what it was opened for.
+    QFileDialog* dialog = nullptr;
+    QString file_action;
+    // Looks being read by the import; the last one started is the one that counts.
+    int import_generation = 0;
+
+    // The unrounded hair colour last set (see HairColor) and the palette.
+    HairColor hair_exact;
+    // The palette widgets of the panel built last; null when it has none.
+    QPointer<QFrame> color_preview;
+    QPointer<InlineSV> sv_control;
+    QPointer<QLineEdit> hex_input;
+
+    // The tools of the preview (ink_tools.h), each with its own drag state.
+    std::unique_ptr<StrokeTool> strokes;
+    std::unique_ptr<LoopTool> loops;
+    std::unique_ptr<NodeTool> nodes;
+
     LookDocument doc_;
     // The look as last saved by "保存造型" or loaded at start; closing asks
     // before a different one is dropped.

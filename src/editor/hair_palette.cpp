@@ -372,6 +372,7 @@ void EditorWindow::build_hair_palette()
         connect(square, &InlineSV::picked, this, [this](double s, double v) {
             set_hair(hair_hsv()[0], s * 100, v * 100);
         });
+        square->setObjectName(QStringLiteral("sv_control"));
         sv_control = square;
         params->addWidget(square);
         add_channel(0);

@@ -60,7 +60,7 @@ void EditorWindow::pick_file(const QString& action)
         dialog->setWindowModality(Qt::WindowModal);
         connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
             if (!path.isEmpty())
-                on_file(path);
+                on_file(file_action, path);
         });
         // Enter accepts the dialog while the name field's completion list is
         // open; the list would stay on screen over the editor and eat a click.
@@ -90,13 +90,13 @@ void EditorWindow::pick_file(const QString& action)
     dialog->open();
 }
 
-void EditorWindow::on_file(const QString& path)
+void EditorWindow::on_file(const QString& action, const QString& path)
 {
-    if (file_action == QLatin1String("photo"))
+    if (action == QLatin1String("photo"))
         export_photo(path);
-    else if (file_action == QLatin1String("share"))
+    else if (action == QLatin1String("share"))
         share_look(path);
-    else if (file_action == QLatin1String("import"))
+    else if (action == QLatin1String("import"))
         import_look(path);
 }
 

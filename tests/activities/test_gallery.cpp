@@ -77,7 +77,7 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QVERIFY(press(panel, u"编辑"_s));
     QCOMPARE(w.look(), stored);
     QVERIFY(!panel->isVisible());
-    QVERIFY(w.editor_layout->isVisible());
+    QVERIFY(part(w, u"editor_layout"_s)->isVisible());
     QCOMPARE(panel->message, u"已载入 造型 1"_s);
     QCOMPARE(panel->status->text(), u"已载入 造型 1"_s);
 }

@@ -8,7 +8,10 @@
 #include "recipe/paths.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
+#include <QLabel>
+#include <QSlider>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,10 +46,61 @@ inline Look look_from(const char* json)
     return parsed ? parsed->toObject() : Look();
 }
 
-// The widget holding the category panel of the moment.
-inline QWidget* panel(EditorWindow& w)
+// A control of the window by its object name, as a user finds it by
+// sight: widgets of a replaced panel have already left the window.
+template <class T = QWidget>
+T* part(const QWidget& w, const QString& name)
 {
-    return w.param_scroll->widget();
+    return w.findChild<T*>(name);
+}
+
+// The widget holding the category panel of the moment.
+inline QWidget* panel(const EditorWindow& w)
+{
+    return part<QScrollArea>(w, u"param_scroll"_s)->widget();
+}
+
+// The slider of a look key, the button of a variant, a tool's button and the
+// panel's status line, in the panel shown now; null when it shows none.
+inline QSlider* slider(const QWidget& w, const QString& key)
+{
+    return part<QSlider>(w, u"slider_"_s + key);
+}
+inline Button* variant(const QWidget& w, const QString& key)
+{
+    return part<Button>(w, u"variant_"_s + key);
+}
+inline Button* tool_button(const QWidget& w, const QString& name)
+{
+    return part<Button>(w, u"tool_"_s + name);
+}
+inline QLabel* status_label(const QWidget& w)
+{
+    return part<QLabel>(w, u"status_label"_s);
+}
+
+// Every control of one kind in the panel shown now, by the key or name its
+// object name carries after `prefix` ("slider_", "variant_", "tool_").
+template <class T>
+QHash<QString, T*> controls_named(const QWidget& w, const QString& prefix)
+{
+    QHash<QString, T*> found;
+    for (T* c : w.findChildren<T*>())
+        if (c->objectName().startsWith(prefix))
+            found.insert(c->objectName().mid(prefix.size()), c);
+    return found;
+}
+inline QHash<QString, QSlider*> sliders_of(const QWidget& w)
+{
+    return controls_named<QSlider>(w, u"slider_"_s);
+}
+inline QHash<QString, Button*> variants_of(const QWidget& w)
+{
+    return controls_named<Button>(w, u"variant_"_s);
+}
+inline QHash<QString, Button*> tools_of(const QWidget& w)
+{
+    return controls_named<Button>(w, u"tool_"_s);
 }
 
 inline QStringList button_texts(const QWidget* holder)
@@ -84,7 +138,7 @@ inline bool press(QWidget* root, const QString& text)
 // every one asked for is written and its message shown.
 inline void wait_for_files(EditorWindow& w)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!w.files->busy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.writing(), 20000);
 }
 
 inline QString json(const Look& o)

@@ -87,15 +87,15 @@ void TestCategoryPanel::tab_strip_lists_sixteen_categories()
         QStringLiteral("睫毛"), QStringLiteral("嘴巴"), QStringLiteral("耳朵"),
         QStringLiteral("衣服"), QStringLiteral("手"),   QStringLiteral("前饰"),
         QStringLiteral("背景")};
-    QVERIFY(w.tab_strip);
-    QCOMPARE(button_texts(w.tab_strip->widget()), expected);
-    QCOMPARE(tint_of(w.tab_strip->findChild<QAbstractButton*>(QStringLiteral("tab_style"))),
+    QVERIFY(part<QScrollArea>(w, u"tab_strip"_s));
+    QCOMPARE(button_texts(part<QScrollArea>(w, u"tab_strip"_s)->widget()), expected);
+    QCOMPARE(tint_of(part<QScrollArea>(w, u"tab_strip"_s)->findChild<QAbstractButton*>(QStringLiteral("tab_style"))),
              SELECTED_TINT);
 
     QVERIFY(press(&w, QStringLiteral("腿")));
     QCOMPARE(w.category, QStringLiteral("legs"));
-    QCOMPARE(button_texts(w.tab_strip->widget()), expected);
-    for (QAbstractButton* tab : w.tab_strip->widget()->findChildren<QAbstractButton*>())
+    QCOMPARE(button_texts(part<QScrollArea>(w, u"tab_strip"_s)->widget()), expected);
+    for (QAbstractButton* tab : part<QScrollArea>(w, u"tab_strip"_s)->widget()->findChildren<QAbstractButton*>())
         QCOMPARE(tint_of(tab), tab->text() == QStringLiteral("腿") ? SELECTED_TINT : NO_TINT);
 }
 
@@ -182,7 +182,7 @@ void TestCategoryPanel::category_shows_its_controls()
     QVERIFY(caption_of(w, heading));
     QCOMPARE(button_texts(panel(w)->findChild<QWidget*>(QStringLiteral("tray"))), tray);
     QCOMPARE(slider_keys(w), sliders);
-    QCOMPARE(QStringList(w.controls.keys()).size(), sliders.size());
+    QCOMPARE(sliders_of(w).size(), sliders.size());
     QCOMPARE(switch_texts(w), switches);
     const QStringList tool_row = {u"选择"_s, u"画笔"_s, u"套索"_s, u"擦除"_s, u"挖孔"_s, u"控制点"_s,
                                   u"局部圆滑"_s, u"局部拉直"_s, u"整体平滑"_s};
@@ -191,7 +191,7 @@ void TestCategoryPanel::category_shows_its_controls()
     QCOMPARE(panel(w)->findChild<QWidget*>(QStringLiteral("brush_color")) != nullptr, tools);
     QCOMPARE(button_texts(panel(w)->findChild<QWidget*>(QStringLiteral("preset_row"))),
              QStringList{QStringLiteral("保存为新预设")});
-    QCOMPARE(w.variants.size(), category == u"visual"_s || category == u"bg"_s ? 0 : tray.size() - 1 -
+    QCOMPARE(variants_of(w).size(), category == u"visual"_s || category == u"bg"_s ? 0 : tray.size() - 1 -
              (category == u"rear"_s || category == u"accessory"_s || category == u"face"_s || category == u"lashes"_s));
 }
 
@@ -245,14 +245,14 @@ void TestCategoryPanel::zoom_slider_stores_a_fraction_and_shows_percent()
     DataDir data;
     EditorWindow w;
     w.choose_group(QStringLiteral("bg"));
-    QCOMPARE(w.controls.value(QStringLiteral("zoomPercent"))->value(), 100);
-    w.controls.value(QStringLiteral("zoomPercent"))->setValue(108);
+    QCOMPARE(slider(w, QStringLiteral("zoomPercent"))->value(), 100);
+    slider(w, QStringLiteral("zoomPercent"))->setValue(108);
     QCOMPARE(w.look().value(QStringLiteral("zoom")).toDouble(), 1.08);
     QVERIFY(caption_of(w, QStringLiteral("画布缩放")));
     QCOMPARE(caption_of(w, QStringLiteral("画布缩放"))->text(), QStringLiteral("画布缩放   108"));
     w.choose_group(QStringLiteral("face"));
     w.choose_group(QStringLiteral("accessory"));
-    QCOMPARE(w.controls.value(QStringLiteral("zoomPercent"))->value(), 108);
+    QCOMPARE(slider(w, QStringLiteral("zoomPercent"))->value(), 108);
     QCOMPARE(caption_of(w, QStringLiteral("画布缩放"))->text(), QStringLiteral("画布缩放   108"));
 }
 
@@ -260,7 +260,7 @@ void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
 {
     DataDir data;
     EditorWindow w;
-    QSlider* width = w.controls.value(QStringLiteral("backWidth"));
+    QSlider* width = slider(w, QStringLiteral("backWidth"));
     QVERIFY(width);
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   100"));
     // A drag: press, many values, release.
@@ -283,7 +283,7 @@ void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
     w.undo();
     QCOMPARE(w.look().value(QStringLiteral("backWidth")).toInt(), 130);
     // The rebuilt panel shows the value it was given back.
-    QCOMPARE(w.controls.value(QStringLiteral("backWidth"))->value(), 130);
+    QCOMPARE(slider(w, QStringLiteral("backWidth"))->value(), 130);
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   130"));
 }
 
@@ -297,7 +297,7 @@ void TestCategoryPanel::captions_show_reals_read_from_the_file()
     QCOMPARE(caption_of(w, QStringLiteral("上下位置"))->text(), QStringLiteral("上下位置   -2.5"));
     // Defaults and what a slider stores are whole numbers.
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   100"));
-    w.controls.value(QStringLiteral("backSize"))->setValue(94);
+    slider(w, QStringLiteral("backSize"))->setValue(94);
     QCOMPARE(caption_of(w, QStringLiteral("后发大小"))->text(), QStringLiteral("后发大小   94"));
     w.choose_group(QStringLiteral("fringe"));
     w.choose_group(QStringLiteral("style"));
@@ -325,7 +325,7 @@ void TestCategoryPanel::rail_click_jumps_to_the_value()
     w.resize(1280, 800);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSlider* size = w.controls.value(u"backSize"_s); // 60 to 150
+    QSlider* size = slider(w, u"backSize"_s); // 60 to 150
     QVERIFY(size);
     QStyleOptionSlider opt;
     opt.initFrom(size);
@@ -357,9 +357,9 @@ void TestCategoryPanel::brush_settings_leave_the_look_alone()
     DataDir data;
     EditorWindow w;
     w.choose_group(QStringLiteral("cloth"));
-    w.controls.value(QStringLiteral("radius"))->setValue(11);
-    w.controls.value(QStringLiteral("mosaic"))->setValue(6);
-    w.controls.value(QStringLiteral("feather"))->setValue(80);
+    slider(w, QStringLiteral("radius"))->setValue(11);
+    slider(w, QStringLiteral("mosaic"))->setValue(6);
+    slider(w, QStringLiteral("feather"))->setValue(80);
     find_switch(w, QStringLiteral("左右对称"))->click();
     auto* color = panel(w)->findChild<ColorButton*>(QStringLiteral("brush_color"));
     QVERIFY(color);
@@ -373,7 +373,7 @@ void TestCategoryPanel::brush_settings_leave_the_look_alone()
     // A category switch in the normal mode keeps all of it.
     w.choose_group(QStringLiteral("face"));
     QVERIFY(w.brush.mirror);
-    QCOMPARE(w.controls.value(QStringLiteral("radius"))->value(), 11);
+    QCOMPARE(slider(w, QStringLiteral("radius"))->value(), 11);
     QCOMPARE(caption_of(w, QStringLiteral("马赛克程度"))->text(), QStringLiteral("马赛克程度   6"));
 }
 
@@ -383,24 +383,24 @@ void TestCategoryPanel::unlinking_hair_copies_the_shared_colour()
     EditorWindow w;
     w.document().load(look_from(R"({"hue":200,"hairSat":40})"));
     w.choose_group(QStringLiteral("fringe"));
-    QVERIFY(w.controls.contains(QStringLiteral("hue")));
+    QVERIFY(slider(w, QStringLiteral("hue")));
     find_switch(w, QStringLiteral("前后发同色"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(json(w.look()), QStringLiteral(
         R"({"fringeHue":200,"fringeSat":40,"fringeValue":100,"hairLinked":false,"hairSat":40,"hue":200})"));
     QCOMPARE(w.document().history().size(), 1);
     // The rebuilt palette now drives the fringe's own channels.
-    QVERIFY(!w.controls.contains(QStringLiteral("hue")));
-    QCOMPARE(w.controls.value(QStringLiteral("fringeHue"))->value(), 200);
-    w.controls.value(QStringLiteral("fringeHue"))->setValue(328);
+    QVERIFY(!slider(w, QStringLiteral("hue")));
+    QCOMPARE(slider(w, QStringLiteral("fringeHue"))->value(), 200);
+    slider(w, QStringLiteral("fringeHue"))->setValue(328);
     QCOMPARE(w.look().value(QStringLiteral("fringeHue")).toInt(), 328);
     QCOMPARE(w.look().value(QStringLiteral("hue")).toInt(), 200);
     QVERIFY(caption_of(w, QStringLiteral("色相")));
     QCOMPARE(caption_of(w, QStringLiteral("色相"))->text(), QStringLiteral("色相  328°"));
     // The back hair keeps driving the shared channels.
     w.choose_group(QStringLiteral("style"));
-    QVERIFY(w.controls.contains(QStringLiteral("hue")));
-    QVERIFY(!w.controls.contains(QStringLiteral("fringeHue")));
+    QVERIFY(slider(w, QStringLiteral("hue")));
+    QVERIFY(!slider(w, QStringLiteral("fringeHue")));
 }
 
 void TestCategoryPanel::ornament_colour_recolours_painted_marks()
@@ -498,8 +498,8 @@ void TestCategoryPanel::tint_multiplies_button_colours()
     EditorWindow w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    Button* chosen = w.variants.value(QStringLiteral("twin"));
-    Button* plain = w.variants.value(QStringLiteral("bob"));
+    Button* chosen = variant(w, QStringLiteral("twin"));
+    Button* plain = variant(w, QStringLiteral("bob"));
     QVERIFY(chosen && plain);
     const QImage a = chosen->grab().toImage();
     const QImage b = plain->grab().toImage();
@@ -524,7 +524,7 @@ void TestCategoryPanel::variant_icons_follow_artwork_names()
     QVERIFY(art.save(assets.filePath(QStringLiteral("assets/classic.png"))));
     set_asset_dir(assets.path());
     EditorWindow w;
-    const Button* twin = w.variants.value(QStringLiteral("twin"));
+    const Button* twin = variant(w, QStringLiteral("twin"));
     QVERIFY(!twin->icon().isNull());
     QCOMPARE(twin->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     // Cropped to the drawing: 200 x 100 fills the 42 wide box, 21 high and
@@ -535,10 +535,10 @@ void TestCategoryPanel::variant_icons_follow_artwork_names()
     QCOMPARE(icon.pixelColor(41, 9), QColor(Qt::red));
     QCOMPARE(icon.pixelColor(21, 3).alpha(), 0);
     QCOMPARE(icon.pixelColor(21, 32).alpha(), 0);
-    QVERIFY(w.variants.value(QStringLiteral("bob"))->icon().isNull());
+    QVERIFY(variant(w, QStringLiteral("bob"))->icon().isNull());
     w.choose_group(QStringLiteral("fringe"));
-    QVERIFY(!w.variants.value(QStringLiteral("side"))->icon().isNull());
-    QVERIFY(w.variants.value(QStringLiteral("classic"))->icon().isNull());
+    QVERIFY(!variant(w, QStringLiteral("side"))->icon().isNull());
+    QVERIFY(variant(w, QStringLiteral("classic"))->icon().isNull());
     set_asset_dir(QString());
 }
 
@@ -561,15 +561,16 @@ void TestCategoryPanel::trays_are_all_pictures_or_all_text()
     DataDir data;
     EditorWindow w;
     w.choose_group(category);
-    QVERIFY(!w.variants.isEmpty());
+    const auto variants = variants_of(w);
+    QVERIFY(!variants.isEmpty());
     const QAbstractButton* custom = find_button(&w, u"＋ 自定义"_s);
     QVERIFY(custom);
     const auto height = [](const QWidget* b) { return std::max(b->sizeHint().height(), b->minimumHeight()); };
     QList<QImage> icons;
-    for (const QToolButton* b : std::as_const(w.variants)) {
+    for (const QToolButton* b : variants) {
         QVERIFY2(b->icon().isNull() != pictured, qPrintable(b->text()));
         // One even row: all alike, and text-only ones not stretched.
-        QCOMPARE(height(b), height(*w.variants.cbegin()));
+        QCOMPARE(height(b), height(*variants.cbegin()));
         if (!pictured)
             QCOMPARE(height(b), height(custom));
         else
@@ -589,7 +590,7 @@ void TestCategoryPanel::rebuild_keeps_column_scroll()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.choose_group(u"fringe"_s);
-    QScrollBar* bar = w.param_scroll->verticalScrollBar();
+    QScrollBar* bar = part<QScrollArea>(w, u"param_scroll"_s)->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 100);
     // Give the switch the focus, as a click does, then flip it from the far end of the column.
     bar->setValue(bar->maximum());

@@ -143,7 +143,7 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     QVERIFY(!find_button(panel(w), u"套索"_s));
     QCOMPARE(tint_of(find_button(panel(w), u"轮廓"_s)), CUSTOM_TINT);
     QCOMPARE(tint_of(find_button(panel(w), u"画笔"_s)), CUSTOM_TINT);
-    QVERIFY(w.controls.contains(u"zoomPercent"_s));
+    QVERIFY(slider(w, u"zoomPercent"_s));
     // The axis shows at once although the look did not change.
     QVERIFY(w.view->render_image(w.view->size()) != before);
 
@@ -170,7 +170,7 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     QVERIFY(find_button(panel(w), u"套索"_s));
     QVERIFY(!find_button(panel(w), u"控制点"_s));
     QVERIFY(find_button(panel(w), u"图案颜色"_s));
-    QVERIFY(w.controls.contains(u"radius"_s));
+    QVERIFY(slider(w, u"radius"_s));
     QVERIFY(w.view->custom_axis);
 }
 
@@ -639,8 +639,7 @@ void TestContourMode::photo_in_the_mode_has_no_overlay()
     QVERIFY(w.view->custom_points);
     const QImage shown = w.preview_image();
     const QString path = data.path(u"p.png"_s);
-    w.file_action = u"photo"_s;
-    w.on_file(path);
+    w.on_file(u"photo"_s, path);
     wait_for_files(w);
     QCOMPARE(w.feedback->text(), u"图片已保存，可再次导入编辑"_s);
     // The mode shows again after the export.

@@ -60,8 +60,8 @@ void TestEditorWindow::first_start_without_saved_look()
     QCOMPARE(w.look(), Look());
     QCOMPARE(w.category, QStringLiteral("style"));
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
-    QVERIFY(w.status_label);
-    QCOMPARE(w.status_label->text(), QStringLiteral("选择 · 高双马尾"));
+    QVERIFY(status_label(w));
+    QCOMPARE(status_label(w)->text(), QStringLiteral("选择 · 高双马尾"));
     QCOMPARE(w.view->look, Look());
     QCOMPARE(w.feedback->text(), QString());
     QVERIFY(w.document().history().isEmpty());
@@ -119,7 +119,7 @@ void TestEditorWindow::saved_look_comes_back_in_a_new_window()
     {
         EditorWindow w;
         QVERIFY(press(&w, QStringLiteral("卷双尾")));
-        w.controls.value(QStringLiteral("backWidth"))->setValue(126);
+        slider(w, QStringLiteral("backWidth"))->setValue(126);
         QVERIFY(press(&w, QStringLiteral("脸型")));
         QVERIFY(press(&w, QStringLiteral("圆脸")));
         QVERIFY(press(&w, QStringLiteral("保存造型")));
@@ -132,9 +132,9 @@ void TestEditorWindow::saved_look_comes_back_in_a_new_window()
     QCOMPARE(again.look(), saved);
     QCOMPARE(again.look().value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     // Start-up always opens on the back hair, showing the restored values.
-    QCOMPARE(again.controls.value(QStringLiteral("backWidth"))->value(), 126);
-    QCOMPARE(tint_of(again.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
-    QCOMPARE(tint_of(again.variants.value(QStringLiteral("twin"))), NO_TINT);
+    QCOMPARE(slider(again, QStringLiteral("backWidth"))->value(), 126);
+    QCOMPARE(tint_of(variant(again, QStringLiteral("curl"))), SELECTED_TINT);
+    QCOMPARE(tint_of(variant(again, QStringLiteral("twin"))), NO_TINT);
 }
 
 void TestEditorWindow::saved_look_over_import_limit_comes_back()
@@ -238,9 +238,9 @@ void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.feedback->setText(QStringLiteral("写入失败"));
 
-    auto frame_visible = [&] { return w.top_bar->isVisible() && w.feedback->isVisible(); };
-    auto editing_visible = [&] { return w.editor_layout->isVisible() && w.edit_actions->isVisible(); };
-    auto editing_hidden = [&] { return !w.editor_layout->isVisible() && !w.edit_actions->isVisible(); };
+    auto frame_visible = [&] { return part(w, u"top_bar"_s)->isVisible() && w.feedback->isVisible(); };
+    auto editing_visible = [&] { return part(w, u"editor_layout"_s)->isVisible() && part(w, u"edit_actions"_s)->isVisible(); };
+    auto editing_hidden = [&] { return !part(w, u"editor_layout"_s)->isVisible() && !part(w, u"edit_actions"_s)->isVisible(); };
 
     QVERIFY(frame_visible() && editing_visible());
 
@@ -265,8 +265,8 @@ void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
     QCOMPARE(activities->setups, 1);
     QCOMPARE(gifts->setups, 1);
     QCOMPARE(made, 2);
-    QCOMPARE(w.actor_panel, activities);
-    QCOMPARE(w.gift_panel, gifts);
+    QCOMPARE(w.activities_panel(), activities);
+    QCOMPARE(w.gifts_panel(), gifts);
 
     QVERIFY(press(&w, QStringLiteral("捏脸")));
     QVERIFY(!activities->isVisible() && !gifts->isVisible());
@@ -296,9 +296,9 @@ void TestEditorWindow::set_look_returns_to_editing_and_can_be_undone()
     activities->writer(gallery);
     QCOMPARE(w.look(), gallery);
     QVERIFY(!activities->isVisible());
-    QVERIFY(w.editor_layout->isVisible() && w.edit_actions->isVisible());
+    QVERIFY(part(w, u"editor_layout"_s)->isVisible() && part(w, u"edit_actions"_s)->isVisible());
     // The panel was rebuilt from the new look.
-    QCOMPARE(tint_of(w.variants.value(QStringLiteral("curl"))), SELECTED_TINT);
+    QCOMPARE(tint_of(variant(w, QStringLiteral("curl"))), SELECTED_TINT);
     QVERIFY(press(&w, QStringLiteral("撤销")));
     QCOMPARE(w.look(), before);
 }
@@ -318,7 +318,7 @@ void TestEditorWindow::wear_gift_leaves_gifts_panel_open()
     QCOMPARE(w.look().value(QStringLiteral("accessory")).toString(), QStringLiteral("star"));
     QCOMPARE(w.view->look, w.look());
     QVERIFY(gifts->isVisible());
-    QVERIFY(!w.editor_layout->isVisible() && !w.edit_actions->isVisible());
+    QVERIFY(!part(w, u"editor_layout"_s)->isVisible() && !part(w, u"edit_actions"_s)->isVisible());
     QCOMPARE(w.document().history().size(), 1);
     w.undo();
     QCOMPARE(w.look(), Look());
@@ -361,7 +361,7 @@ void TestEditorWindow::every_widget_uses_the_interface_font()
     };
     w.color_mode = QStringLiteral("色号");
     w.build_panel();
-    QVERIFY(w.hex_input);
+    QVERIFY(part<QLineEdit>(w, u"hex_input"_s));
     check(QStringLiteral("style"));
     w.choose_group(QStringLiteral("bg"));
     check(QStringLiteral("bg"));

@@ -154,19 +154,19 @@ void TestHairPalette::modes_choose_their_layout()
             QCOMPARE(tint_of(find_button(panel(w), other)), NO_TINT);
     QStringList shown;
     for (const QString& key : {u"hue"_s, u"hairSat"_s, u"hairValue"_s})
-        if (w.controls.contains(key))
+        if (slider(w, key))
             shown << key;
     QCOMPARE(shown, sliders);
-    QCOMPARE(bool(w.sv_control), square);
-    QCOMPARE(bool(w.hex_input), field);
-    QVERIFY(w.color_preview);
-    QCOMPARE(w.color_preview->palette().color(QPalette::Window).name(), u"#49647a"_s);
+    QCOMPARE(bool(part<InlineSV>(w, u"sv_control"_s)), square);
+    QCOMPARE(bool(part<QLineEdit>(w, u"hex_input"_s)), field);
+    QVERIFY(part<QFrame>(w, u"hair_strip"_s));
+    QCOMPARE(part<QFrame>(w, u"hair_strip"_s)->palette().color(QPalette::Window).name(), u"#49647a"_s);
     if (field) {
-        QCOMPARE(w.hex_input->text(), u"#49647a"_s);
-        QCOMPARE(w.hex_input->placeholderText(), u"#RRGGBB"_s);
+        QCOMPARE(part<QLineEdit>(w, u"hex_input"_s)->text(), u"#49647a"_s);
+        QCOMPARE(part<QLineEdit>(w, u"hex_input"_s)->placeholderText(), u"#RRGGBB"_s);
     }
     if (!sliders.isEmpty()) {
-        QCOMPARE(w.controls.value(u"hue"_s)->maximum(), 360);
+        QCOMPARE(slider(w, u"hue"_s)->maximum(), 360);
         QCOMPARE(caption_text(w, u"色相"_s), u"色相  207°"_s);
     }
     if (sliders.size() == 3)
@@ -179,7 +179,7 @@ void TestHairPalette::linked_hue_recolours_both_hair_layers()
     EditorWindow w;
     w.choose_group(u"fringe"_s);
     const Look before = w.look();
-    QSlider* hue = w.controls.value(u"hue"_s);
+    QSlider* hue = slider(w, u"hue"_s);
     QVERIFY(hue);
     hue->setValue(40);
     QCOMPARE(channels(w), (QStringList{u"hue=40"_s, u"hairSat=100"_s, u"hairValue=100"_s}));
@@ -194,21 +194,21 @@ void TestHairPalette::unlinked_fringe_leaves_back_hair_alone()
     DataDir data;
     EditorWindow w;
     unlinked_fringe(w, u"色板"_s);
-    QVERIFY(!w.controls.contains(u"hue"_s));
-    QSlider* hue = w.controls.value(u"fringeHue"_s);
+    QVERIFY(!slider(w, u"hue"_s));
+    QSlider* hue = slider(w, u"fringeHue"_s);
     QVERIFY(hue);
     const QImage back = back_hair(w.look());
     QImage front = front_hair(w.look());
 
     hue->setValue(328);
     QCOMPARE(caption_text(w, u"色相"_s), u"色相  328°"_s);
-    QVERIFY(w.sv_control);
-    QSignalSpy started(w.sv_control.data(), &InlineSV::started);
+    QVERIFY(part<InlineSV>(w, u"sv_control"_s));
+    QSignalSpy started(part<InlineSV>(w, u"sv_control"_s), &InlineSV::started);
     const int entries = w.document().history().size();
     // A press in the square's top-right corner picks (1, 1).
-    send_mouse(w.sv_control, QEvent::MouseButtonPress, QPointF(w.sv_control->width(), 0),
+    send_mouse(part<InlineSV>(w, u"sv_control"_s), QEvent::MouseButtonPress, QPointF(part<InlineSV>(w, u"sv_control"_s)->width(), 0),
                Qt::LeftButton, Qt::LeftButton);
-    send_mouse(w.sv_control, QEvent::MouseButtonRelease, QPointF(w.sv_control->width(), 0),
+    send_mouse(part<InlineSV>(w, u"sv_control"_s), QEvent::MouseButtonRelease, QPointF(part<InlineSV>(w, u"sv_control"_s)->width(), 0),
                Qt::LeftButton, Qt::NoButton);
     QCOMPARE(started.size(), 1);
     QCOMPARE(w.document().history().size(), entries + 1);
@@ -217,18 +217,18 @@ void TestHairPalette::unlinked_fringe_leaves_back_hair_alone()
     front = front_hair(w.look());
     QCOMPARE(back_hair(w.look()), back);
 
-    emit w.sv_control->picked(0.42, 0.73);
+    emit part<InlineSV>(w, u"sv_control"_s)->picked(0.42, 0.73);
     QCOMPARE(channels(w), (QStringList{u"fringeHue=328"_s, u"fringeSat=42"_s, u"fringeValue=73"_s}));
-    QCOMPARE(w.sv_control->saturation, 0.42);
-    QCOMPARE(w.sv_control->brightness, 0.73);
+    QCOMPARE(part<InlineSV>(w, u"sv_control"_s)->saturation, 0.42);
+    QCOMPARE(part<InlineSV>(w, u"sv_control"_s)->brightness, 0.73);
     QVERIFY(front_hair(w.look()) != front);
     QCOMPARE(back_hair(w.look()), back);
 
     // The sliders of "参数" drive the same three keys.
     QVERIFY(press(&w, u"参数"_s));
-    w.controls.value(u"fringeHue"_s)->setValue(202);
-    w.controls.value(u"fringeSat"_s)->setValue(43);
-    w.controls.value(u"fringeValue"_s)->setValue(62);
+    slider(w, u"fringeHue"_s)->setValue(202);
+    slider(w, u"fringeSat"_s)->setValue(43);
+    slider(w, u"fringeValue"_s)->setValue(62);
     QCOMPARE(channels(w), (QStringList{u"fringeHue=202"_s, u"fringeSat=43"_s, u"fringeValue=62"_s}));
     QCOMPARE(back_hair(w.look()), back);
 }
@@ -240,8 +240,8 @@ void TestHairPalette::set_hair_rounds_halves_away_from_zero()
     w.set_hair(164.5, 42.5, 0.5);
     QCOMPARE(channels(w), (QStringList{u"hue=165"_s, u"hairSat=43"_s, u"hairValue=1"_s}));
     // Sliders and captions follow without recording history.
-    QCOMPARE(w.controls.value(u"hue"_s)->value(), 165);
-    QCOMPARE(w.controls.value(u"hairSat"_s)->value(), 43);
+    QCOMPARE(slider(w, u"hue"_s)->value(), 165);
+    QCOMPARE(slider(w, u"hairSat"_s)->value(), 43);
     QCOMPARE(caption_text(w, u"饱和度"_s), u"饱和度  43%"_s);
     QCOMPARE(w.document().history().size(), 0);
 }
@@ -272,10 +272,10 @@ void TestHairPalette::hex_codes_are_checked()
     unlinked_fringe(w, u"色号"_s);
     const Look before = w.look();
     const int entries = w.document().history().size();
-    QVERIFY(w.hex_input);
-    w.hex_input->setText(text);
+    QVERIFY(part<QLineEdit>(w, u"hex_input"_s));
+    part<QLineEdit>(w, u"hex_input"_s)->setText(text);
     if (enter)
-        QTest::keyClick(w.hex_input, Qt::Key_Return);
+        QTest::keyClick(part<QLineEdit>(w, u"hex_input"_s), Qt::Key_Return);
     else
         QVERIFY(press(&w, u"应用色号"_s));
     if (accepted) {
@@ -283,7 +283,7 @@ void TestHairPalette::hex_codes_are_checked()
         QCOMPARE(w.look().value(u"fringeSat"_s).toInt(), 40);
         QCOMPARE(w.look().value(u"fringeValue"_s).toInt(), 48);
         QCOMPARE(w.look().value(u"hue"_s), before.value(u"hue"_s));
-        QCOMPARE(w.hex_input->text(), u"#49647a"_s);
+        QCOMPARE(part<QLineEdit>(w, u"hex_input"_s)->text(), u"#49647a"_s);
         QCOMPARE(w.document().history().size(), entries + 1);
     } else {
         QCOMPARE(w.feedback->text(), u"请输入六位十六进制色号"_s);
@@ -310,7 +310,7 @@ void TestHairPalette::grey_keeps_the_current_hue()
     w.build_panel();
     if (source == u"hex"_s) {
         QVERIFY(press(&w, u"色号"_s));
-        w.hex_input->setText(u"#808080"_s);
+        part<QLineEdit>(w, u"hex_input"_s)->setText(u"#808080"_s);
         QVERIFY(press(&w, u"应用色号"_s));
     } else if (source == u"swatch"_s) {
         QVERIFY(press(&w, u"#808080"_s));
@@ -333,7 +333,7 @@ void TestHairPalette::swatches_newest_first_without_repeats()
     w.build_panel();
     QVERIFY(swatch_buttons(w).isEmpty());
     auto add = [&w](const QString& code) {
-        w.hex_input->setText(code);
+        part<QLineEdit>(w, u"hex_input"_s)->setText(code);
         QVERIFY(press(&w, u"应用色号"_s));
         QVERIFY(press(&w, u"＋"_s));
     };
@@ -342,7 +342,7 @@ void TestHairPalette::swatches_newest_first_without_repeats()
     add(u"#BB5533"_s);
     QCOMPARE(swatch_file(w), QJsonArray{u"#bb5533"_s});
     QCOMPARE(swatch_buttons(w), QStringList{u"#bb5533"_s});
-    QCOMPARE(w.hex_input->text(), u"#bb5533"_s);
+    QCOMPARE(part<QLineEdit>(w, u"hex_input"_s)->text(), u"#bb5533"_s);
     QVERIFY(press(&w, u"＋"_s));
     QCOMPARE(swatch_file(w), QJsonArray{u"#bb5533"_s});
 
@@ -368,7 +368,7 @@ void TestHairPalette::swatches_newest_first_without_repeats()
     QVERIFY(!find_button(panel(w), u"#bb5533"_s)); // pushed out above
     QVERIFY(press(&w, expected.last()));
     QCOMPARE(w.document().history().size(), entries + 1);
-    QCOMPARE(w.hex_input->text(), expected.last());
+    QCOMPARE(part<QLineEdit>(w, u"hex_input"_s)->text(), expected.last());
 }
 
 void TestHairPalette::unreadable_swatch_file_reads_as_empty_data()
@@ -406,12 +406,12 @@ void TestHairPalette::failed_swatch_write_reports_and_keeps_panel()
     write_file(data.path(u"blocker"_s), "a file, not a folder");
     EditorWindow w;
     w.swatch_path = data.path(u"blocker/hair-swatches.json"_s);
-    const QPointer<QWidget> strip = w.color_preview.data();
+    const QPointer<QWidget> strip = part<QFrame>(w, u"hair_strip"_s);
     QVERIFY(press(&w, u"＋"_s));
     QCOMPARE(w.feedback->text(), u"色样保存失败"_s);
     // Not rebuilt: the same widgets are still shown.
     QVERIFY(strip);
-    QCOMPARE(w.color_preview.data(), strip.data());
+    QCOMPARE(part<QFrame>(w, u"hair_strip"_s), strip.data());
     QVERIFY(swatch_buttons(w).isEmpty());
 }
 

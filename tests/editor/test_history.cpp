@@ -81,8 +81,8 @@ void TestHistory::undo_and_redo_keep_the_editing_state()
     QCOMPARE(w.edit_tool, QStringLiteral("画笔"));
     QVERIFY(w.brush.mirror);
     // The rebuilt panel shows the kept brush setting.
-    QCOMPARE(w.controls.value(QStringLiteral("radius"))->value(), 9);
-    QCOMPARE(tint_of(w.tool_buttons.value(QStringLiteral("画笔"))), SELECTED_TINT);
+    QCOMPARE(slider(w, QStringLiteral("radius"))->value(), 9);
+    QCOMPARE(tint_of(tool_button(w, QStringLiteral("画笔"))), SELECTED_TINT);
 }
 
 void TestHistory::change_drops_only_the_layers_outline()
@@ -167,7 +167,7 @@ void TestHistory::reset_look_keeps_category_and_can_be_undone()
     QCOMPARE(w.edit_tool, QStringLiteral("选择"));
     QVERIFY(!w.contour->on);
     QVERIFY(w.brush.mirror);
-    QCOMPARE(w.status_label->text(), QStringLiteral("选择 · 软方脸"));
+    QCOMPARE(status_label(w)->text(), QStringLiteral("选择 · 软方脸"));
     QVERIFY(press(&w, QStringLiteral("撤销")));
     QCOMPARE(w.look(), before);
 }
@@ -196,7 +196,7 @@ void TestHistory::status_label_names_tool_and_variant()
     w.document().load(look_from(look.toUtf8().constData()));
     w.choose_group(category);
     w.set_tool(tool);
-    QCOMPARE(w.status_label->text(), text);
+    QCOMPARE(status_label(w)->text(), text);
 }
 
 void TestHistory::refresh_tints_current_tool_and_variant()
@@ -208,15 +208,19 @@ void TestHistory::refresh_tints_current_tool_and_variant()
     QVERIFY(press(&w, QStringLiteral("控制点")));
     QCOMPARE(w.view->nodes_for, QStringLiteral("fringe"));
     QCOMPARE(w.view->custom_key, QStringLiteral("fringe"));
-    for (auto it = w.variants.begin(); it != w.variants.end(); ++it)
+    const auto variants = variants_of(w);
+    QVERIFY(!variants.isEmpty());
+    for (auto it = variants.begin(); it != variants.end(); ++it)
         QCOMPARE(tint_of(it.value()), it.key() == QStringLiteral("curl") ? SELECTED_TINT : NO_TINT);
-    for (auto it = w.tool_buttons.begin(); it != w.tool_buttons.end(); ++it)
+    const auto tools = tools_of(w);
+    QVERIFY(!tools.isEmpty());
+    for (auto it = tools.begin(); it != tools.end(); ++it)
         QCOMPARE(tint_of(it.value()), it.key() == QStringLiteral("控制点") ? SELECTED_TINT : NO_TINT);
     // The local contour tools are chosen but never shown as chosen.
     QVERIFY(press(&w, QStringLiteral("局部圆滑")));
     QCOMPARE(w.edit_tool, QStringLiteral("局部圆滑"));
     QCOMPARE(w.view->nodes_for, QString());
-    for (Button* b : std::as_const(w.tool_buttons))
+    for (Button* b : tools_of(w))
         QCOMPARE(tint_of(b), NO_TINT);
 }
 

@@ -38,7 +38,7 @@ void settle()
 QList<QWidget*> tab_walk(EditorWindow& w)
 {
     QList<QWidget*> seen;
-    QWidget* first = find_button(w.top_bar, u"捏脸"_s);
+    QWidget* first = find_button(part(w, u"top_bar"_s), u"捏脸"_s);
     first->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 400 && QApplication::focusWidget(); ++i) {
         QWidget* now = QApplication::focusWidget();
@@ -116,7 +116,7 @@ void TestKeyboard::focus_reads_like_the_window()
     EditorWindow& w = a.w;
     w.choose_group(category);
     if (undo) {
-        w.controls.value(u"zoomPercent"_s)->setValue(120);
+        slider(w, u"zoomPercent"_s)->setValue(120);
         w.undo();
     }
     settle();
@@ -127,16 +127,16 @@ void TestKeyboard::focus_reads_like_the_window()
     // Top bar, then the parameter column, then the bottom row.
     QStringList parts;
     for (QWidget* f : walk) {
-        const QString part = w.top_bar->isAncestorOf(f)        ? u"top"_s
+        const QString where = part(w, u"top_bar"_s)->isAncestorOf(f)        ? u"top"_s
                              : column->isAncestorOf(f)         ? u"column"_s
                              : f == w.view                     ? u"preview"_s
-                             : w.edit_actions->isAncestorOf(f) ? u"bottom"_s
+                             : part(w, u"edit_actions"_s)->isAncestorOf(f) ? u"bottom"_s
                                                                : u"elsewhere"_s;
-        if (parts.isEmpty() || parts.last() != part)
-            parts << part;
+        if (parts.isEmpty() || parts.last() != where)
+            parts << where;
     }
     QCOMPARE(parts, (QStringList{u"top"_s, u"column"_s, u"bottom"_s}));
-    QCOMPARE(button_texts(w.edit_actions).size(), 6);
+    QCOMPARE(button_texts(part(w, u"edit_actions"_s)).size(), 6);
     // Within the column, each stop lies below the one before or to its
     // right on the same line.
     QPoint before;
@@ -179,7 +179,7 @@ void TestKeyboard::rebuild_keeps_the_focus()
     EditorWindow& w = a.w;
     w.choose_group(category);
     // Something to undo.
-    QSlider* width = w.controls.value(category == u"face"_s     ? u"faceWidth"_s
+    QSlider* width = slider(w, category == u"face"_s     ? u"faceWidth"_s
                                       : category == u"fringe"_s ? u"frontWidth"_s
                                                                 : u"backWidth"_s);
     QVERIFY(width);
@@ -210,7 +210,7 @@ void TestKeyboard::focus_moves_on_when_its_control_goes()
     EditorWindow& w = a.w;
     settle();
     // The saturation slider is in the parameter mode only.
-    QSlider* sat = w.controls.value(u"hairSat"_s);
+    QSlider* sat = slider(w, u"hairSat"_s);
     QVERIFY(sat);
     sat->setFocus(Qt::TabFocusReason);
     QVERIFY(press(&w, u"色板"_s));
@@ -219,7 +219,7 @@ void TestKeyboard::focus_moves_on_when_its_control_goes()
     QVERIFY(focused);
     QVERIFY(panel(w)->isAncestorOf(focused));
     QVERIFY(focused->isVisible());
-    QVERIFY(!w.controls.value(u"hairSat"_s));
+    QVERIFY(!slider(w, u"hairSat"_s));
 }
 
 void TestKeyboard::window_opens_with_no_control_marked()
@@ -229,7 +229,7 @@ void TestKeyboard::window_opens_with_no_control_marked()
     settle();
     QCOMPARE(QApplication::focusWidget(), &a.w);
     QTest::keyClick(&a.w, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), find_button(a.w.top_bar, u"捏脸"_s));
+    QCOMPARE(QApplication::focusWidget(), find_button(part(a.w, u"top_bar"_s), u"捏脸"_s));
     // Not a stop of its own: the walk from the first button comes round to it again.
     const QList<QWidget*> walk = tab_walk(a.w);
     QVERIFY(!walk.contains(&a.w));

@@ -27,8 +27,7 @@ Look sample_look()
 
 void run_action(EditorWindow& w, const QString& action, const QString& path)
 {
-    w.file_action = action;
-    w.on_file(path);
+    w.on_file(action, path);
     // The import reads the file beside the interface, and the exports are
     // written beside it; wait for the answer.
     QTRY_VERIFY_WITH_TIMEOUT(!w.importing(), 20000);
@@ -274,9 +273,9 @@ void TestLookFiles::import_from_panel_returns_to_editing()
             w.show_activities(true);
         run_action(w, u"import"_s, path);
         QCOMPARE(w.look(), sample_look());
-        QVERIFY(w.editor_layout->isVisible());
-        QVERIFY(w.edit_actions->isVisible());
-        QVERIFY(!(gifts ? w.gift_panel : w.actor_panel)->isVisible());
+        QVERIFY(part(w, u"editor_layout"_s)->isVisible());
+        QVERIFY(part(w, u"edit_actions"_s)->isVisible());
+        QVERIFY(!(gifts ? w.gifts_panel() : w.activities_panel())->isVisible());
         w.undo();
         QCOMPARE(w.look(), earlier);
     }
@@ -303,18 +302,18 @@ void TestLookFiles::dialog_settings_follow_action()
     EditorWindow w;
     w.show();
     w.pick_file(u"photo"_s);
-    w.dialog->reject();
+    w.file_dialog()->reject();
     w.pick_file(action);
-    QCOMPARE(w.file_action, action);
-    QCOMPARE(int(w.dialog->acceptMode()), mode);
-    QVERIFY2(w.dialog->nameFilters().join(u';').contains(filter), qPrintable(w.dialog->nameFilters().join(u';')));
-    const QString chosen = w.dialog->selectedFiles().value(0);
+    QCOMPARE(w.file_dialog_action(), action);
+    QCOMPARE(int(w.file_dialog()->acceptMode()), mode);
+    QVERIFY2(w.file_dialog()->nameFilters().join(u';').contains(filter), qPrintable(w.file_dialog()->nameFilters().join(u';')));
+    const QString chosen = w.file_dialog()->selectedFiles().value(0);
     if (suggested.isEmpty())
         QVERIFY(!chosen.endsWith(u".png"_s));
     else
         QVERIFY2(chosen.endsWith(suggested), qPrintable(chosen));
-    QCOMPARE(w.dialog->size(), QSize(w.width() * 8 / 10, w.height() * 8 / 10));
-    w.dialog->reject();
+    QCOMPARE(w.file_dialog()->size(), QSize(w.width() * 8 / 10, w.height() * 8 / 10));
+    w.file_dialog()->reject();
 }
 
 void TestLookFiles::accepting_closes_the_completion_list()
@@ -327,14 +326,14 @@ void TestLookFiles::accepting_closes_the_completion_list()
     run_action(w, u"share"_s, path);
     w.reset_look();
     w.pick_file(u"import"_s);
-    auto* name = w.dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+    auto* name = w.file_dialog()->findChild<QLineEdit*>(u"fileNameEdit"_s);
     QVERIFY(name && name->completer());
     // As when a typed path is confirmed with Enter while its completions show.
     name->setText(path);
     QAbstractItemView* list = name->completer()->popup();
     list->show();
     QVERIFY(list->isVisible());
-    static_cast<QDialog*>(w.dialog)->accept();
+    static_cast<QDialog*>(w.file_dialog())->accept();
     QTRY_VERIFY_WITH_TIMEOUT(!w.importing(), 20000);
     QCOMPARE(w.look(), sample_look());
     QVERIFY(!list->isVisible());

@@ -163,7 +163,7 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     QCOMPARE(w.look().value(QStringLiteral("accessory")).toString(), QStringLiteral("ribbon"));
     QCOMPARE(w.look().value(QStringLiteral("style")), before.value(QStringLiteral("style")));
     QVERIFY(gifts->isVisible());
-    QVERIFY(!w.editor_layout->isVisible());
+    QVERIFY(!part(w, u"editor_layout"_s)->isVisible());
     QCOMPARE(gifts->message, QStringLiteral("已试戴蝴蝶结"));
     // The rebuilt page shows the new look; nothing was used up or saved.
     QCOMPARE(shown_looks(gifts), QList<Look>{w.look()});
