@@ -506,7 +506,7 @@ void EditorWindow::build_tool_rows()
         tool_buttons.insert(tool, b);
         tools->addWidget(b);
     }
-    tools->addWidget(btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(*this)); }));
+    tools->addWidget(btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(tool_context())); }));
 
     FlowLayout* brush_row = row(params);
     auto* picker = new ColorButton(QString(), brush.color, true);

@@ -47,9 +47,32 @@ QFont interface_font()
 
 } // namespace
 
+class EditorWindow::Tools final : public ToolContext {
+public:
+    explicit Tools(EditorWindow& window) : w(window) {}
+    LookDocument& document() override { return w.doc_; }
+    QString category() const override { return w.category; }
+    QString tool() const override { return w.edit_tool; }
+    const Brush& brush() const override { return w.brush; }
+    bool in_part_space() const override { return w.contour->on; }
+    const PortraitView& view() const override { return *w.view; }
+    bool& drawing() override { return w.drawing; }
+    QList<QPointF>& selection_loop() override { return w.selection_loop; }
+    void show_loop() override
+    {
+        w.view->selection_loop = w.selection_loop;
+        w.refresh();
+    }
+    void say(const QString& text) override { w.feedback->setText(text); }
+
+private:
+    EditorWindow& w;
+};
+
 EditorWindow::EditorWindow(QWidget* parent)
-    : QWidget(parent), contour(std::make_unique<ContourMode>(*this)), strokes(std::make_unique<StrokeTool>(*this)),
-      loops(std::make_unique<LoopTool>(*this)), nodes(std::make_unique<NodeTool>(*this))
+    : QWidget(parent), contour(std::make_unique<ContourMode>(*this)), tool_context_(std::make_unique<Tools>(*this)),
+      strokes(std::make_unique<StrokeTool>(*tool_context_)), loops(std::make_unique<LoopTool>(*tool_context_)),
+      nodes(std::make_unique<NodeTool>(*tool_context_))
 {
     setWindowTitle(QStringLiteral("Pinbloom"));
     setMinimumSize(900, 600);
@@ -93,6 +116,11 @@ EditorWindow::EditorWindow(QWidget* parent)
 }
 
 EditorWindow::~EditorWindow() = default;
+
+ToolContext& EditorWindow::tool_context()
+{
+    return *tool_context_;
+}
 
 bool EditorWindow::writing() const
 {

@@ -2,6 +2,7 @@
 
 #include "editor/look_document.h"
 #include "editor/look_panel.h"
+#include "editor/tool_context.h"
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"
 #include "recipe/look.h"
@@ -56,15 +57,7 @@ public:
     // The editing state.
     QString category = QStringLiteral("style");
     QString edit_tool = QStringLiteral("选择");
-    // What new ink marks are made with, and whether drawing and dragging
-    // are mirrored; the tools read it.
-    struct Brush {
-        QColor color = QColor(0xe686a3);
-        int radius = 4;
-        int mosaic = 1;
-        int feather = 0;
-        bool mirror = false;
-    };
+    // What new ink marks are made with (tool_context.h); the tools read it.
     Brush brush;
     bool drawing = false;
     QString color_mode = QStringLiteral("参数");
@@ -165,9 +158,8 @@ public:
         std::array<double, 3> hsv{};
     };
 
-    // Every pointer event on the preview, in the view's own pixel
-    // coordinates. Motion carries Qt::NoButton.
-    enum class Pointer { Press, Move, Release };
+    // Every pointer event on the preview (tool_context.h).
+    using Pointer = PointerKind;
     void on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton button);
 
 protected:
@@ -217,6 +209,10 @@ private:
     QPointer<InlineSV> sv_control;
     QPointer<QLineEdit> hex_input;
 
+    // The window as the preview's tools see it (tool_context.h).
+    class Tools;
+    std::unique_ptr<Tools> tool_context_;
+    ToolContext& tool_context();
     // The tools of the preview (ink_tools.h), each with its own drag state.
     std::unique_ptr<StrokeTool> strokes;
     std::unique_ptr<LoopTool> loops;

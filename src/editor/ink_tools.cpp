@@ -46,91 +46,90 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
             return;
         // A layer holds at most so many marks, and the recipe must stay
         // importable: such a press draws nothing.
-        LookDocument& doc = w.document();
-        if (doc.look().marks(w.category).size() >= look_limits::MARKS) {
-            w.feedback->setText(look_limits::MSG_MARKS);
+        LookDocument& doc = c.document();
+        if (doc.look().marks(c.category()).size() >= look_limits::MARKS) {
+            c.say(look_limits::MSG_MARKS);
             return;
         }
         doc.budget().begin(doc.look());
         if (!doc.budget().take(look_limits::MARK_BYTES)) {
-            w.feedback->setText(look_limits::MSG_SIZE);
+            c.say(look_limits::MSG_SIZE);
             return;
         }
-        w.drawing = true;
+        c.drawing() = true;
         stopped_ = false;
         // Before anything else, so that one undo takes the whole stroke back,
         // even the list it created.
         doc.remember();
         Mark mark;
-        mark.set_tool(w.edit_tool);
-        mark.set_mirror(w.brush.mirror);
-        mark.set_radius(w.brush.radius);
-        mark.set_mosaic(w.brush.mosaic);
-        mark.set_feather(w.brush.feather);
-        mark.set_color(color_text(w.brush.color));
+        mark.set_tool(c.tool());
+        mark.set_mirror(c.brush().mirror);
+        mark.set_radius(c.brush().radius);
+        mark.set_mosaic(c.brush().mosaic);
+        mark.set_feather(c.brush().feather);
+        mark.set_color(color_text(c.brush().color));
         mark.set_points({point_at(pos)});
-        doc.edit([&](Look& look) { look.append_mark(w.category, mark); });
+        doc.edit([&](Look& look) { look.append_mark(c.category(), mark); });
         return;
     }
     case PointerKind::Move:
-        if (w.drawing)
+        if (c.drawing())
             add_point(pos);
         return;
     case PointerKind::Release:
         if (button == Qt::LeftButton)
-            w.drawing = false;
+            c.drawing() = false;
         return;
     }
 }
 
 QPointF StrokeTool::point_at(QPointF pos) const
 {
-    QPointF p = w.view->model_point(pos);
-    if (w.contour->on)
-        p = w.view->layer_transform(w.category).inverted().map(p);
+    QPointF p = c.view().model_point(pos);
+    if (c.in_part_space())
+        p = c.view().layer_transform(c.category()).inverted().map(p);
     // std::round takes halves away from zero.
     return look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
 }
 
 void StrokeTool::add_point(QPointF pos)
 {
-    LookDocument& doc = w.document();
-    const QList<Mark>& marks = doc.look().marks(w.category);
+    LookDocument& doc = c.document();
+    const QList<Mark>& marks = doc.look().marks(c.category());
     if (marks.isEmpty() || stopped_)
         return;
     // The stroke stops growing at a limit; the user is told once.
     const bool full = marks.last().points().size() >= look_limits::POINTS;
     if (full || !doc.budget().take(look_limits::POINT_BYTES)) {
         stopped_ = true;
-        w.feedback->setText(full ? look_limits::MSG_POINTS : look_limits::MSG_SIZE);
+        c.say(full ? look_limits::MSG_POINTS : look_limits::MSG_SIZE);
         return;
     }
     const QPointF p = point_at(pos);
-    doc.edit([&](Look& look) { look.edit_marks(w.category)->last().append_point(p); });
+    doc.edit([&](Look& look) { look.edit_marks(c.category())->last().append_point(p); });
 }
 
 void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
 {
-    const QPointF p = w.view->model_point(pos);
+    const QPointF p = c.view().model_point(pos);
     if (kind == PointerKind::Press && button == Qt::LeftButton) {
-        w.drawing = true;
-        w.selection_loop = {p};
-    } else if (kind == PointerKind::Move && w.drawing) {
-        w.selection_loop.append(p);
+        c.drawing() = true;
+        c.selection_loop() = {p};
+    } else if (kind == PointerKind::Move && c.drawing()) {
+        c.selection_loop().append(p);
     } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
-        w.drawing = false;
-        apply(w.edit_tool == QStringLiteral("局部拉直"));
-        w.selection_loop.clear();
+        c.drawing() = false;
+        apply(c.tool() == QStringLiteral("局部拉直"));
+        c.selection_loop().clear();
     }
-    w.view->selection_loop = w.selection_loop;
-    w.refresh();
+    c.show_loop();
 }
 
 void LoopTool::apply(bool straighten)
 {
-    LookDocument& doc = w.document();
-    const QList<Mark>& marks = doc.look().marks(w.category);
-    const std::span<const QPointF> loop = span_of(w.selection_loop);
+    LookDocument& doc = c.document();
+    const QList<Mark>& marks = doc.look().marks(c.category());
+    const std::span<const QPointF> loop = span_of(c.selection_loop());
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
         if (!is_contour(marks.at(i)))
             continue;
@@ -140,9 +139,9 @@ void LoopTool::apply(bool straighten)
             continue;
         QString why;
         if (!doc.apply([&](Look& look) {
-                (*look.edit_marks(w.category))[i].set_points(QList<QPointF>(result.begin(), result.end()));
+                (*look.edit_marks(c.category()))[i].set_points(QList<QPointF>(result.begin(), result.end()));
             }, LookDocument::Scope::Refresh, &why))
-            w.feedback->setText(why);
+            c.say(why);
         return;
     }
 }
@@ -153,9 +152,9 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
         node_mark = node_index = -1;
         if (kind == PointerKind::Release)
             return;
-        const QPointF p = w.view->model_point(pos);
+        const QPointF p = c.view().model_point(pos);
         double best = 22;
-        const QList<Mark>& marks = w.look().marks(w.category);
+        const QList<Mark>& marks = c.document().look().marks(c.category());
         for (qsizetype m = 0; m < marks.size(); ++m) {
             if (!is_contour(marks.at(m)))
                 continue;
@@ -169,8 +168,8 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
                 }
             }
         }
-        if (w.category == QStringLiteral("style") || w.category == QStringLiteral("fringe")) {
-            const QList<QPointF> handles = w.view->hair_handles(w.category);
+        if (c.category() == QStringLiteral("style") || c.category() == QStringLiteral("fringe")) {
+            const QList<QPointF> handles = c.view().hair_handles(c.category());
             for (qsizetype k = 0; k < handles.size(); ++k) {
                 const double d = std::hypot(handles.at(k).x() - p.x(), handles.at(k).y() - p.y());
                 if (d < best) {
@@ -181,18 +180,18 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
             }
         }
         if (node_index != -1)
-            w.document().remember();
+            c.document().remember();
         return;
     }
     if (node_index == -1)
         return;
-    const QPointF p = w.view->model_point(pos);
+    const QPointF p = c.view().model_point(pos);
     if (node_mark == -1) {
         drag_handle(p);
         return;
     }
-    w.document().edit([&](Look& look) {
-        if (QList<Mark>* marks = look.edit_marks(w.category);
+    c.document().edit([&](Look& look) {
+        if (QList<Mark>* marks = look.edit_marks(c.category());
             marks && node_mark < marks->size() && node_index < (*marks)[node_mark].points().size())
             (*marks)[node_mark].edit_points()[node_index] =
                 look_limits::clamp(QPointF(std::round(p.x()), std::round(p.y())));
@@ -201,25 +200,25 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
 
 void NodeTool::drag_handle(QPointF p)
 {
-    const QList<QPointF> base = w.view->base_handle_positions.value(w.category);
+    const QList<QPointF> base = c.view().base_handle_positions.value(c.category());
     if (node_index >= base.size())
         return;
     const QPointF d = p - base.at(node_index);
-    QJsonObject warp = w.look().value(QStringLiteral("warp")).toObject();
-    QJsonObject layer = warp.value(w.category).toObject();
+    QJsonObject warp = c.document().look().value(QStringLiteral("warp")).toObject();
+    QJsonObject layer = warp.value(c.category()).toObject();
     layer.insert(QString::number(node_index), QJsonArray{d.x(), d.y()});
-    if (w.brush.mirror) {
+    if (c.brush().mirror) {
         const int partner = PARTNER[node_index];
         layer.insert(QString::number(partner),
                      partner == node_index ? QJsonArray{0, d.y()} : QJsonArray{-d.x(), d.y()});
     }
-    warp.insert(w.category, layer);
-    w.document().edit([&](Look& look) { look.insert(QStringLiteral("warp"), warp); });
+    warp.insert(c.category(), layer);
+    c.document().edit([&](Look& look) { look.insert(QStringLiteral("warp"), warp); });
 }
 
-QString smooth_contour(EditorWindow& w)
+QString smooth_contour(ToolContext& c)
 {
-    const QList<Mark>& marks = w.look().marks(w.category);
+    const QList<Mark>& marks = c.document().look().marks(c.category());
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
         const Mark& mark = marks.at(i);
         if (!is_contour(mark) || mark.points().size() < 3)
@@ -236,7 +235,7 @@ QString smooth_contour(EditorWindow& w)
             cut << a + (b - a) * 0.25 << a + (b - a) * 0.75;
         }
         QString why;
-        if (!w.document().apply([&](Look& look) { (*look.edit_marks(w.category))[i].set_points(cut); },
+        if (!c.document().apply([&](Look& look) { (*look.edit_marks(c.category()))[i].set_points(cut); },
                                 LookDocument::Scope::Refresh, &why))
             return why;
         return QStringLiteral("已平滑当前轮廓");

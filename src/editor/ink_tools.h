@@ -1,23 +1,22 @@
 #pragma once
 
-#include "editor/editor_window.h"
+#include "editor/tool_context.h"
 
 #include <QPointF>
 #include <QString>
 
-using PointerKind = EditorWindow::Pointer;
-
 // The tools that act on the preview outside the outline tab of the custom
-// contour mode. Each reads and writes the window's look and editing state,
-// records history through the window and asks it to refresh; the window
-// owns one of each and hands every pointer event to the one of the current
-// tool (`EditorWindow::on_draw_input`).
+// contour mode. Each reaches the editor only through its ToolContext: it
+// changes the look through the document (which records history and tells
+// the views) and reads the editing state; the window owns one of each and
+// hands every pointer event to the one of the current tool
+// (`EditorWindow::on_draw_input`).
 
 // "画笔", "套索", "擦除", "挖孔": a left press starts a mark with the brush
 // settings (one history entry for the whole stroke), motion adds points.
 class StrokeTool {
 public:
-    explicit StrokeTool(EditorWindow& window) : w(window) {}
+    explicit StrokeTool(ToolContext& context) : c(context) {}
     void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
     // Appends the model point under `pos`, rounded to whole numbers, to the
     // newest mark of the current category.
@@ -25,7 +24,7 @@ public:
 
 private:
     QPointF point_at(QPointF pos) const;
-    EditorWindow& w;
+    ToolContext& c;
     // The stroke reached a limit: later motion adds nothing.
     bool stopped_ = false;
 };
@@ -35,19 +34,19 @@ private:
 // smoothed or straightened.
 class LoopTool {
 public:
-    explicit LoopTool(EditorWindow& window) : w(window) {}
+    explicit LoopTool(ToolContext& context) : c(context) {}
     void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
 
 private:
     void apply(bool straighten);
-    EditorWindow& w;
+    ToolContext& c;
 };
 
 // "控制点": drags a point of a lasso or hole of the category, or one of the
 // eight hair handles of "style" and "fringe" (mirrored with the mirror flag).
 class NodeTool {
 public:
-    explicit NodeTool(EditorWindow& window) : w(window) {}
+    explicit NodeTool(ToolContext& context) : c(context) {}
     void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
 
     // The dragged point: a mark index and point index, or mark -1 and a
@@ -57,9 +56,9 @@ public:
 
 private:
     void drag_handle(QPointF p);
-    EditorWindow& w;
+    ToolContext& c;
 };
 
 // "整体平滑": one pass of corner cutting over the newest lasso or hole of
 // at least three points in `category`. Returns the message to show.
-QString smooth_contour(EditorWindow& w);
+QString smooth_contour(ToolContext& c);

@@ -386,10 +386,9 @@ void TestLookLimits::random_input_keeps_the_look_valid()
         }
         w.on_draw_input(P::Release, p, button);
         QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
-        if (random.bounded(10) == 0) {
-            w.feedback->setText(smooth_contour(w));
+        // "整体平滑" shows with the drawing tools, not in the contour mode.
+        if (random.bounded(10) == 0 && press(&w, u"整体平滑"_s))
             QVERIFY(valid(recipe(w.look())));
-        }
     }
 }
 
