@@ -52,6 +52,8 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes through the controls inside; the area shows nothing to focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     content->setObjectName(u"activities_body"_s);
     body_ = new QVBoxLayout(content);
@@ -224,6 +226,7 @@ void ActivitiesPanel::_gallery()
     FlowLayout* top = _row();
     auto* name = new QLineEdit;
     name->setPlaceholderText(u"作品名称"_s);
+    name->setAccessibleName(u"作品名称"_s);
     name->setValidator(new CharacterLimit(NAME_CHARACTERS, name));
     name->setMinimumWidth(130);
     style_field(name);

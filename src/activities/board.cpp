@@ -19,6 +19,17 @@ namespace {
 constexpr int PERFORMER_TOP = 8;
 const QString MERGED = u"合成 "_s;
 
+// Level 1 and up: the token's picture key, and its name, which is that of
+// the gift with the same picture. Level 5 and above share the last.
+const QList<Named> TOKENS = {
+    {u"star"_s, u"星星"_s}, {u"ribbon"_s, u"蝴蝶结"_s}, {u"flower"_s, u"花朵"_s},
+    {u"heart"_s, u"爱心"_s}, {u"hat"_s, u"礼帽"_s}};
+
+const Named& token_of(int level)
+{
+    return TOKENS[std::min<qsizetype>(level, TOKENS.size()) - 1];
+}
+
 // One cell of the board: a rounded tile with its token's picture and level,
 // looking the same whether it can be pressed or not.
 class Tile : public QPushButton {
@@ -27,6 +38,9 @@ public:
     {
         setText(level == 0 ? u"×"_s : QString::number(level));
         setToolTip(level == 0 ? u"阻挡格"_s : QString::number(level) + u" 级"_s);
+        // The text shows only the level; the token is in the picture.
+        setAccessibleName(level == 0 ? u"阻挡格"_s
+                                     : token_of(level).text + u" "_s + QString::number(level) + u" 级"_s);
         setMinimumSize(55, 47);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setEnabled(level != 0);
@@ -124,8 +138,7 @@ const std::array<int, 25> ActivitiesPanel::START = {
 
 QString ActivitiesPanel::token(int level)
 {
-    static const QStringList keys = {u"star"_s, u"ribbon"_s, u"flower"_s, u"heart"_s, u"hat"_s};
-    return level <= 0 ? QString() : keys[std::min(level, 5) - 1];
+    return level <= 0 ? QString() : token_of(level).key;
 }
 
 void ActivitiesPanel::_merge(int index)

@@ -85,6 +85,8 @@ void ActivitiesPanel::_room()
     _label(top, u"碰面伙伴"_s);
     auto* partners = new QComboBox;
     partners->setObjectName(u"Partner"_s);
+    // A list box would be read by its choice alone; its name says what it chooses.
+    partners->setAccessibleName(u"碰面伙伴"_s);
     for (const GalleryEntry& e : book)
         partners->addItem(e.name);
     partners->setCurrentIndex(int(found - book.cbegin()));
@@ -109,6 +111,7 @@ void ActivitiesPanel::_room()
     FlowLayout* settings = _row();
     auto* way = new QComboBox;
     way->setObjectName(u"Direction"_s);
+    way->setAccessibleName(u"关系方向"_s);
     way->addItems({u"我 → 伙伴"_s, u"伙伴 → 我"_s});
     way->setCurrentIndex(direction == u"in"_s ? 1 : 0);
     style_field(way);
@@ -121,6 +124,7 @@ void ActivitiesPanel::_room()
     const RelationRecord tie = _tie();
     auto* kind = new QComboBox;
     kind->setObjectName(u"Feeling"_s);
+    kind->setAccessibleName(u"心情"_s);
     for (const Feeling& f : FEELINGS)
         kind->addItem(f.kind);
     kind->setCurrentIndex(kind->findText(tie.kind));
@@ -130,6 +134,7 @@ void ActivitiesPanel::_room()
     auto* line = new QLineEdit(tie.line);
     line->setObjectName(u"Greeting"_s);
     line->setPlaceholderText(u"碰面台词"_s);
+    line->setAccessibleName(u"碰面台词"_s);
     line->setMaxLength(80);
     line->setMinimumWidth(153);
     style_field(line);
@@ -193,6 +198,8 @@ FigureSurface* ActivitiesPanel::_surface(int min_height)
 {
     auto* surface = new FigureSurface;
     surface->setObjectName(u"surface"_s);
+    // Dragged by the pointer, so a screen reader names it after its page.
+    surface->setAccessibleName(TABS.value(active));
     surface->setMinimumHeight(std::max(210, min_height));
     surface->input = [this](QEvent* e) { return _stage_input(e); };
     surface->arrange = [this] { _arrange(); };

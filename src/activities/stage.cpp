@@ -169,9 +169,11 @@ void ActivitiesPanel::_stage()
 
     if (selected >= 0 && selected < cast.size()) {
         const CastItem& item = cast[selected];
-        _label(body_, item.is_sticker() ? u"贴纸 "_s + sticker_label(item.sticker) + u" · 大小"_s
-                                        : u"角色 "_s + QString::number(selected + 1) + u" · 大小"_s);
+        QLabel* caption =
+            _label(body_, item.is_sticker() ? u"贴纸 "_s + sticker_label(item.sticker) + u" · 大小"_s
+                                            : u"角色 "_s + QString::number(selected + 1) + u" · 大小"_s);
         auto* size = new QSlider(Qt::Horizontal);
+        size->setAccessibleName(caption->text());
         size->setObjectName(u"StageScale"_s);
         size->setRange(12, 95);
         size->setSingleStep(1);

@@ -513,6 +513,7 @@ void EditorWindow::build_tool_rows()
     picker->setObjectName(QStringLiteral("brush_color"));
     picker->setMinimumSize(42, 29);
     picker->setToolTip(QStringLiteral("笔刷颜色"));
+    picker->setAccessibleName(QStringLiteral("笔刷颜色"));
     connect(picker, &ColorButton::picked, this, [this](const QColor& c) { brush.color = c; });
     brush_row->addWidget(picker);
     brush_row->addWidget(toggle(QStringLiteral("左右对称"), brush.mirror, [this](bool on) { brush.mirror = on; }));
@@ -592,6 +593,8 @@ void EditorWindow::add_slider(const Param& spec)
                                      refresh();
                                  });
     slider->setObjectName(QStringLiteral("slider_") + key);
+    // A screen reader reads the value from the slider itself.
+    slider->setAccessibleName(spec.label);
     controls.insert(key, slider);
     params->addWidget(slider);
 }

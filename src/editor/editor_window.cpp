@@ -45,6 +45,19 @@ QFont interface_font()
     return font;
 }
 
+// The top bar's buttons of the three views.
+const QString EDITOR_VIEW = QStringLiteral("捏脸");
+const QString ACTIVITIES_VIEW = QStringLiteral("作品与活动");
+const QString GIFTS_VIEW = QStringLiteral("礼物与档案");
+
+// Tints the top bar's button of the view shown, as a category tab is.
+void mark_view(QWidget* top_bar, const QString& shown)
+{
+    for (auto* b : top_bar->findChildren<QAbstractButton*>())
+        if (b->text() == EDITOR_VIEW || b->text() == ACTIVITIES_VIEW || b->text() == GIFTS_VIEW)
+            tint(b, b->text() == shown ? SELECTED_TINT : NO_TINT);
+}
+
 } // namespace
 
 class EditorWindow::Tools final : public ToolContext {
@@ -155,9 +168,10 @@ void EditorWindow::build_frame()
     title_font.setBold(true);
     title->setFont(title_font);
     bar->addWidget(title, 1);
-    bar->addWidget(btn(QStringLiteral("捏脸"), [this] { show_activities(false); }));
-    bar->addWidget(btn(QStringLiteral("作品与活动"), [this] { show_activities(true); }));
-    bar->addWidget(btn(QStringLiteral("礼物与档案"), [this] { show_gifts(); }));
+    bar->addWidget(btn(EDITOR_VIEW, [this] { show_activities(false); }));
+    bar->addWidget(btn(ACTIVITIES_VIEW, [this] { show_activities(true); }));
+    bar->addWidget(btn(GIFTS_VIEW, [this] { show_gifts(); }));
+    mark_view(top_bar, EDITOR_VIEW);
     bar->addWidget(btn(QStringLiteral("导入"), [this] { pick_file(QStringLiteral("import")); }));
     bar->addWidget(btn(QStringLiteral("重置"), [this] { reset_look(); }));
     column->addWidget(top_bar);
@@ -201,6 +215,7 @@ void EditorWindow::build_frame()
     auto* sub_box = new QVBoxLayout(sub);
     sub_box->setContentsMargins(0, 0, 0, 0);
     view = new PortraitView;
+    view->setAccessibleName(QStringLiteral("预览"));
     view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     view->setMinimumSize(400, 330);
     sub_box->addWidget(view);
@@ -298,6 +313,7 @@ void EditorWindow::show_activities(bool on)
         actor_panel->setVisible(on);
     editor_layout->setVisible(!on);
     edit_actions->setVisible(!on);
+    mark_view(top_bar, on ? ACTIVITIES_VIEW : EDITOR_VIEW);
 }
 
 void EditorWindow::show_gifts()
@@ -312,6 +328,7 @@ void EditorWindow::show_gifts()
     gift_panel->show();
     editor_layout->hide();
     edit_actions->hide();
+    mark_view(top_bar, GIFTS_VIEW);
 }
 
 void EditorWindow::save_look()

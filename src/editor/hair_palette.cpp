@@ -360,6 +360,7 @@ void EditorWindow::build_hair_palette()
             slider->setStyleSheet(slider_style(HUE_RAIL));
         slider->setMinimumHeight(24);
         slider->setObjectName(QStringLiteral("slider_") + keys[i]);
+        slider->setAccessibleName(c.title);
         slider->setProperty(CAPTION_PROPERTY, QVariant::fromValue<QObject*>(caption));
         controls.insert(keys[i], slider);
         params->addWidget(slider);
@@ -367,6 +368,7 @@ void EditorWindow::build_hair_palette()
 
     if (color_mode == QStringLiteral("色板")) {
         auto* square = new InlineSV;
+        square->setAccessibleName(QStringLiteral("饱和度与亮度"));
         square->set_values(shown[0] / 360, shown[1] / 100, shown[2] / 100);
         connect(square, &InlineSV::started, this, [this] { doc_.remember(); });
         connect(square, &InlineSV::picked, this, [this](double s, double v) {
@@ -379,6 +381,7 @@ void EditorWindow::build_hair_palette()
     } else if (color_mode == QStringLiteral("色号")) {
         auto* field = new QLineEdit(current.name(QColor::HexRgb));
         field->setObjectName(QStringLiteral("hex_input"));
+        field->setAccessibleName(QStringLiteral("色号"));
         field->setPlaceholderText(QStringLiteral("#RRGGBB"));
         field->setStyleSheet(QStringLiteral(
             "QLineEdit { background: #ffffff; border: 1px solid #d8ded6; border-radius: 7px;"

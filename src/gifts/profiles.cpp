@@ -210,6 +210,8 @@ void GiftsPanel::_profile(QBoxLayout* body)
 
     auto* list = new ChoiceList;
     list->setObjectName(u"characterList"_s);
+    // A list box would be read by its choice alone; its name says what it chooses.
+    list->setAccessibleName(u"角色"_s);
     for (const Person& p : people)
         list->addItem(display_name(p), p.id);
     list->setCurrentIndex(list->findData(person));
@@ -260,6 +262,7 @@ void GiftsPanel::_sheet(QBoxLayout* body, const Person& who)
         _label(cell, names[i]);
         auto* edit = new QLineEdit;
         edit->setObjectName(names[i]);
+        edit->setAccessibleName(names[i]);
         edit->setValidator(new CharacterLimit(FIELD_CHARACTERS, edit));
         edit->setText(mine.value(names[i]).toString());
         edit->setMinimumWidth(FIELD_WIDTH * 3 / 4);
@@ -335,6 +338,7 @@ void GiftsPanel::_tie_detail(QBoxLayout* body, const Person& source, const Perso
     _label(body, u"关系身份"_s);
     auto* roles = new ChoiceList;
     roles->setObjectName(u"RelationshipRole"_s);
+    roles->setAccessibleName(u"关系身份"_s);
     roles->addItems(ROLES);
     roles->setCurrentIndex(std::max<qsizetype>(0, ROLES.indexOf(mine.value(u"role"_s).toString())));
     _style_input(roles);
@@ -346,6 +350,7 @@ void GiftsPanel::_tie_detail(QBoxLayout* body, const Person& source, const Perso
     auto* nick = new QLineEdit;
     nick->setObjectName(u"RelationshipNickname"_s);
     nick->setPlaceholderText(u"专属昵称"_s);
+    nick->setAccessibleName(u"专属昵称"_s);
     nick->setValidator(new CharacterLimit(NICK_CHARACTERS, nick));
     nick->setText(mine.value(u"nick"_s).toString());
     nick->setMaximumWidth(FIELD_WIDTH);

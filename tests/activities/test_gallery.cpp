@@ -30,6 +30,8 @@ private slots:
     void tab_row_shows_every_page();
     void ids_come_from_the_random_source();
     void thumbnails_are_drawn_once_per_entry();
+    void every_control_has_a_name_data();
+    void every_control_has_a_name();
 };
 
 void TestGallery::two_saves_keep_the_first_look()
@@ -375,6 +377,31 @@ void TestGallery::thumbnails_are_drawn_once_per_entry()
     // The older entry, now second, shows the very picture drawn before.
     QCOMPARE(after[1].cacheKey(), first.cacheKey());
     QVERIFY(after[0].cacheKey() != first.cacheKey());
+}
+
+void TestGallery::every_control_has_a_name_data()
+{
+    QTest::addColumn<int>("page");
+    for (int page = 0; page < ActivitiesPanel::TABS.size(); ++page)
+        QTest::newRow(qPrintable(ActivitiesPanel::TABS[page])) << page;
+}
+
+void TestGallery::every_control_has_a_name()
+{
+    QFETCH(int, page);
+    PanelFixture f;
+    f.open();
+    // An entry, so the gallery has a row, the room a partner and the stage
+    // a figure and a sticker, the sticker selected with its size slider.
+    f.save_as(look_with("style", "curl"), u"甲"_s);
+    f.panel->_add_cast(f.current);
+    f.panel->_add_sticker(u"star"_s);
+    f.panel->_page(page);
+    PanelFixture::settle();
+    // More than the tab row, so the page body was built.
+    QVERIFY(f.panel->findChildren<QAbstractButton*>().size() > ActivitiesPanel::TABS.size());
+    const QStringList unnamed = unnamed_controls(f.panel.get());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
 }
 
 QTEST_MAIN(TestGallery)

@@ -142,6 +142,7 @@ void TestMergeBoard::tiles_show_tokens_and_the_blocked_cell()
     QVERIFY(!blocked->isEnabled());
     QVERIFY(blocked->icon().isNull());
     QVERIFY(blocked->width() >= 55 && blocked->height() >= 47);
+    QCOMPARE(spoken_name(blocked), u"阻挡格"_s);
 
     QAbstractButton* star = b.tile(1);
     QCOMPARE(star->text(), u"1"_s);
@@ -152,6 +153,10 @@ void TestMergeBoard::tiles_show_tokens_and_the_blocked_cell()
     QVERIFY(star->iconSize().width() <= 25);
     QCOMPARE(b.icon_of(b.tile(3)), b.token_icon("ribbon"));
     QCOMPARE(b.icon_of(b.tile(13)), b.token_icon("flower"));
+    // A screen reader hears the token the picture shows, not only its level.
+    QCOMPARE(spoken_name(star), u"星星 1 级"_s);
+    QCOMPARE(spoken_name(b.tile(3)), u"蝴蝶结 2 级"_s);
+    QCOMPARE(spoken_name(b.tile(13)), u"花朵 3 级"_s);
 
     b.panel->board[6] = 4;
     b.panel->board[7] = 5;
@@ -164,6 +169,9 @@ void TestMergeBoard::tiles_show_tokens_and_the_blocked_cell()
     QCOMPARE(b.tile(8)->text(), u"12"_s);
     QCOMPARE(b.tile(8)->toolTip(), u"12 级"_s);
     QCOMPARE(b.icon_of(b.tile(8)), b.token_icon("hat"));
+    QCOMPARE(spoken_name(b.tile(6)), u"爱心 4 级"_s);
+    QCOMPARE(spoken_name(b.tile(7)), u"礼帽 5 级"_s);
+    QCOMPARE(spoken_name(b.tile(8)), u"礼帽 12 级"_s);
 }
 
 void TestMergeBoard::restart_keeps_the_best()

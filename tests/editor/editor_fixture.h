@@ -7,12 +7,17 @@
 #include "recipe/json.h"
 #include "recipe/paths.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAccessible>
+#include <QComboBox>
 #include <QFile>
 #include <QHash>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSlider>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,4 +149,41 @@ inline void wait_for_files(EditorWindow& w)
 inline QString json(const Look& o)
 {
     return QString::fromUtf8(json_text(o));
+}
+
+// What a screen reader announces as the widget's name: what Qt's
+// accessibility reports, an explicit name or the text the control shows.
+inline QString spoken_name(QWidget* w)
+{
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(w);
+    return reader ? reader->text(QAccessible::Name).trimmed() : QString();
+}
+
+// A control the user reaches: what Tab or a click can focus, and what
+// answers the pointer without taking the focus (buttons, sliders, anything
+// that shows its own cursor, the preview and the figure surfaces). Scroll
+// bars belong to their area, and a picture that lets the pointer through to
+// what lies beneath is no control.
+inline bool is_control(QWidget* w)
+{
+    if (w->focusPolicy() & (Qt::TabFocus | Qt::ClickFocus))
+        return true;
+    if (qobject_cast<QScrollBar*>(w) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+           w->testAttribute(Qt::WA_SetCursor) || w->inherits("PortraitView") ||
+           w->inherits("FigureSurface");
+}
+
+// The controls under `root` that have no spoken name, each as its class and
+// object name. A list box with no name of its own is read by its current
+// choice alone, which does not say what it chooses.
+inline QStringList unnamed_controls(QWidget* root)
+{
+    QStringList unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (is_control(w) && w->isVisibleTo(root) &&
+            (spoken_name(w).isEmpty() || (qobject_cast<QComboBox*>(w) && w->accessibleName().isEmpty())))
+            unnamed << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    return unnamed;
 }

@@ -44,6 +44,7 @@ private slots:
     void failed_save_reports_write_error_data();
     void failed_save_reports_write_error();
     void switching_views_keeps_frame_and_makes_each_panel_once();
+    void top_bar_marks_the_view_shown();
     void set_look_returns_to_editing_and_can_be_undone();
     void wear_gift_leaves_gifts_panel_open();
     void preview_reads_back_the_view();
@@ -272,6 +273,42 @@ void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
     QVERIFY(!activities->isVisible() && !gifts->isVisible());
     QVERIFY(frame_visible() && editing_visible());
     QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
+}
+
+void TestEditorWindow::top_bar_marks_the_view_shown()
+{
+    DataDir data;
+    EditorWindow w;
+    ProbePanel* activities = nullptr;
+    w.make_activities_panel = [&] { return activities = new ProbePanel; };
+    w.make_gifts_panel = [] { return new ProbePanel; };
+    const QStringList views = {u"捏脸"_s, u"作品与活动"_s, u"礼物与档案"_s};
+    // Exactly the button of the view shown wears the tint of the current
+    // category tab; the others and the two actions stay untinted.
+    auto marked = [&] {
+        QStringList tinted;
+        for (QAbstractButton* b : part(w, u"top_bar"_s)->findChildren<QAbstractButton*>()) {
+            const QColor t = tint_of(b);
+            if (t == tint_of(w.findChild<QAbstractButton*>(u"tab_style"_s)))
+                tinted << b->text();
+            else if (t != NO_TINT)
+                tinted << u"?"_s + b->text();
+        }
+        return tinted;
+    };
+    QCOMPARE(tint_of(w.findChild<QAbstractButton*>(u"tab_style"_s)), SELECTED_TINT);
+    QCOMPARE(marked(), QStringList{u"捏脸"_s});
+    const QImage unmarked = find_button(part(w, u"top_bar"_s), u"作品与活动"_s)->grab().toImage();
+    for (const QString& view : {views[1], views[2], views[1], views[0], views[2], views[0]}) {
+        QVERIFY(press(&w, view));
+        QCOMPARE(marked(), QStringList{view});
+    }
+    // The tint shows on screen, not only in the button's state.
+    QVERIFY(press(&w, views[1]));
+    QVERIFY(find_button(part(w, u"top_bar"_s), views[1])->grab().toImage() != unmarked);
+    // The gallery's "编辑" comes back to the editor through the writer.
+    activities->writer(Look());
+    QCOMPARE(marked(), QStringList{u"捏脸"_s});
 }
 
 void TestEditorWindow::set_look_returns_to_editing_and_can_be_undone()

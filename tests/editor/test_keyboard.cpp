@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include "editor/contour_mode.h"
+#include "recipe/catalogue.h"
 #include "render/portrait_view.h"
 
 #include <QApplication>
@@ -63,6 +65,10 @@ private slots:
     void rebuild_keeps_the_focus();
     void focus_moves_on_when_its_control_goes();
     void window_opens_with_no_control_marked();
+    void every_control_has_a_name_data();
+    void every_control_has_a_name();
+    void names_say_what_a_control_is_data();
+    void names_say_what_a_control_is();
 };
 
 void TestKeyboard::focused_controls_are_marked_data()
@@ -233,6 +239,71 @@ void TestKeyboard::window_opens_with_no_control_marked()
     // Not a stop of its own: the walk from the first button comes round to it again.
     const QList<QWidget*> walk = tab_walk(a.w);
     QVERIFY(!walk.contains(&a.w));
+}
+
+void TestKeyboard::every_control_has_a_name_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("mode");
+    for (const Group& g : GROUPS)
+        QTest::newRow(qPrintable(g.key)) << g.key << QString();
+    QTest::newRow("bg") << BG_KEY << QString();
+    // The palette's other modes, the outline tab and the pattern tab of the
+    // custom contour mode.
+    QTest::newRow("swatches") << u"style"_s << u"色板"_s;
+    QTest::newRow("hex code") << u"fringe"_s << u"色号"_s;
+    QTest::newRow("custom outline") << u"face"_s << u"轮廓"_s;
+    QTest::newRow("custom pattern") << u"accessory"_s << u"图案"_s;
+}
+
+void TestKeyboard::every_control_has_a_name()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, mode);
+    DataDir data;
+    EditorWindow w;
+    w.resize(1280, 800);
+    w.choose_group(category);
+    if (mode == u"轮廓"_s || mode == u"图案"_s) {
+        w.contour->enter();
+        w.contour->set_tab(mode);
+    } else if (!mode.isEmpty()) {
+        QVERIFY(press(&w, mode));
+    }
+    settle();
+    // Enough controls to say the walk saw the panel, not an empty window.
+    QVERIFY(w.findChildren<QAbstractButton*>().size() > 12);
+    const QStringList unnamed = unnamed_controls(&w);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+}
+
+void TestKeyboard::names_say_what_a_control_is_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("preview") << u"style"_s << QString() << u"预览"_s;
+    // The caption without its value, which the slider reports itself.
+    QTest::newRow("slider") << u"style"_s << u"slider_backWidth"_s << u"横向宽度"_s;
+    QTest::newRow("zoom slider") << u"bg"_s << u"slider_zoomPercent"_s << u"画布缩放"_s;
+    QTest::newRow("brush slider") << u"face"_s << u"slider_radius"_s << u"笔刷大小"_s;
+    QTest::newRow("hue rail") << u"fringe"_s << u"slider_hue"_s << u"色相"_s;
+    QTest::newRow("brush colour") << u"style"_s << u"brush_color"_s << u"笔刷颜色"_s;
+    QTest::newRow("labelled colour") << u"accessory"_s << u"饰品颜色"_s << u"饰品颜色"_s;
+}
+
+void TestKeyboard::names_say_what_a_control_is()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(category);
+    settle();
+    QWidget* c = name.isEmpty() ? w.view : control(w, name);
+    QVERIFY(c);
+    QCOMPARE(spoken_name(c), spoken);
 }
 
 QTEST_MAIN(TestKeyboard)

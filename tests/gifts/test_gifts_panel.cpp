@@ -47,6 +47,8 @@ private slots:
     void malformed_store_reads_empty_and_stays();
     void special_files_are_refused_at_once_data();
     void special_files_are_refused_at_once();
+    void every_control_has_a_name_data();
+    void every_control_has_a_name();
 };
 
 void TestGiftsPanel::claims_wait_for_the_cooldown()
@@ -586,6 +588,38 @@ void TestGiftsPanel::special_files_are_refused_at_once()
     QFileInfo kept(path);
     QVERIFY(fifo ? !kept.isFile() && !kept.isDir() && kept.exists() : kept.isDir());
     QVERIFY(QDir(data.dir.path()).entryList({QStringLiteral("*.unreadable")}).isEmpty());
+}
+
+void TestGiftsPanel::every_control_has_a_name_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("gifts") << u"礼物"_s << 0 << QString();
+    QTest::newRow("first sheet") << u"角色档案"_s << 0 << QString();
+    QTest::newRow("second sheet") << u"角色档案"_s << 1 << QString();
+    QTest::newRow("people") << u"角色档案"_s << 2 << QString();
+    QTest::newRow("one tie") << u"角色档案"_s << 2 << u"7"_s;
+}
+
+void TestGiftsPanel::every_control_has_a_name()
+{
+    QFETCH(QString, page);
+    QFETCH(int, sheet);
+    QFETCH(QString, detail);
+    DataDir data;
+    // Every card shows, with one material chosen.
+    write_store(data, R"({"stock":{"flower":1,"hat":1,"heart":2,"ribbon":1,"star":3}})");
+    write_all(data.path(BOOK), R"({"best":0,"book":[{"id":"7","look":{},"name":"阿岚"}]})");
+    Panel p;
+    p->materials = {u"star"_s};
+    p->sheet = sheet;
+    p->detail = detail;
+    p->show_page(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(p->findChildren<QAbstractButton*>().size() > 3);
+    const QStringList unnamed = unnamed_controls(p.get());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
 }
 
 QTEST_MAIN(TestGiftsPanel)
