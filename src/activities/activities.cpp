@@ -3,6 +3,7 @@
 #include "activities/figure_surface.h"
 #include "activities/panel_widgets.h"
 #include "editor/flow_layout.h"
+#include "editor/widgets.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
 #include "recipe/text_limit.h"
@@ -66,6 +67,13 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
 }
 
 ActivitiesPanel::~ActivitiesPanel() = default;
+
+void ActivitiesPanel::resizeEvent(QResizeEvent* event)
+{
+    LookPanel::resizeEvent(event);
+    // The scroll area spans the panel, so its body centres in the panel.
+    centre_in_page(body_, width(), 10);
+}
 
 void ActivitiesPanel::setup(LookReader reader, LookWriter writer)
 {
@@ -243,8 +251,6 @@ void ActivitiesPanel::_gallery()
     for (const GalleryEntry& entry : book) {
         auto* card = new Card;
         card->setObjectName(u"entry"_s);
-        // On a wide window a row stays a row, not a stripe with far-off buttons.
-        card->setMaximumWidth(760);
         auto* flow = new QHBoxLayout(card);
         flow->setSpacing(8);
         flow->setContentsMargins(10, 6, 10, 6);

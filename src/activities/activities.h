@@ -158,6 +158,9 @@ public:
     // New ids for gallery entries.
     std::function<quint64()> new_id;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QVBoxLayout* body_ = nullptr; // the page's children, top to bottom
     QScrollArea* scroll_ = nullptr;

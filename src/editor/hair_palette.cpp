@@ -318,7 +318,10 @@ void EditorWindow::build_hair_palette()
         modes->addWidget(b);
     }
     Button* add = btn(QStringLiteral("＋"), [this] { save_swatch(); });
+    add->setObjectName(QStringLiteral("save_swatch"));
     add->setToolTip(QStringLiteral("把当前颜色存为色样"));
+    // The sign alone says nothing to a screen reader.
+    add->setAccessibleName(QStringLiteral("存为色样"));
     modes->addWidget(add);
     Button* dropper = btn(QStringLiteral("吸管"), {});
     dropper->setToolTip(QStringLiteral("从右侧预览取色"));

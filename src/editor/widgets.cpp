@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +125,13 @@ FlowLayout* row(QBoxLayout* parent)
     auto* flow = new FlowLayout(holder);
     parent->addWidget(holder);
     return flow;
+}
+
+void centre_in_page(QLayout* layout, int panel_width, int right)
+{
+    const int inset = std::max(0, (panel_width - PAGE_WIDTH) / 2);
+    const QMargins m = layout->contentsMargins();
+    layout->setContentsMargins(inset, m.top(), std::max(right, inset), m.bottom());
 }
 
 void thin_scrollbar(QScrollBar* bar)

@@ -9,6 +9,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QLayout;
 class QScrollBar;
 class FlowLayout;
 
@@ -46,6 +47,15 @@ QString button_style(const QColor& tint);
 void tint(QAbstractButton* button, const QColor& color);
 // The tint last given to the button (white when never tinted).
 QColor tint_of(const QAbstractButton* button);
+
+// The widest a side panel's page grows. A wider panel shows the page as a
+// column of this width in its middle, so that rows, cards and fields stay
+// together and the page does not hug the window's left edge.
+inline constexpr int PAGE_WIDTH = 960;
+// Gives `layout` the side margins that place its items in the page column
+// of a panel `panel_width` pixels wide, keeping at least `right` on the
+// right (room for a scroll bar).
+void centre_in_page(QLayout* layout, int panel_width, int right = 0);
 
 // A slim scroll bar without arrows, so the parameter column keeps its width.
 void thin_scrollbar(QScrollBar* bar);

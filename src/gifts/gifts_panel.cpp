@@ -380,6 +380,7 @@ void GiftsPanel::show_page(const QString& title)
     }
 
     FlowLayout* tabs = _row(frame_);
+    tabs_ = tabs;
     for (const QString& tab : {GIFTS_PAGE, PROFILES_PAGE}) {
         QPushButton* b = _button(tabs, tab, [this, tab] {
             message.clear();
@@ -413,6 +414,7 @@ void GiftsPanel::show_page(const QString& title)
     scroll->setWidget(holder);
     frame_->addWidget(scroll, 1);
     scroll_ = scroll;
+    _centre();
 
     update_countdown();
 
@@ -433,6 +435,21 @@ void GiftsPanel::show_page(const QString& title)
         frame_->activate();
         scroll->verticalScrollBar()->setValue(offset);
     }
+}
+
+void GiftsPanel::resizeEvent(QResizeEvent* event)
+{
+    LookPanel::resizeEvent(event);
+    _centre();
+}
+
+void GiftsPanel::_centre()
+{
+    // Both span the panel, so both centre in the panel and stay aligned.
+    if (tabs_)
+        centre_in_page(tabs_, width());
+    if (scroll_ && scroll_->widget())
+        centre_in_page(scroll_->widget()->layout(), width(), 10);
 }
 
 QPushButton* GiftsPanel::_button(QLayout* parent, const QString& title,

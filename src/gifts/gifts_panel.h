@@ -139,6 +139,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _load();
@@ -171,6 +172,10 @@ private:
 
     QBoxLayout* frame_ = nullptr;
     QPointer<QScrollArea> scroll_;
+    // The tab row, which stands above the scroll area, and the page inside
+    // it both keep to the page column.
+    QPointer<QLayout> tabs_;
+    void _centre();
     QTimer* ticker_ = nullptr;
     // Portrait views outlive the rebuilds and are handed out again in the
     // order the page asks for them: a new view loads all of the artwork,

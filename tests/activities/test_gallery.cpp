@@ -32,6 +32,8 @@ private slots:
     void thumbnails_are_drawn_once_per_entry();
     void every_control_has_a_name_data();
     void every_control_has_a_name();
+    void pages_keep_to_a_centred_column_data();
+    void pages_keep_to_a_centred_column();
 };
 
 void TestGallery::two_saves_keep_the_first_look()
@@ -402,6 +404,40 @@ void TestGallery::every_control_has_a_name()
     QVERIFY(f.panel->findChildren<QAbstractButton*>().size() > ActivitiesPanel::TABS.size());
     const QStringList unnamed = unnamed_controls(f.panel.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+}
+
+void TestGallery::pages_keep_to_a_centred_column_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("width");
+    for (int page = 0; page < ActivitiesPanel::TABS.size(); ++page)
+        for (int width : {900, 1896})
+            QTest::addRow("%s at %d", qPrintable(ActivitiesPanel::TABS[page]), width) << page << width;
+}
+
+void TestGallery::pages_keep_to_a_centred_column()
+{
+    QFETCH(int, page);
+    QFETCH(int, width);
+    PanelFixture f;
+    f.show();
+    f.save_as(look_with("style", "curl"), u"甲"_s);
+    f.panel->_add_cast(f.current);
+    f.panel->_page(page);
+    f.panel->resize(width, 900);
+    PanelFixture::settle();
+    // A narrow panel is all column; a wide one has the column in its middle,
+    // the tab row at its left edge.
+    const int inset = std::max(0, (width - PAGE_WIDTH) / 2);
+    const QRect span = controls_span(f.panel.get());
+    QCOMPARE(span.left(), inset);
+    QVERIFY2(span.right() < inset + PAGE_WIDTH, qPrintable(QString::number(span.right())));
+    // A gallery row is as wide as the column, not a short row at its left.
+    if (page == 0) {
+        auto* row = f.panel->findChild<QWidget*>(u"entry"_s);
+        QVERIFY(row);
+        QVERIFY2(row->width() > std::min(width, PAGE_WIDTH) - 30, qPrintable(QString::number(row->width())));
+    }
 }
 
 QTEST_MAIN(TestGallery)

@@ -187,3 +187,14 @@ inline QStringList unnamed_controls(QWidget* root)
             unnamed << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
     return unnamed;
 }
+
+// The rectangle, in `root`'s coordinates, that the shown controls under
+// `root` cover.
+inline QRect controls_span(QWidget* root)
+{
+    QRect span;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (is_control(w) && w->isVisibleTo(root))
+            span |= QRect(w->mapTo(root, QPoint()), w->size());
+    return span;
+}

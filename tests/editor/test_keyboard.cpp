@@ -288,6 +288,7 @@ void TestKeyboard::names_say_what_a_control_is_data()
     QTest::newRow("zoom slider") << u"bg"_s << u"slider_zoomPercent"_s << u"画布缩放"_s;
     QTest::newRow("brush slider") << u"face"_s << u"slider_radius"_s << u"笔刷大小"_s;
     QTest::newRow("hue rail") << u"fringe"_s << u"slider_hue"_s << u"色相"_s;
+    QTest::newRow("sign button") << u"fringe"_s << u"save_swatch"_s << u"存为色样"_s;
     QTest::newRow("brush colour") << u"style"_s << u"brush_color"_s << u"笔刷颜色"_s;
     QTest::newRow("labelled colour") << u"accessory"_s << u"饰品颜色"_s << u"饰品颜色"_s;
 }

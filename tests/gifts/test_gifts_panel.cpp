@@ -49,6 +49,8 @@ private slots:
     void special_files_are_refused_at_once();
     void every_control_has_a_name_data();
     void every_control_has_a_name();
+    void pages_keep_to_a_centred_column_data();
+    void pages_keep_to_a_centred_column();
 };
 
 void TestGiftsPanel::claims_wait_for_the_cooldown()
@@ -590,6 +592,14 @@ void TestGiftsPanel::special_files_are_refused_at_once()
     QVERIFY(QDir(data.dir.path()).entryList({QStringLiteral("*.unreadable")}).isEmpty());
 }
 
+// A stock of every gift, so every card shows, and one person in the
+// gallery (id "7"), so the people list and a tie have someone to show.
+static void fill_every_page(const DataDir& data)
+{
+    write_store(data, R"({"stock":{"flower":1,"hat":1,"heart":2,"ribbon":1,"star":3}})");
+    write_all(data.path(BOOK), R"({"best":0,"book":[{"id":"7","look":{},"name":"阿岚"}]})");
+}
+
 void TestGiftsPanel::every_control_has_a_name_data()
 {
     QTest::addColumn<QString>("page");
@@ -608,10 +618,9 @@ void TestGiftsPanel::every_control_has_a_name()
     QFETCH(int, sheet);
     QFETCH(QString, detail);
     DataDir data;
-    // Every card shows, with one material chosen.
-    write_store(data, R"({"stock":{"flower":1,"hat":1,"heart":2,"ribbon":1,"star":3}})");
-    write_all(data.path(BOOK), R"({"best":0,"book":[{"id":"7","look":{},"name":"阿岚"}]})");
+    fill_every_page(data);
     Panel p;
+    // With one material chosen.
     p->materials = {u"star"_s};
     p->sheet = sheet;
     p->detail = detail;
@@ -620,6 +629,51 @@ void TestGiftsPanel::every_control_has_a_name()
     QVERIFY(p->findChildren<QAbstractButton*>().size() > 3);
     const QStringList unnamed = unnamed_controls(p.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+}
+
+void TestGiftsPanel::pages_keep_to_a_centred_column_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("width");
+    for (int width : {900, 1896}) {
+        QTest::addRow("gifts at %d", width) << u"礼物"_s << 0 << QString() << width;
+        QTest::addRow("sheet at %d", width) << u"角色档案"_s << 0 << QString() << width;
+        QTest::addRow("people at %d", width) << u"角色档案"_s << 2 << QString() << width;
+        QTest::addRow("one tie at %d", width) << u"角色档案"_s << 2 << u"7"_s << width;
+    }
+}
+
+void TestGiftsPanel::pages_keep_to_a_centred_column()
+{
+    QFETCH(QString, page);
+    QFETCH(int, sheet);
+    QFETCH(QString, detail);
+    QFETCH(int, width);
+    DataDir data;
+    fill_every_page(data);
+    Panel p;
+    p->resize(width, 900);
+    p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+    p->sheet = sheet;
+    p->detail = detail;
+    p->show_page(page);
+    // Rebuilt once more after a resize: the new page must follow the width
+    // the panel already has, not only the next resize.
+    p->resize(width + 20, 900);
+    p->resize(width, 900);
+    p->show_page(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const int inset = std::max(0, (width - PAGE_WIDTH) / 2);
+    // The tab row above the scroll area and the page inside it keep to the
+    // column, the tab row at its left edge.
+    QCOMPARE(find_button(p.get(), QStringLiteral("礼物"))->mapTo(p.get(), QPoint()).x(), inset);
+    const QRect span = controls_span(p.get());
+    QCOMPARE(span.left(), inset);
+    QVERIFY2(span.right() < inset + PAGE_WIDTH, qPrintable(QString::number(span.right())));
 }
 
 QTEST_MAIN(TestGiftsPanel)
