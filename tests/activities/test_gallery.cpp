@@ -32,6 +32,7 @@ private slots:
     void thumbnails_are_drawn_once_per_entry();
     void every_control_has_a_name_data();
     void every_control_has_a_name();
+    void the_window_names_every_control_of_the_view();
     void pages_keep_to_a_centred_column_data();
     void pages_keep_to_a_centred_column();
 };
@@ -404,6 +405,27 @@ void TestGallery::every_control_has_a_name()
     QVERIFY(f.panel->findChildren<QAbstractButton*>().size() > ActivitiesPanel::TABS.size());
     const QStringList unnamed = unnamed_controls(f.panel.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+}
+
+void TestGallery::the_window_names_every_control_of_the_view()
+{
+    DataDir data;
+    EditorWindow w;
+    w.make_activities_panel = [] { return new ActivitiesPanel; };
+    w.show();
+    // Through the top bar and the panel's own buttons, as a user goes: an
+    // entry, a figure and a selected sticker on the stage.
+    QVERIFY(press(&w, u"作品与活动"_s));
+    QVERIFY(press(&w, u"保存当前造型"_s));
+    QVERIFY(press(&w, u"入镜"_s));
+    QVERIFY(press(&w, u"贴星星"_s));
+    for (const QString& tab : ActivitiesPanel::TABS) {
+        QVERIFY(press(&w, tab));
+        PanelFixture::settle();
+        QVERIFY(!part(w, u"editor_layout"_s)->isVisible());
+        const QStringList unnamed = unnamed_controls(&w);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(tab + u": "_s + unnamed.join(u", "_s)));
+    }
 }
 
 void TestGallery::pages_keep_to_a_centred_column_data()

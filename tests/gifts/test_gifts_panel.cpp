@@ -49,6 +49,7 @@ private slots:
     void special_files_are_refused_at_once();
     void every_control_has_a_name_data();
     void every_control_has_a_name();
+    void the_window_names_every_control_of_the_view();
     void pages_keep_to_a_centred_column_data();
     void pages_keep_to_a_centred_column();
 };
@@ -629,6 +630,26 @@ void TestGiftsPanel::every_control_has_a_name()
     QVERIFY(p->findChildren<QAbstractButton*>().size() > 3);
     const QStringList unnamed = unnamed_controls(p.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+}
+
+void TestGiftsPanel::the_window_names_every_control_of_the_view()
+{
+    DataDir data;
+    fill_every_page(data);
+    EditorWindow w;
+    w.make_gifts_panel = [] { return new GiftsPanel; };
+    w.show();
+    // Through the top bar and the panel's own buttons, as a user goes.
+    const QStringList presses = {u"礼物与档案"_s, u"角色档案"_s, u"喜好与习惯"_s, u"认识的人"_s,
+                                 u"未设关系 · 阿岚"_s};
+    for (const QString& text : presses) {
+        QVERIFY2(press(&w, text), qPrintable(text));
+        QCoreApplication::processEvents();
+        QVERIFY(!part(w, u"editor_layout"_s)->isVisible());
+        const QStringList unnamed = unnamed_controls(&w);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(text + u": "_s + unnamed.join(u", "_s)));
+    }
+    QVERIFY(find_button(&w, u"返回认识的人"_s));
 }
 
 void TestGiftsPanel::pages_keep_to_a_centred_column_data()
