@@ -5,9 +5,14 @@
 
 #include <QJsonObject>
 #include <QPainter>
+#include <array>
+#include <vector>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #define S QStringLiteral
 
@@ -31,6 +36,174 @@ bool is_hidden(const Look& look, const QString& key)
 quint64 look_hash(const Look& look)
 {
     return quint64(qHash(look));
+}
+
+// The band is computed in blocks of this many columns.
+constexpr int BLOCK = 16;
+// Let through no more than this and a pixel is opaque whatever comes after.
+constexpr float COVERED = 1.0f / 1024;
+
+// Whether a block of what the copies let through still lets anything through.
+bool any_open(const float* t)
+{
+#ifdef __SSE2__
+    const __m128 covered = _mm_set1_ps(COVERED);
+    __m128 open = _mm_cmpgt_ps(_mm_loadu_ps(t), covered);
+    for (int k = 4; k < BLOCK; k += 4)
+        open = _mm_or_ps(open, _mm_cmpgt_ps(_mm_loadu_ps(t + k), covered));
+    return _mm_movemask_ps(open) != 0;
+#else
+    return std::any_of(t, t + BLOCK, [](float v) { return v > COVERED; });
+#endif
+}
+
+// A block of source alpha: all 0, some between, all 1. FULL has every bit of
+// PART, so the AND of kinds is FULL only when all are.
+enum : quint8 { EMPTY = 0, PART = 1, FULL = 3 };
+
+quint8 block_kind(const float* a)
+{
+#ifdef __SSE2__
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    __m128 some = _mm_cmpgt_ps(_mm_loadu_ps(a), zero), short_of_one = _mm_cmplt_ps(_mm_loadu_ps(a), one);
+    for (int k = 4; k < BLOCK; k += 4) {
+        const __m128 v = _mm_loadu_ps(a + k);
+        some = _mm_or_ps(some, _mm_cmpgt_ps(v, zero));
+        short_of_one = _mm_or_ps(short_of_one, _mm_cmplt_ps(v, one));
+    }
+    if (!_mm_movemask_ps(some))
+        return EMPTY;
+    return _mm_movemask_ps(short_of_one) ? PART : FULL;
+#else
+    if (std::all_of(a, a + BLOCK, [](float v) { return v == 0.0f; }))
+        return EMPTY;
+    return std::all_of(a, a + BLOCK, [](float v) { return v == 1.0f; }) ? FULL : PART;
+#endif
+}
+
+// The eight copies of `painting`'s alpha, each placed with its top-left
+// corner at (reach, reach) + u * shift and sampled bilinearly there, laid
+// over one another, in black. QPainter would round a same-size translation
+// to whole pixels, so the copies are placed here: each band pixel takes from
+// every copy the blend of the four source pixels around its fractional
+// position, and the copies combine as source-over does, 1 - the product of
+// what each lets through.
+QImage outline_band(const QImage& painting, double shift, int reach)
+{
+    const int w = painting.width() + 2 * reach, h = painting.height() + 2 * reach;
+    // The source alpha in 0..1, with a transparent margin wide enough that
+    // every tap of every copy lands inside it.
+    const int margin = 2 * reach + 2;
+    // Rows run in blocks of BLOCK columns, so they reach up to a block past the band.
+    const int pw = ((painting.width() + 2 * margin) / BLOCK + 2) * BLOCK, ph = painting.height() + 2 * margin;
+    const int row_blocks = pw / BLOCK;
+    // Per row and block of `alpha`.
+    std::vector<quint8> kind(size_t(ph) * size_t(row_blocks), EMPTY);
+    std::vector<float> alpha(size_t(pw) * size_t(ph), 0.0f);
+    // Per row of `alpha`, the columns that may be non-zero: [lo, hi).
+    std::vector<int> lo(size_t(ph), pw), hi(size_t(ph), 0);
+    for (int y = 0; y < painting.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(y));
+        int first = 0, last = painting.width();
+        while (first < last && !qAlpha(line[first]))
+            ++first;
+        while (last > first && !qAlpha(line[last - 1]))
+            --last;
+        if (first == last)
+            continue;
+        const int row = y + margin;
+        float* out = alpha.data() + size_t(row) * size_t(pw) + margin;
+        int x = first;
+#ifdef __SSE2__
+        const __m128 scale = _mm_set1_ps(255.0f); // divided, so that 255 gives exactly 1
+        for (; x + 4 <= last; x += 4) {
+            const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), 24);
+            _mm_storeu_ps(out + x, _mm_div_ps(_mm_cvtepi32_ps(a), scale));
+        }
+#endif
+        for (; x < last; ++x)
+            out[x] = float(qAlpha(line[x])) / 255.0f;
+        lo[size_t(row)] = first + margin;
+        hi[size_t(row)] = last + margin;
+        const float* plane = alpha.data() + size_t(row) * size_t(pw);
+        for (int q = (first + margin) / BLOCK; q * BLOCK < last + margin; ++q)
+            kind[size_t(row) * size_t(row_blocks) + size_t(q)] = block_kind(plane + q * BLOCK);
+    }
+    struct Copy {
+        int ix, iy;             // whole pixels of the placement
+        float w00, w01, w10, w11; // weights of the taps (row, column): up-left, up, left, here
+    };
+    std::array<Copy, 8> copies;
+    for (size_t i = 0; i < OFFSETS.size(); ++i) {
+        const double dx = reach + OFFSETS[i].x() * shift, dy = reach + OFFSETS[i].y() * shift;
+        const double fx0 = std::floor(dx), fy0 = std::floor(dy);
+        const float fx = float(dx - fx0), fy = float(dy - fy0);
+        // Band pixel x takes source x - dx: fx of column x - ix - 1, the rest of x - ix.
+        copies[i] = {int(fx0), int(fy0), fx * fy, (1 - fx) * fy, fx * (1 - fy), (1 - fx) * (1 - fy)};
+    }
+    QImage band(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int blocks = (w + BLOCK - 1) / BLOCK;
+    for (int y = 0; y < h; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(band.scanLine(y));
+        std::memset(out, 0, size_t(w) * sizeof(QRgb));
+        // Each copy's pair of source rows and the blocks of this row it reaches.
+        struct Rows {
+            const float *up, *here;
+            const quint8 *kind_up, *kind_here;
+        } rows[8];
+        int first = blocks, last = 0;
+        for (size_t i = 0; i < copies.size(); ++i) {
+            const Copy& c = copies[i];
+            const int r1 = y - c.iy + margin, r0 = r1 - 1;
+            rows[i] = {alpha.data() + size_t(r0) * size_t(pw), alpha.data() + size_t(r1) * size_t(pw),
+                       kind.data() + size_t(r0) * size_t(row_blocks), kind.data() + size_t(r1) * size_t(row_blocks)};
+            const int from = std::min(lo[size_t(r0)], lo[size_t(r1)]), to = std::max(hi[size_t(r0)], hi[size_t(r1)]);
+            if (from >= to)
+                continue;
+            // Columns x whose taps x - ix - 1 + margin .. x - ix + margin meet [from, to).
+            first = std::min(first, std::max(0, from + c.ix - margin) / BLOCK);
+            last = std::max(last, std::min(w, to + c.ix + 1 - margin));
+        }
+        for (int b = first; b * BLOCK < last; ++b) {
+            alignas(16) float t[BLOCK];
+            std::fill(t, t + BLOCK, 1.0f);
+            bool touched = false;
+            for (size_t i = 0; i < copies.size(); ++i) {
+                const Copy& c = copies[i];
+                const Rows& r = rows[i];
+                // The taps of this block: columns s .. s + BLOCK of both rows.
+                const int s = b * BLOCK + margin - c.ix - 1, q0 = s / BLOCK, q1 = (s + BLOCK) / BLOCK;
+                const int any = r.kind_up[q0] | r.kind_up[q1] | r.kind_here[q0] | r.kind_here[q1];
+                if (any == EMPTY)
+                    continue; // outside the figure: this copy adds nothing here
+                touched = true;
+                if ((r.kind_up[q0] & r.kind_up[q1] & r.kind_here[q0] & r.kind_here[q1]) == FULL) {
+                    std::fill(t, t + BLOCK, 0.0f); // inside: this copy covers the block
+                    break;
+                }
+                const float* u = r.up + s;
+                const float* v = r.here + s;
+                for (int k = 0; k < BLOCK; ++k)
+                    t[k] *= 1.0f - (c.w00 * u[k] + c.w01 * u[k + 1] + c.w10 * v[k] + c.w11 * v[k + 1]);
+                if (!any_open(t))
+                    break; // covered by the copies so far
+            }
+            if (!touched)
+                continue;
+            const int x0 = b * BLOCK, n = std::min(BLOCK, w - x0);
+            int k = 0;
+#ifdef __SSE2__
+            const __m128 full = _mm_set1_ps(255.0f);
+            for (; k + 4 <= n; k += 4) {
+                const __m128 a = _mm_sub_ps(full, _mm_mul_ps(full, _mm_load_ps(t + k)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0 + k), _mm_slli_epi32(_mm_cvtps_epi32(a), 24));
+            }
+#endif
+            for (; k < n; ++k)
+                out[x0 + k] = QRgb(std::lrint(255.0f - 255.0f * t[k])) << 24;
+        }
+    }
+    return band;
 }
 
 } // namespace
@@ -100,19 +273,7 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     const double shift = outline_radius(source.size) * dpr;
     const int reach = int(std::ceil(shift)) + 1;
     const QRect area = QRect(view.frame_origin, painting.size()).adjusted(-reach, -reach, reach, reach);
-    QImage band(area.size(), QImage::Format_ARGB32_Premultiplied);
-    band.fill(Qt::transparent);
-    {
-        QPainter p(&band);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPointF at(view.frame_origin - area.topLeft());
-        for (const QPointF& u : OFFSETS)
-            p.drawImage(QRectF(at + u * shift, QSizeF(painting.size())), painting);
-        // Painted over one another the copies' alpha is the same whatever
-        // their colour: black now is black copies then.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(band.rect(), Qt::black);
-    }
+    const QImage band = outline_band(painting, shift, reach);
     auto texture = std::make_shared<Texture>();
     texture->path = S("outline:") + key;
     texture->serial = next_texture_serial();

@@ -26,8 +26,8 @@ double outline_radius(QSize size);
 // paints just that key as its owner does. The band is that painting in black
 // with its own alpha, painted eight times, shifted by the radius in each
 // direction of OFFSETS, just beneath what it rings. The eight copies are
-// laid over one another once, when the source is rendered, and repaints
-// paint that one image.
+// laid over one another once, when the source is rendered, each at its exact
+// fractional offset with bilinear filtering, and repaints paint that one image.
 //
 // A look handed to the sources is rendered on the repaint after the one that
 // handed it, and that one follow-up repaint is requested from the owner;

@@ -52,6 +52,8 @@ private slots:
     void hidden_layer_has_no_outline();
     void band_width_data();
     void band_width();
+    void band_lies_at_fractional_offsets_data();
+    void band_lies_at_fractional_offsets();
     void settles_after_one_follow_up();
     void caught_up_outline_matches_a_fresh_view_data();
     void caught_up_outline_matches_a_fresh_view();
@@ -242,6 +244,60 @@ void TestStyles::band_width()
             ++band;
         QVERIFY2(band >= least && band <= most, qPrintable(S("%1: %2 pixels").arg(scope).arg(band)));
     }
+}
+
+void TestStyles::band_lies_at_fractional_offsets_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRectF>("square"); // model units
+    // A radius of 1.7 pixels: the straight copies land 0.3 short of two
+    // pixels out, the diagonals 0.2 past one; rounding either shows.
+    QTest::newRow("400x330, radius 1.7") << QSize(400, 330) << QRectF(150, 100, 100, 90);
+    QTest::newRow("800x660, radius 3.4") << SIZE << QRectF(150, 100, 100, 90);
+    QTest::newRow("440x363, radius 1.87") << QSize(440, 363) << QRectF(100, 50, 200, 200);
+}
+
+void TestStyles::band_lies_at_fractional_offsets()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRectF, square);
+    fixture->write(S("cloth-square"), blocks({{square, QColor(255, 0, 0)}}));
+    PortraitRenderer r;
+    r.background = false;
+    r.look = only({S("bg"), S("cloth")}, with(with({}, S("cloth"), S("square")), S("outlineScope"), S("whole")));
+    const QImage image = r.settled_image(size).convertToFormat(QImage::Format_ARGB32);
+    // The square's pixels: whole pixels at these sizes, so the source alpha is 1 inside, 0 outside.
+    const double f = std::min(size.width() / 400.0, size.height() / 330.0);
+    const QPointF o = (QPointF(size.width(), size.height()) - QPointF(400, 330) * f) / 2;
+    const QRectF px(square.topLeft() * f + o, square.size() * f);
+    QCOMPARE(px, QRectF(px.toRect()));
+    const QRect box = px.toRect();
+    // A copy moved by d, sampled bilinearly between pixel centres, along one axis.
+    const auto covered = [](double at, int first, int end) {
+        const auto inside = [&](double i) { return i >= first && i < end ? 1.0 : 0.0; };
+        const double i = std::floor(at), t = at - i;
+        return inside(i) * (1 - t) + inside(i + 1) * t;
+    };
+    const double radius = outline_radius(size);
+    int checked = 0, worst = 0;
+    for (int y = box.top() - 6; y <= box.bottom() + 6; ++y)
+        for (int x = box.left() - 6; x <= box.right() + 6; ++x) {
+            if (box.contains(x, y))
+                continue; // the square covers the band's inner half
+            double through = 1;
+            for (const QPointF& u : OFFSETS) {
+                const QPointF d = u * radius;
+                through *= 1 - covered(x - d.x(), box.left(), box.right() + 1) *
+                                   covered(y - d.y(), box.top(), box.bottom() + 1);
+            }
+            const int expected = int(std::lround(255 * (1 - through)));
+            const QRgb got = image.pixel(x, y);
+            QVERIFY2(qRed(got) == 0 && qGreen(got) == 0 && qBlue(got) == 0, qPrintable(S("%1,%2").arg(x).arg(y)));
+            worst = std::max(worst, std::abs(qAlpha(got) - expected));
+            checked += expected > 0 && expected < 255;
+        }
+    QVERIFY2(worst <= 1, qPrintable(S("off by %1 alpha levels").arg(worst)));
+    QVERIFY(checked > 100); // the soft edge was there to be compared
 }
 
 void TestStyles::settles_after_one_follow_up()
