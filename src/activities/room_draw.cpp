@@ -188,13 +188,20 @@ void ActivitiesPanel::_room_draw(QPainter& p, QSize size)
             if (!child)
                 continue;
             const QRectF r = child->geometry();
-            const qreal lift = std::clamp((floor - r.bottom()) / h + 0.08, 0.0, 0.6);
+            // Under the lowest pixel the figure shows, even where that is
+            // above the floor line (a figure without legs ends well above its
+            // box's lower edge); until its picture is there, near that edge.
+            qreal feet = r.bottom() - r.height() * 0.06;
+            if (auto* figure = qobject_cast<PortraitFigure*>(child); figure && figure->ready())
+                if (const QRect used = used_rect(figure->picture()); !used.isEmpty())
+                    feet = r.top() + used.bottom() + 1 - r.height() * 0.01;
+            const qreal lift = std::clamp((floor - feet) / h + 0.04, 0.0, 0.6);
             const qreal k = 1 - lift;
             QRadialGradient shade(QPointF(0, 0), 1);
             shade.setColorAt(0, QColor(120, 70, 60, int(70 * k)));
             shade.setColorAt(1, QColor(120, 70, 60, 0));
             p.save();
-            p.translate(r.center().x(), std::min(h - 6, std::max(r.bottom() - r.height() * 0.06, floor + 8)));
+            p.translate(r.center().x(), std::min(h - 6, feet));
             p.scale(r.width() * 0.32 * k, 7 * k + 2);
             p.setBrush(shade);
             p.setPen(Qt::NoPen);

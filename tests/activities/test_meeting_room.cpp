@@ -54,6 +54,8 @@ private slots:
     void bubble_stays_inside_data();
     void bubble_stays_inside();
     void long_greeting_is_cut_at_the_bubble_edge();
+    void shadows_lie_under_what_the_figures_show_data();
+    void shadows_lie_under_what_the_figures_show();
     void removed_partner_falls_back_to_the_first_entry();
     void failed_saves_restore_the_store();
     void empty_gallery_has_no_room();
@@ -254,6 +256,58 @@ void TestMeetingRoom::long_greeting_is_cut_at_the_bubble_edge()
     for (int x = int(bubble.right()) - 6; x < int(bubble.right()) - 2; ++x)
         for (int y = int(bubble.top()) + 8; y < int(bubble.top()) + 27; ++y)
             QCOMPARE(picture.pixel(x, y), fill);
+}
+
+void TestMeetingRoom::shadows_lie_under_what_the_figures_show_data()
+{
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QPointF>("place");
+    // The default look shows no legs: its lowest pixel is well above its
+    // box's lower edge. Long legs reach nearly down to that edge. Where it
+    // starts, the default figure ends above the floor line.
+    QTest::newRow("no legs, on the floor") << Look() << QPointF(0.3, 0.7);
+    QTest::newRow("no legs, where it starts") << Look() << ActivitiesPanel::ROOM_START[0];
+    QTest::newRow("long legs") << look_with("legs", "long") << QPointF(0.3, 0.62);
+}
+
+void TestMeetingRoom::shadows_lie_under_what_the_figures_show()
+{
+    QFETCH(Look, look);
+    QFETCH(QPointF, place);
+    Room r;
+    r.current = look;
+    r.choose("Partner", 0);
+    r.panel->room_points[0] = place;
+    r.panel->_arrange();
+    auto* figure = qobject_cast<PortraitFigure*>(r.surface()->item(0));
+    QVERIFY(figure);
+    QTRY_VERIFY_WITH_TIMEOUT(figure->ready(), 30000);
+    const QSize size = r.surface()->size();
+    // The room with and without the figures: what differs is their shadows.
+    const auto room = [&] {
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::black);
+        {
+            QPainter p(&picture);
+            r.panel->_room_draw(p, size);
+        }
+        return picture;
+    };
+    const QImage with = room();
+    const auto items = std::exchange(r.surface()->items, {});
+    const QImage without = room();
+    r.surface()->items = items;
+    const QRect box = figure->geometry();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < size.height(); ++y)
+        if (with.pixel(box.center().x(), y) != without.pixel(box.center().x(), y)) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    QVERIFY2(top >= 0, "no shadow under the figure");
+    const int feet = box.top() + used_rect(figure->picture()).bottom() + 1;
+    QVERIFY2(qAbs((top + bottom) / 2.0 - feet) <= 4,
+             qPrintable(QStringLiteral("shadow %1..%2, feet at %3").arg(top).arg(bottom).arg(feet)));
 }
 
 void TestMeetingRoom::removed_partner_falls_back_to_the_first_entry()
