@@ -5,9 +5,20 @@
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace render_util;
 
 #define S QStringLiteral
+
+namespace {
+
+// Model row below which the legs and lower garments stretch with "长度":
+// under the waistband, above the shortest hem over it.
+constexpr double HIP = 258;
+
+} // namespace
 
 void PortraitRenderer::draw_layer(Canvas& canvas, const QString& key)
 {
@@ -73,38 +84,47 @@ void PortraitRenderer::draw_extra(Canvas& canvas, const QString& key, const QStr
         return;
     }
     const bool legs = key == QLatin1String("legs");
-    const double length = num(look, "legLength", 100) / 100;
-    const QColor colour = legs ? QColor(0xf5, 0xd0, 0xab) : QColor(0x65, 0x74, 0x82);
-    double foot = 0;
-    if (legs) {
-        if (v == QLatin1String("short"))
-            foot = 257 + 26 * length;
-        else if (v == QLatin1String("long"))
-            foot = 257 + 43 * length;
-        else
-            return;
-    } else {
-        if (v == QLatin1String("skirt")) {
-            canvas.fill_polygon(QPolygonF({{178, 249}, {222, 249}, {235, 280}, {164, 280}}), colour);
-            return;
+    const bool known = legs ? v == QLatin1String("short") || v == QLatin1String("long")
+                            : v == QLatin1String("shorts") || v == QLatin1String("trousers") ||
+                                  v == QLatin1String("skirt");
+    const QString name = key + S("-") + v;
+    const Texture* whole = known ? texture(name) : nullptr;
+    if (!whole)
+        return;
+    // How far "长度" moves the end (feet, or a trouser hem) from where it is
+    // drawn. Over legs, trousers end on their ankles wherever the legs' own
+    // sliders put them; the trousers' sliders then move and size the whole.
+    const double length = num(look, "legLength", 100) / 100 - 1;
+    double drop = 0;
+    if (v == QLatin1String("short"))
+        drop = 26 * length;
+    else if (v == QLatin1String("long"))
+        drop = 43 * length;
+    else if (v == QLatin1String("trousers")) {
+        constexpr double HEM = 293;
+        const QString under = variant(S("legs"));
+        double hem = HEM + 36 * length;
+        if (under == QLatin1String("long") || under == QLatin1String("short")) {
+            const double ankle = under == QLatin1String("long") ? HEM + 43 * length : 276 + 26 * length;
+            hem = limb_transform(S("legs")).map(QPointF(200, ankle)).y();
         }
-        if (v == QLatin1String("shorts"))
-            foot = 272;
-        else if (v == QLatin1String("trousers"))
-            foot = 257 + 36 * length;
-        else
-            return;
+        drop = hem - HEM;
     }
-    const QColor edge = QColor::fromRgbF(colour.redF() * 0.72f, colour.greenF() * 0.72f, colour.blueF() * 0.72f,
-                                         colour.alphaF());
-    for (const double side : {-1.0, 1.0}) {
-        const QPolygonF quad({{200 + side * 2, 251}, {200 + side * 20, 251}, {200 + side * 25, foot - 2},
-                              {200 + side * 6, foot}});
-        canvas.fill_polygon(quad, colour);
-        QPolygonF ring = quad;
-        ring << quad.first();
-        canvas.stroke(ring, edge, 1);
+    const Texture* upper = drop != 0 ? texture(name + S("-upper")) : nullptr;
+    const Texture* end = drop != 0 ? texture(name + S("-end")) : nullptr;
+    if (!upper || !end || end->used.isEmpty()) {
+        canvas.draw_texture(*whole, QRectF(0, 0, 400, 330));
+        return;
     }
+    // The end piece moves unstretched; what lies between the hips and it
+    // stretches, and what lies above the hips (a waistband) stays as drawn.
+    const double scale = 330.0 / upper->size.height();
+    const int hip_row = int(std::lround(HIP / scale));
+    const double join = end->used.top() * scale;
+    const double f = std::max((join + drop - HIP) / (join - HIP), 0.05);
+    canvas.draw_texture(upper->split(hip_row, 1), QRectF(0, HIP - HIP * f, 400, 330 * f));
+    canvas.draw_texture(upper->split(hip_row, 0), QRectF(0, 0, 400, 330));
+    canvas.draw_texture(*end, QRectF(0, drop, 400, 330));
 }
 
 void PortraitRenderer::draw_lashes(Canvas& canvas, const QString& v)

@@ -72,6 +72,27 @@ const Texture& Texture::half(int side) const
     return *halves[side];
 }
 
+const Texture& Texture::split(int row, int part) const
+{
+    if (split_row != row) {
+        split_row = row;
+        splits[0] = splits[1] = nullptr;
+    }
+    if (!splits[part]) {
+        QImage region(size, QImage::Format_ARGB32_Premultiplied);
+        region.fill(Qt::transparent);
+        if (!image.isNull()) {
+            QPainter p(&region);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.setClipRect(part == 0 ? QRect(0, 0, size.width(), row + SPLIT_OVERLAP)
+                                    : QRect(0, row - SPLIT_OVERLAP, size.width(), size.height()));
+            p.drawImage(origin, image);
+        }
+        splits[part] = make_texture(region, path);
+    }
+    return *splits[part];
+}
+
 TexturePtr load_texture(const QString& path, int svg_pixels)
 {
     if (!QFileInfo::exists(path))

@@ -27,8 +27,15 @@ struct Texture {
     // The left (0) or right (1) half, artwork pixels (400 * side, 0, 400, 660),
     // cut once and kept.
     const Texture& half(int side) const;
+    // The rows above artwork row `row` (part 0) or from it down (part 1),
+    // each reaching SPLIT_OVERLAP rows past it so that the two, laid edge to
+    // edge, leave no seam; cut once and kept (for one row at a time).
+    const Texture& split(int row, int part) const;
+    static constexpr int SPLIT_OVERLAP = 2;
 
     mutable std::shared_ptr<const Texture> halves[2];
+    mutable int split_row = -1;
+    mutable std::shared_ptr<const Texture> splits[2];
 };
 
 using TexturePtr = std::shared_ptr<const Texture>;

@@ -58,6 +58,46 @@ int overlap(const QImage& a, const QImage& b, QRect area)
 
 const QRect LEFT(0, 0, 400, 660), RIGHT(400, 0, 400, 660);
 
+// Solid pixels with a 4-neighbour that is not: the silhouette's edge, the
+// gaps between the legs included.
+QList<QPoint> edge_pixels(const QImage& image)
+{
+    QList<QPoint> edge;
+    const QRect all = image.rect();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!solid(image.pixel(x, y)))
+                continue;
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                const QPoint n = QPoint(x, y) + d;
+                if (!all.contains(n) || !solid(image.pixel(n))) {
+                    edge << QPoint(x, y);
+                    break;
+                }
+            }
+        }
+    return edge;
+}
+
+bool ink(QRgb px)
+{
+    return QColor::fromRgb(px).valueF() < 0.4f;
+}
+
+// The shoes' berry tones, told from skin, socks and the slate garments.
+bool shoe(QRgb px)
+{
+    const QColor c = QColor::fromRgb(px);
+    return solid(px) && c.hsvHue() >= 320 && c.hsvSaturationF() > 0.3f && c.valueF() > 0.3f;
+}
+
+// Where the soles end, artwork pixels, for the legs "长度" and "大小" give.
+double sole(const QString& legs, double length, double size)
+{
+    const double foot = legs == QLatin1String("long") ? 300 + 43 * (length - 1) : 283 + 26 * (length - 1);
+    return 2 * (253 + (foot - 253) * size);
+}
+
 Look with_thickness(const QString& cloth, int thickness)
 {
     Look look{{S("cloth"), cloth}};
@@ -76,6 +116,10 @@ private slots:
     void arms_grow_outward();
     void lashes_lie_on_the_lid_data();
     void lashes_lie_on_the_lid();
+    void legs_and_bottoms_are_outlined_data();
+    void legs_and_bottoms_are_outlined();
+    void legs_run_from_the_body_to_the_shoes_data();
+    void legs_run_from_the_body_to_the_shoes();
     void eyes_fit_inside_the_glasses_data();
     void eyes_fit_inside_the_glasses();
 };
@@ -161,6 +205,96 @@ void TestArtworkFit::lashes_lie_on_the_lid()
     // The base strokes lie on the lid; the flicks rise above it onto the skin.
     QVERIFY2(on_lid * 2 > drawn, qPrintable(counts));
     QVERIFY2(in_eye * 50 < drawn, qPrintable(counts));
+}
+
+void TestArtworkFit::legs_and_bottoms_are_outlined_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<Look>("look");
+    const QList<QPair<int, int>> sliders = {{100, 100}, {65, 100}, {150, 100}, {100, 65}, {100, 150}, {65, 150}};
+    const auto add = [&](const char* layer, const Look& base) {
+        for (const auto& [length, size] : sliders) {
+            Look look = base;
+            look.insert(S("legLength"), length);
+            look.insert(QString::fromLatin1(layer) == S("legs") ? S("legSize") : S("bottomSize"), size);
+            QTest::addRow("%s %s %s length %d size %d", layer, qPrintable(look_text(look, S("legs"), S("none"))),
+                          qPrintable(look_text(look, S("bottom"), S("none"))), length, size)
+                << QString::fromLatin1(layer) << look;
+        }
+    };
+    add("legs", Look{{S("legs"), S("short")}});
+    add("legs", Look{{S("legs"), S("long")}});
+    for (const char* bottom : {"shorts", "trousers", "skirt"})
+        add("bottom", Look{{S("bottom"), QString::fromLatin1(bottom)}});
+    add("bottom", Look{{S("bottom"), S("trousers")}, {S("legs"), S("long")}});
+    add("bottom", Look{{S("bottom"), S("trousers")}, {S("legs"), S("short")}});
+}
+
+void TestArtworkFit::legs_and_bottoms_are_outlined()
+{
+    QFETCH(QString, layer);
+    QFETCH(Look, look);
+    const QImage image = render_only({layer}, look);
+    const QList<QPoint> edge = edge_pixels(image);
+    QVERIFY2(edge.size() > 150, "nothing drawn");
+    // Line work all round, as on the body and the clothes: where the stretched
+    // part and the moved end meet too.
+    QList<QPoint> bare;
+    for (const QPoint& p : edge)
+        if (!ink(image.pixel(p)))
+            bare << p;
+    QVERIFY2(bare.size() * 100 <= edge.size(),
+             qPrintable(S("%1 of %2 edge pixels without line work, first at %3,%4")
+                            .arg(bare.size())
+                            .arg(edge.size())
+                            .arg(bare.value(0).x())
+                            .arg(bare.value(0).y())));
+}
+
+void TestArtworkFit::legs_run_from_the_body_to_the_shoes_data()
+{
+    QTest::addColumn<Look>("look");
+    for (const char* legs : {"short", "long"})
+        for (const char* cloth : {"shirt", "coat", "dress", "none"})
+            for (const auto& [length, size] : {std::pair{100, 100}, std::pair{65, 100}, std::pair{150, 100},
+                                               std::pair{100, 65}, std::pair{100, 150}, std::pair{150, 65}})
+                for (const char* bottom : {"none", "trousers"})
+                    QTest::addRow("%s %s length %d size %d %s", legs, cloth, length, size, bottom)
+                        << Look{{S("legs"), QString::fromLatin1(legs)}, {S("cloth"), QString::fromLatin1(cloth)},
+                                {S("bottom"), QString::fromLatin1(bottom)}, {S("legLength"), length},
+                                {S("legSize"), size}};
+}
+
+void TestArtworkFit::legs_run_from_the_body_to_the_shoes()
+{
+    QFETCH(Look, look);
+    const QString legs = look_text(look, S("legs"), QString());
+    const double length = look_number(look, S("legLength"), 100) / 100;
+    const double size = look_number(look, S("legSize"), 100) / 100;
+    const QImage image = render_only({S("body"), S("legs"), S("bottom"), S("cloth")}, look);
+    const QImage worn = render_only({S("legs"), S("bottom")}, look);
+    const double expected = sole(legs, length, size);
+    for (const int side : {-1, 1}) {
+        // Down the middle of each leg, from the body on.
+        const int x = 400 + side * int(std::lround(22 * size));
+        int lowest = -1;
+        for (int y = 500; y < image.height(); ++y)
+            if (solid(image.pixel(x, y)))
+                lowest = y;
+        QVERIFY2(std::abs(lowest - expected) <= 5,
+                 qPrintable(S("x %1: soles end at %2, not %3").arg(x).arg(lowest).arg(expected)));
+        int gap = -1;
+        for (int y = 500; y <= lowest && gap < 0; ++y)
+            if (!solid(image.pixel(x, y)))
+                gap = y;
+        QVERIFY2(gap < 0, qPrintable(S("x %1: a gap at %2 between the body and the soles").arg(x).arg(gap)));
+        // The shoes show, also under trousers, which end on the ankles (a
+        // coat or dress may hide the short legs' whole).
+        int shoes = 0;
+        for (int y = lowest - 18; y <= lowest; ++y)
+            shoes += shoe(worn.pixel(x, y));
+        QVERIFY2(shoes >= 3, qPrintable(S("x %1: no shoe above the sole").arg(x)));
+    }
 }
 
 void TestArtworkFit::eyes_fit_inside_the_glasses_data()

@@ -28,10 +28,13 @@ const QStringList LAYERS = {
     QStringLiteral("ears-point"), QStringLiteral("face-soft"),   QStringLiteral("face-round"),
     QStringLiteral("face-heart"), QStringLiteral("face-soft-plain"), QStringLiteral("face-round-plain"),
     QStringLiteral("face-heart-plain"), QStringLiteral("expr-rest"), QStringLiteral("expr-open"),
-    QStringLiteral("mouth-small"), QStringLiteral("mouth-smile")};
+    QStringLiteral("mouth-small"), QStringLiteral("mouth-smile"), QStringLiteral("legs-short"),
+    QStringLiteral("legs-long"), QStringLiteral("bottom-shorts"), QStringLiteral("bottom-trousers"),
+    QStringLiteral("bottom-skirt"), QStringLiteral("legs-short-upper"), QStringLiteral("legs-short-end"),
+    QStringLiteral("legs-long-upper"), QStringLiteral("legs-long-end"), QStringLiteral("bottom-trousers-upper"),
+    QStringLiteral("bottom-trousers-end")};
 const QStringList CONTOURS = {
-    QStringLiteral("legs-short"), QStringLiteral("legs-long"), QStringLiteral("bottom-shorts"),
-    QStringLiteral("bottom-trousers"), QStringLiteral("bottom-skirt"), QStringLiteral("rear-pair"),
+    QStringLiteral("rear-pair"),
     QStringLiteral("lashes-single"), QStringLiteral("lashes-fan"), QStringLiteral("accessory-glasses"),
     QStringLiteral("accessory-star"), QStringLiteral("accessory-ribbon"), QStringLiteral("accessory-flower"),
     QStringLiteral("accessory-heart"), QStringLiteral("accessory-hat")};
@@ -419,12 +422,14 @@ void TestAssets::drawn_parts_sit_in_register_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("expected"); // artwork pixels, twice the model units
     QTest::addColumn<int>("tolerance");
+    // Legs and lower garments start under the body at the hips and end on
+    // their soles or hems (the outline's half width beyond).
+    QTest::newRow("legs-short") << QStringLiteral("legs-short") << QRect(QPoint(351, 491), QPoint(448, 568)) << 2;
+    QTest::newRow("legs-long") << QStringLiteral("legs-long") << QRect(QPoint(347, 491), QPoint(452, 603)) << 2;
+    QTest::newRow("bottom-shorts") << QStringLiteral("bottom-shorts") << QRect(QPoint(339, 495), QPoint(460, 549)) << 2;
+    QTest::newRow("bottom-trousers") << QStringLiteral("bottom-trousers") << QRect(QPoint(339, 495), QPoint(460, 590)) << 2;
+    QTest::newRow("bottom-skirt") << QStringLiteral("bottom-skirt") << QRect(QPoint(325, 495), QPoint(474, 565)) << 2;
     // Drawn-in-code parts, at the places the portrait draws them.
-    QTest::newRow("legs-short") << QStringLiteral("contours/legs-short") << QRect(QPoint(349, 501), QPoint(451, 567)) << 2;
-    QTest::newRow("legs-long") << QStringLiteral("contours/legs-long") << QRect(QPoint(349, 501), QPoint(451, 601)) << 2;
-    QTest::newRow("bottom-shorts") << QStringLiteral("contours/bottom-shorts") << QRect(QPoint(349, 501), QPoint(451, 545)) << 2;
-    QTest::newRow("bottom-trousers") << QStringLiteral("contours/bottom-trousers") << QRect(QPoint(349, 501), QPoint(451, 587)) << 2;
-    QTest::newRow("bottom-skirt") << QStringLiteral("contours/bottom-skirt") << QRect(QPoint(328, 498), QPoint(469, 559)) << 2;
     QTest::newRow("rear-pair") << QStringLiteral("contours/rear-pair") << QRect(QPoint(130, 160), QPoint(669, 241)) << 2;
     QTest::newRow("lashes-fan") << QStringLiteral("contours/lashes-fan") << QRect(QPoint(282, 353), QPoint(517, 368)) << 2;
     QTest::newRow("glasses") << QStringLiteral("contours/accessory-glasses") << QRect(QPoint(248, 328), QPoint(547, 405)) << 2;

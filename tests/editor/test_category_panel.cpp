@@ -548,9 +548,10 @@ void TestCategoryPanel::trays_are_all_pictures_or_all_text_data()
     QTest::addColumn<bool>("pictured");
     // With the shipped artwork: a tray where some variants have layer
     // pictures shows one for every variant, "none" and the small body too.
-    for (const char* key : {"body", "style", "fringe", "face", "expr", "mouth", "ears", "cloth", "hands"})
+    for (const char* key : {"body", "legs", "bottom", "style", "fringe", "face", "expr", "mouth", "ears", "cloth",
+                            "hands"})
         QTest::newRow(key) << QString::fromLatin1(key) << true;
-    for (const char* key : {"legs", "bottom", "rear", "lashes", "accessory"})
+    for (const char* key : {"rear", "lashes", "accessory"})
         QTest::newRow(key) << QString::fromLatin1(key) << false;
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QFile>
 #include <QRegularExpression>
+#include <tuple>
 
 #define S QStringLiteral
 
@@ -32,6 +33,8 @@ const QList<Block>& block_table()
         {"expr-rest", {QRectF(146, 172, 36, 20), QRectF(218, 172, 36, 20)}, QColor(40, 40, 90)},
         {"expr-open", {QRectF(146, 172, 36, 20), QRectF(218, 172, 36, 20)}, QColor(20, 110, 60)},
         {"mouth-small", {QRectF(188, 205, 24, 8)}, QColor(200, 60, 80)},
+        {"bottom-shorts", {QRectF(176, 249, 48, 23)}, QColor(0x65, 0x74, 0x82)},
+        {"bottom-skirt", {QRectF(164, 249, 71, 31)}, QColor(0x65, 0x74, 0x82)},
     };
     return table;
 }
@@ -64,6 +67,9 @@ QImage hair_image(const QRectF& area, const QColor& base, const QRectF& transluc
 } // namespace
 
 const QRectF Fixture::BACK_HAIR(110, 50, 180, 200);
+const QColor Fixture::LEG(0xf5, 0xd0, 0xab);
+const QColor Fixture::GARMENT(0x65, 0x74, 0x82);
+const QColor Fixture::END(120, 60, 80);
 const QRectF Fixture::FRINGE(130, 60, 140, 80);
 const QRectF Fixture::BACK_HAIR_TRANSLUCENT(116, 200, 30, 40);
 
@@ -85,6 +91,17 @@ Fixture::Fixture()
         for (const QRectF& r : b.rects)
             rects.append({r, b.colour});
         write(QString::fromLatin1(b.name), blocks(rects));
+    }
+    // The parts that follow "长度" come whole and as their two pieces: the
+    // upper one, stretched, runs on under the end one (feet, cuffs), moved.
+    for (const auto& [name, upper, end] : {std::tuple{S("legs-long"), QRectF(180, 251, 40, 39), QRectF(178, 288, 44, 12)},
+                                           std::tuple{S("legs-short"), QRectF(180, 251, 40, 24), QRectF(178, 273, 44, 10)},
+                                           std::tuple{S("bottom-trousers"), QRectF(176, 249, 48, 38),
+                                                      QRectF(175, 285, 50, 8)}}) {
+        const QColor top = name.startsWith(QLatin1String("legs")) ? LEG : GARMENT;
+        write(name, blocks({{upper, top}, {end, END}}));
+        write(name + S("-upper"), blocks({{upper, top}}));
+        write(name + S("-end"), blocks({{end, END}}));
     }
     // The back hair and fringe of the default form, at every hue stop and in grey.
     const int stops[] = {0, 60, 120, 180, 240, 300};

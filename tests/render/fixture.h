@@ -34,6 +34,9 @@ public:
     static const QRectF BACK_HAIR;
     static const QRectF FRINGE;
     static const QRectF BACK_HAIR_TRANSLUCENT; // alpha 200 inside the back hair
+    // Colours of the legs, of the lower garments, and of the legs' and
+    // trousers' end pieces.
+    static const QColor LEG, GARMENT, END;
 
 private:
     QTemporaryDir dir;

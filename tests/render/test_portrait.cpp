@@ -363,7 +363,8 @@ void TestPortrait::special_layers_data()
     QTest::addColumn<Look>("look");
     QTest::addColumn<QPointF>("point");
     QTest::addColumn<QColor>("expected");
-    const QColor bg(0xf5, 0xf5, 0xed), lash(0x49, 0x36, 0x39), leg(0xf5, 0xd0, 0xab), garment(0x65, 0x74, 0x82);
+    const QColor bg(0xf5, 0xf5, 0xed), lash(0x49, 0x36, 0x39), leg = Fixture::LEG, garment = Fixture::GARMENT;
+    const QColor end = Fixture::END;
     const QColor hand = Fixture::colour(S("hands-on")), eye = Fixture::colour(S("expr-rest"));
     const QColor ear = Fixture::colour(S("ears-round"));
     const QStringList none;
@@ -394,16 +395,31 @@ void TestPortrait::special_layers_data()
     row("thick right reaches 283", hands, {282, 260}, hand);
     row("thick right stops at 283", hands, {284, 260}, bg);
     row("plain hands stop at 128", only({S("hands")}), {126, 260}, bg);
-    // Legs and lower garments.
+    // Legs and lower garments. "长度" moves the feet (and a trouser hem)
+    // unstretched and stretches what lies between them and the hip row 258.
     const Look legs = only({S("legs")}, object({{S("legs"), S("long")}}));
-    row("long legs reach 300", legs, {188, 297}, leg);
+    row("long legs reach 300", legs, {188, 297}, end);
     row("long legs stop at 300", legs, {188, 303}, bg);
-    row("long legs at length 140 reach 317", with(legs, S("legLength"), 140), {188, 314}, leg);
+    row("long legs at length 140 reach 317", with(legs, S("legLength"), 140), {188, 314}, end);
+    row("long legs at length 140 stop at 317", with(legs, S("legLength"), 140), {188, 319}, bg);
+    row("feet keep their height at length 140", with(legs, S("legLength"), 140), {188, 288 + 17.2 - 1}, leg);
+    row("legs stretch down to their feet", with(legs, S("legLength"), 140), {188, 303}, leg);
+    row("legs keep their place above the hip row", with(legs, S("legLength"), 65), {188, 256}, leg);
+    row("short legs reach 283", with(legs, S("legs"), S("short")), {188, 281}, end);
     row("short legs stop at 283", with(legs, S("legs"), S("short")), {188, 287}, bg);
+    row("short legs at length 65", with(with(legs, S("legs"), S("short")), S("legLength"), 65), {188, 270}, end);
     row("no legs", with(legs, S("legs"), S("none")), {188, 270}, bg);
     const Look bottom = only({S("bottom")}, object({{S("bottom"), S("trousers")}}));
-    row("trousers reach 293", bottom, {188, 290}, garment);
-    row("trousers follow leg length", with(bottom, S("legLength"), 140), {188, 305}, garment);
+    row("trousers reach 293", bottom, {188, 290}, end);
+    row("trousers stop at 293", bottom, {188, 295}, bg);
+    row("trousers follow leg length", with(bottom, S("legLength"), 140), {188, 305}, end);
+    // Over legs, the hem sits on their ankles wherever the legs' sliders put them.
+    const Look worn = with(bottom, S("legs"), S("long"));
+    row("trousers end on long legs' ankles", with(worn, S("legLength"), 140), {188, 293 + 17.2 - 1}, end);
+    row("trousers end on short legs' ankles", with(worn, S("legs"), S("short")), {188, 275}, end);
+    row("trousers over short legs stop there", with(worn, S("legs"), S("short")), {188, 278}, bg);
+    row("trousers follow the legs' size", with(worn, S("legSize"), 120), {188, 253 + 40 * 1.2 - 1}, end);
+    row("trousers follow the legs' place", with(worn, S("legY"), 10), {188, 302}, end);
     row("skirt", with(bottom, S("bottom"), S("skirt")), {166, 279}, garment);
     row("skirt has one piece", with(bottom, S("bottom"), S("skirt")), {200, 260}, garment);
     // Rear leaves and the accessory.

@@ -29,40 +29,6 @@ struct ModelPainter {
     }
 };
 
-QColor darkened(QColor c)
-{
-    return QColor::fromRgbF(c.redF() * 0.72f, c.greenF() * 0.72f, c.blueF() * 0.72f, c.alphaF());
-}
-
-// Mirrored leg or trouser quads from the hip line y = 251 down to `foot`.
-QImage quads(QColor color, double foot)
-{
-    ModelPainter m;
-    for (int side : {-1, 1}) {
-        const QPolygonF quad{QPointF(200 + side * 2, 251), QPointF(200 + side * 20, 251),
-                             QPointF(200 + side * 25, foot - 2), QPointF(200 + side * 6, foot)};
-        m.p.setPen(Qt::NoPen);
-        m.p.setBrush(color);
-        m.p.drawPolygon(quad);
-        m.p.setBrush(Qt::NoBrush);
-        m.p.setPen(QPen(darkened(color), 1));
-        m.p.drawPolygon(quad);
-    }
-    m.p.end();
-    return m.image;
-}
-
-QImage skirt()
-{
-    ModelPainter m;
-    m.p.setPen(Qt::NoPen);
-    m.p.setBrush(QColor(0x65, 0x74, 0x82));
-    m.p.drawPolygon(QPolygonF{QPointF(178, 249), QPointF(222, 249), QPointF(235, 280),
-                              QPointF(164, 280)});
-    m.p.end();
-    return m.image;
-}
-
 QImage rear_pair()
 {
     ModelPainter m;
@@ -126,13 +92,7 @@ QImage sticker(const QString& path, const QRectF& rect, QString* error)
 
 QHash<QString, QImage> draw_contours(const QString& gift_dir, QString* error)
 {
-    const QColor leg(0xf5, 0xd0, 0xab), garment(0x65, 0x74, 0x82);
     QHash<QString, QImage> out;
-    out[QStringLiteral("legs-short")] = quads(leg, 257 + 26);
-    out[QStringLiteral("legs-long")] = quads(leg, 257 + 43);
-    out[QStringLiteral("bottom-shorts")] = quads(garment, 272);
-    out[QStringLiteral("bottom-trousers")] = quads(garment, 257 + 36);
-    out[QStringLiteral("bottom-skirt")] = skirt();
     out[QStringLiteral("rear-pair")] = rear_pair();
     out[QStringLiteral("lashes-single")] = lashes(1);
     out[QStringLiteral("lashes-fan")] = lashes(3);

@@ -3,7 +3,8 @@
 //   artgen ART_DIR ASSET_DIR [NAME_FILTER]
 //
 // art/layers/*.svg  one PNG each; a source with a "blush" group also gives
-//                   NAME-plain.png without it
+//                   NAME-plain.png without it, one with "end" groups also
+//                   NAME-upper.png without them and NAME-end.png of them only
 // art/hair/*.svg    the four forms (base, -flat, -plain, -flat-plain), each at
 //                   its own hue, the six hue stops and grey
 // art/tray/*.svg    assets/tray/NAME.png at twice the tray's icon box, plus
@@ -21,6 +22,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTextStream>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -82,12 +84,37 @@ bool each_source(const QString& dir, const QString& filter,
     return true;
 }
 
+// The groups of `svg` (with their pictures) that are, or are not, the end
+// piece: ids whose second part is "end" (fill-end-shoes).
+QImage compose_part(const CelSvg& svg, const QList<QImage>& pictures, bool end)
+{
+    QStringList groups;
+    QList<QImage> kept;
+    for (qsizetype i = 0; i < svg.groups.size(); ++i)
+        if ((svg.groups[i].section(QLatin1Char('-'), 1, 1) == u"end") == end) {
+            groups << svg.groups[i];
+            kept << pictures[i];
+        }
+    return compose_cels(groups, kept);
+}
+
 bool layers(const QString& art, const QString& out, const QString& filter, int* count)
 {
     return each_source(art + QStringLiteral("/layers"), filter, [&](const QString& name, const CelSvg& svg) {
-        if (!write_png(svg.compose(ART_SIZE), out + QLatin1Char('/') + name + QStringLiteral(".png")))
+        const QList<QImage> pictures = svg.render_groups(ART_SIZE);
+        const QString base = out + QLatin1Char('/') + name;
+        if (!write_png(compose_cels(svg.groups, pictures), base + QStringLiteral(".png")))
             return false;
         ++*count;
+        // A part that follows a length slider: the end piece is moved, the
+        // rest stretched down to it.
+        if (std::any_of(svg.groups.cbegin(), svg.groups.cend(),
+                        [](const QString& id) { return id.section(QLatin1Char('-'), 1, 1) == u"end"; })) {
+            if (!write_png(compose_part(svg, pictures, false), base + QStringLiteral("-upper.png"))
+                || !write_png(compose_part(svg, pictures, true), base + QStringLiteral("-end.png")))
+                return false;
+            *count += 2;
+        }
         if (svg.has_kind(QStringLiteral("blush"))) {
             if (!write_png(svg.compose(ART_SIZE, {QStringLiteral("blush")}),
                            out + QLatin1Char('/') + name + QStringLiteral("-plain.png")))

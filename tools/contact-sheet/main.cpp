@@ -134,8 +134,7 @@ QImage layer_picture(const Look& look, const QString& key)
     const QString v = variant(look, key);
     if (v == u"none")
         return {};
-    if (key == u"legs" || key == u"bottom" || key == u"rear" || key == u"lashes"
-        || key == u"accessory")
+    if (key == u"rear" || key == u"lashes" || key == u"accessory")
         return load(QStringLiteral("assets/contours/%1-%2.png").arg(key, v));
     if (key == u"style" || key == u"fringe") {
         QString form = key == u"style" ? v : QStringLiteral("fringe-") + v;
