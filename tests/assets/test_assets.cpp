@@ -106,13 +106,20 @@ int hue_distance(int a, int b)
     return std::min(d, 360 - d);
 }
 
+// Perceived lightness (CIE L*, 0 to 1) of the opaque pixels: saturated
+// colours look lighter than their HSL lightness says.
 double mean_lightness(const QImage& image)
 {
+    const auto linear = [](int c) {
+        const double x = c / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
     double sum = 0;
     int n = 0;
     count_pixels(image, [&](QRgb px) {
         if (opaque(px)) {
-            sum += QColor::fromRgb(px).lightnessF();
+            const double y = 0.2126 * linear(qRed(px)) + 0.7152 * linear(qGreen(px)) + 0.0722 * linear(qBlue(px));
+            sum += y > 0.008856 ? 1.16 * std::cbrt(y) - 0.16 : 9.033 * y;
             ++n;
         }
         return false;
@@ -170,6 +177,8 @@ private slots:
     void hair_colour_files_share_the_used_rect();
     void hue_files_carry_the_named_hue_data();
     void hue_files_carry_the_named_hue();
+    void hair_fill_reads_as_its_colour_data();
+    void hair_fill_reads_as_its_colour();
     void gray_files_have_no_colour_data();
     void gray_files_have_no_colour();
     void hair_forms_drop_what_they_name_data();
@@ -285,6 +294,57 @@ void TestAssets::hue_files_carry_the_named_hue()
     const int found = dominant_hue(art(name));
     QVERIFY2(hue_distance(found, hue) <= 15,
              qPrintable(QStringLiteral("%1: dominant hue %2").arg(name).arg(found)));
+}
+
+void TestAssets::hair_fill_reads_as_its_colour_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("colour");
+    for (const QString& hair : HAIR)
+        for (const QString& form : {QString(), QStringLiteral("-flat")})
+            for (const QString& colour : COLOURS)
+                QTest::newRow(qPrintable(hair + form + colour)) << hair + form << colour;
+}
+
+void TestAssets::hair_fill_reads_as_its_colour()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, colour);
+    const QImage image = art(form + colour);
+    const QImage ornaments = ornament_mask(form);
+    // The fill: opaque hair, line work (dark) and highlights (near white) aside.
+    QList<double> saturation;
+    QList<double> fill_value;
+    int ink = 0;
+    for (int y = 0; y < ART.height(); ++y)
+        for (int x = 0; x < ART.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qAlpha(px) < 255 || qGray(ornaments.pixel(x, y)) > 0)
+                continue;
+            const QColor c = QColor::fromRgb(px);
+            if (c.valueF() < 0.4f) {
+                ++ink;
+                continue;
+            }
+            if (c.lightnessF() > 0.85f)
+                continue;
+            saturation << c.hsvSaturationF();
+            fill_value << c.valueF();
+        }
+    QVERIFY(saturation.size() > 5000);
+    std::sort(saturation.begin(), saturation.end());
+    std::sort(fill_value.begin(), fill_value.end());
+    const double median = saturation[saturation.size() / 2];
+    if (colour == QStringLiteral("-gray")) {
+        QVERIFY2(median < 0.03, qPrintable(QStringLiteral("median saturation %1").arg(median)));
+    } else {
+        // At full "饱和度" the hair is the colour the palette shows, not a pastel of it.
+        QVERIFY2(median >= 0.6, qPrintable(QStringLiteral("median saturation %1").arg(median)));
+    }
+    // The line work stays dark against the fill at every stop.
+    QVERIFY2(ink > 2000, qPrintable(QStringLiteral("%1 dark pixels").arg(ink)));
+    QVERIFY2(fill_value[fill_value.size() / 2] > 0.55,
+             qPrintable(QStringLiteral("fill value %1").arg(fill_value[fill_value.size() / 2])));
 }
 
 void TestAssets::gray_files_have_no_colour_data()

@@ -146,7 +146,8 @@ bool hair(const QString& art, const QString& out, const QString& filter, int* co
             const auto colouring = [&](const Recolour& recolour) {
                 return compose_cels(svg.groups, pictures, form.skip, recolour);
             };
-            bool ok = write_png(colouring({}), base + QStringLiteral(".png"));
+            bool ok = write_png(colouring([](const QImage& i) { return rotate_hue(i, BASE_HUE); }),
+                                base + QStringLiteral(".png"));
             for (int hue : HUE_STOPS)
                 ok = ok && write_png(colouring([hue](const QImage& i) { return rotate_hue(i, hue); }),
                                      base + QStringLiteral("-h") + QString::number(hue) + QStringLiteral(".png"));

@@ -23,6 +23,12 @@ double to_srgb(double c)
 constexpr double KEEP_WHEN_DARKER = 0.65;
 constexpr double KEEP_WHEN_LIGHTER = 0.2;
 
+// 1 - (1 - s)^p takes the drawn fill's 0.35 to about 0.65.
+constexpr double SATURATION_POWER = 2.4;
+
+// Degrees the darkest tones of yellow hair turn towards orange.
+constexpr double WARM_SHADOW_TURN = 36;
+
 QColor from_hsv(double h, double s, double v)
 {
     return QColor::fromHsvF(float(std::fmod(h + 360.0, 360.0) / 360.0), float(s), float(v));
@@ -72,25 +78,48 @@ double lightness(QColor c)
     return 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
 }
 
+namespace {
+
+// The drawings' pastel saturations raised so that the main fill (0.35 as
+// drawn) reads as the colour itself at about 0.65; shading and line work,
+// drawn more saturated, rise with it, and white stays white.
+double boosted(double s)
+{
+    return 1 - std::pow(1 - s, SATURATION_POWER);
+}
+
+} // namespace
+
 QImage rotate_hue(const QImage& image, int hue)
 {
     const int turn = hue - BASE_HUE;
-    return map_colors(image, [turn](QRgb px) {
+    const double h_fill = std::fmod(QColor(BASE_FILL).hsvHueF() * 360.0 + turn + 360.0, 360.0);
+    // Where even the brightest fill at this hue and saturation is darker than
+    // the drawn one (blue), every tone is darkened alike, so shading and line
+    // work keep their steps below the fill.
+    const double reach = lightness(from_hsv(h_fill, boosted(QColor(BASE_FILL).hsvSaturationF()), 1.0));
+    const double fill_lightness = lightness(QColor(BASE_FILL));
+    // Yellow darkened turns olive: near it, the tones are a little lighter
+    // and those below the fill lean towards orange, the line work most (a
+    // brown line on blonde hair).
+    const double warm = std::max(0.0, 1 - std::abs(h_fill - 60) / 45);
+    const double scale = std::min(1.0 + 0.1 * warm, 0.97 * reach / fill_lightness);
+    return map_colors(image, [turn, scale, fill_lightness, warm](QRgb px) {
         const QColor c = QColor::fromRgb(px);
         const double s = c.hsvSaturationF(), v = c.valueF();
         if (s < 0.02)
             return px; // white highlights and grey stay as they are
-        const double h = c.hsvHueF() * 360.0 + turn;
-        const double turned = lightness(from_hsv(h, s, v));
-        const double original = lightness(c);
+        const double below = std::clamp((fill_lightness - lightness(c)) / (fill_lightness - 0.45), 0.0, 1.0);
+        const double h = c.hsvHueF() * 360.0 + turn - WARM_SHADOW_TURN * warm * below;
+        const double sat = boosted(s);
+        const double turned = lightness(from_hsv(h, sat, v));
+        const double original = lightness(c) * scale;
         const double keep = turned < original ? KEEP_WHEN_DARKER : KEEP_WHEN_LIGHTER;
         const double target = turned + keep * (original - turned);
-        const auto at_value = [&](double x) { return lightness(from_hsv(h, s, x)); };
+        const auto at_value = [&](double x) { return lightness(from_hsv(h, sat, x)); };
         if (at_value(1.0) >= target)
-            return from_hsv(h, s, solve(at_value, target)).rgb();
-        // Even at full value too dark (blue): give up saturation instead.
-        const auto at_sat = [&](double x) { return lightness(from_hsv(h, 1.0 - x, 1.0)); };
-        return from_hsv(h, 1.0 - solve(at_sat, target), 1.0).rgb();
+            return from_hsv(h, sat, solve(at_value, target)).rgb();
+        return from_hsv(h, sat, 1.0).rgb();
     });
 }
 
