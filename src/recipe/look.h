@@ -47,7 +47,9 @@ public:
     // Undefined when absent. Maps and lists are built on demand: cheap for
     // small ones like "hidden" and "warp"; use the mark calls for "ink".
     QJsonValue value(const QString& key) const;
-    QJsonValue operator[](const QString& key) const { return value(key); }
+    // A copy that cannot be assigned to, so `look[key] = v` does not compile
+    // as a change that is lost.
+    const QJsonValue operator[](const QString& key) const { return value(key); }
     // Stores a value; a number is held as a whole number when integral.
     void insert(const QString& key, const QJsonValue& value);
     void insert(const QString& key, const QJsonObject& map) { insert(key, QJsonValue(map)); }

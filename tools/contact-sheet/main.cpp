@@ -410,10 +410,11 @@ int main(int argc, char** argv)
         sheet.heading(c.label + QStringLiteral(" (") + c.key + QLatin1Char(')'));
         for (const QString& v : c.variants) {
             Look look{{c.key, v}};
+            // Look's [] only reads: insert, or the bottoms show on no legs.
             if (c.key == u"legs" || c.key == u"bottom")
-                look[QStringLiteral("legs")] = c.key == u"legs" ? v : QStringLiteral("long");
+                look.insert(QStringLiteral("legs"), c.key == u"legs" ? v : QStringLiteral("long"));
             if (c.key == u"lashes")
-                look[QStringLiteral("expr")] = QStringLiteral("open");
+                look.insert(QStringLiteral("expr"), QStringLiteral("open"));
             sheet.tile(portrait(look, mid, true), v);
         }
         for (const QString& v : c.variants) {
