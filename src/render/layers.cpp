@@ -112,15 +112,15 @@ void PortraitRenderer::draw_extra(Canvas& canvas, const QString& key, const QStr
     }
     const Texture* upper = drop != 0 ? texture(name + S("-upper")) : nullptr;
     const Texture* end = drop != 0 ? texture(name + S("-end")) : nullptr;
-    if (!upper || !end || end->used.isEmpty()) {
+    const double scale = upper ? 330.0 / upper->size.height() : 1;
+    const double join = end && !end->used.isEmpty() ? end->used.top() * scale : 0;
+    if (!upper || join < HIP + 1) {
         canvas.draw_texture(*whole, QRectF(0, 0, 400, 330));
         return;
     }
     // The end piece moves unstretched; what lies between the hips and it
     // stretches, and what lies above the hips (a waistband) stays as drawn.
-    const double scale = 330.0 / upper->size.height();
     const int hip_row = int(std::lround(HIP / scale));
-    const double join = end->used.top() * scale;
     const double f = std::max((join + drop - HIP) / (join - HIP), 0.05);
     canvas.draw_texture(upper->split(hip_row, 1), QRectF(0, HIP - HIP * f, 400, 330 * f));
     canvas.draw_texture(upper->split(hip_row, 0), QRectF(0, 0, 400, 330));
