@@ -7,6 +7,8 @@
 #include "activities/activities.h"
 #include "activities/activities_store.h"
 #include "activities/figure_surface.h"
+#include "activities/gallery.h"
+#include "activities/photo_stage.h"
 #include "bench_fixtures.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
@@ -15,9 +17,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdio>
+
+namespace {
+
+// Clicks the first button of the panel with this text.
+void press(QWidget& panel, const QString& text)
+{
+    for (QAbstractButton* b : panel.findChildren<QAbstractButton*>())
+        if (b->text() == text && b->isVisibleTo(&panel)) {
+            b->click();
+            return;
+        }
+    std::fprintf(stderr, "no button %s\n", qPrintable(text));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -76,17 +94,17 @@ int main(int argc, char** argv)
             // Saving one more look into the full gallery (store written, page
             // rebuilt), then removing it again.
             saved = best_ms(1, [&] {
-                panel._save_look(QStringLiteral("新角色"));
+                press(panel, QStringLiteral("保存当前造型"));
                 QCoreApplication::processEvents();
             });
             removed = best_ms(1, [&] {
-                panel._remove_look(panel.book.first().id);
+                press(panel, QStringLiteral("移除"));
                 QCoreApplication::processEvents();
             });
         }
         // A rebuild such as a save or a removal ends with.
         again = std::min(again, best_ms(1, [&] {
-            panel._page(0);
+            panel.open_page(0);
             QCoreApplication::processEvents();
         }));
         shown = std::min(shown, best_ms(1, [&] { panel.grab(); }));
@@ -113,18 +131,18 @@ int main(int argc, char** argv)
             look.insert(QStringLiteral("face"), faces[(i + 1) % 3]);
             look.insert(QStringLiteral("bodyWidth"), 90 + i * 3);
             look.insert(QStringLiteral("faceWidth"), 90 + i * 2);
-            panel._add_cast(look);
+            panel.stage().add_cast(look);
         }
+        PhotoStage& stage = panel.stage();
         for (const char* key : {"star", "heart", "ribbon"}) {
-            CastItem sticker;
-            sticker.sticker = QString::fromLatin1(key);
-            sticker.pos = QPointF(0.2 + 0.3 * panel.cast.size() / 11.0, 0.25);
-            sticker.scale = 0.2;
-            panel.cast.append(sticker);
+            const int at = int(stage.cast().size());
+            stage.add_sticker(QString::fromLatin1(key));
+            stage.move(at, QPointF(0.2 + 0.3 * at / 11.0, 0.25));
+            stage.set_scale(at, 0.2);
         }
-        panel.selected = 0;
+        stage.select(0);
         built = best_ms(1, [&] {
-            panel._page(2);
+            panel.open_page(2);
             QCoreApplication::processEvents();
             panel.grab();
         });
@@ -132,8 +150,8 @@ int main(int argc, char** argv)
             while (panel.figures_pending() > 0)
                 QCoreApplication::processEvents();
         });
-        QWidget* surface = panel.area.data();
-        const QPointF from = panel.area->items.first()->geometry().center();
+        auto* surface = panel.findChild<FigureSurface*>();
+        const QPointF from = surface->items.first()->geometry().center();
         auto send = [&](QEvent::Type type, QPointF at) {
             QMouseEvent e(type, at, surface->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -152,7 +170,7 @@ int main(int argc, char** argv)
         for (int run = 0; run < runs; ++run) {
             const int before = int(QDir(data_dir()).entryList({QStringLiteral("OC-*.png")}).size());
             const double ms = best_ms(1, [&] {
-                panel._export_stage();
+                press(panel, QStringLiteral("导出合影 PNG"));
                 while (panel.exports_running() > 0) {
                     QElapsedTimer turn;
                     turn.start();

@@ -1,6 +1,7 @@
-#include "activities/activities.h"
+#include "activities/room_draw.h"
 
 #include "activities/figure_surface.h"
+#include "activities/meeting_room.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -168,7 +169,7 @@ void draw_bunting(QPainter& p, qreal w, qreal h)
 
 } // namespace
 
-void ActivitiesPanel::_room_draw(QPainter& p, QSize size)
+void draw_room(QPainter& p, QSize size, const MeetingRoom& room, const FigureSurface* surface, const QFont& font)
 {
     const qreal w = size.width(), h = size.height();
     const qreal floor = 0.82 * h;
@@ -183,7 +184,7 @@ void ActivitiesPanel::_room_draw(QPainter& p, QSize size)
 
     // A soft shadow on the floor under each figure; it shrinks as a figure
     // is lifted above the floor.
-    if (const FigureSurface* surface = area.data())
+    if (surface)
         for (QWidget* child : surface->items) {
             if (!child)
                 continue;
@@ -209,16 +210,17 @@ void ActivitiesPanel::_room_draw(QPainter& p, QSize size)
             p.restore();
         }
 
-    if (touching) {
-        const RelationRecord record = _tie();
-        const QString mark = symbol(record.kind);
-        const QString words = u" "_s + greeting(record);
-        QFont f = font();
+    if (room.touching()) {
+        const RelationRecord record = room.tie();
+        const QString mark = MeetingRoom::symbol(record.kind);
+        const QString words = u" "_s + MeetingRoom::greeting(record);
+        QFont f = font;
         f.setPixelSize(15);
         const QFontMetricsF metrics(f);
-        const int speaker = direction == u"in"_s ? 1 : 0;
-        const QPointF c(room_points[size_t(speaker)].x() * w, room_points[size_t(speaker)].y() * h);
-        const QRectF bubble = bubble_rect(c, size, metrics.horizontalAdvance(mark + words));
+        const int speaker = room.direction() == u"in"_s ? 1 : 0;
+        const QPointF at = room.points()[size_t(speaker)];
+        const QPointF c(at.x() * w, at.y() * h);
+        const QRectF bubble = MeetingRoom::bubble_rect(c, size, metrics.horizontalAdvance(mark + words));
         // The tail points down toward the speaker.
         QPainterPath shape;
         shape.addRoundedRect(bubble, 12, 12);

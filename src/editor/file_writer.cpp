@@ -17,12 +17,12 @@ FileWriter::~FileWriter()
 }
 
 void FileWriter::write(const QString& path, std::function<QByteArray()> content,
-                       std::function<void(bool)> done, FileWrite how)
+                       std::function<void(bool)> done, Write how)
 {
     ++pending_;
     QMetaObject::invokeMethod(
         worker_,
-        [this, path, how, content = std::move(content), done = std::move(done)] {
+        [this, path, how = std::move(how), content = std::move(content), done = std::move(done)] {
             const QByteArray bytes = content();
             const bool ok = !bytes.isEmpty() && how(path, bytes) == WriteResult::Ok;
             // Dropped if the writer is gone by then.

@@ -11,8 +11,8 @@
 // Writes files beside the interface thread, so that saving a heavy look
 // never freezes the window. Writes run one after another in the order they
 // were asked for (a later save of the same file always lands last), each
-// through the write it is handed (replace_file or write_chosen_file), so an
-// interrupted write never leaves half a file. Destroying the writer waits
+// through the write it is handed (replace_file, write_chosen_file, or a
+// store's own safe write), so an interrupted write never leaves half a file. Destroying the writer waits
 // for every write asked for.
 class FileWriter : public QObject {
     Q_OBJECT
@@ -23,8 +23,10 @@ public:
     // `content` runs beside the interface thread and gives the bytes to
     // write; empty bytes count as a failure and write nothing. `done` runs
     // on this object's thread afterwards with whether the file was written.
+    // `how` runs beside the interface thread too.
+    using Write = std::function<WriteResult(const QString& path, const QByteArray& bytes)>;
     void write(const QString& path, std::function<QByteArray()> content, std::function<void(bool)> done,
-               FileWrite how);
+               Write how);
     // True while writes are pending.
     bool busy() const { return pending_ > 0; }
 

@@ -4,6 +4,10 @@
 
 #include "activities/activities.h"
 #include "activities/figure_surface.h"
+#include "activities/gallery.h"
+#include "activities/meeting_room.h"
+#include "activities/merge_board.h"
+#include "activities/photo_stage.h"
 
 #include <QDir>
 #include <QLabel>
@@ -40,13 +44,21 @@ struct PanelFixture {
         return *panel;
     }
     // Lets replaced pages go and queued rebuilds run.
-    static void settle()
+    static void settle_events()
     {
         // A rebuild queued by one event shows its widgets on the next turn.
         for (int turn = 0; turn < 3; ++turn) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+    // The same, once the store's writes, which run beside the interface,
+    // have landed and been answered.
+    void settle() const
+    {
+        if (panel)
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->writing(), 20000);
+        settle_events();
     }
 
     // Saves the current look under `name` with the gallery's own button.
@@ -64,13 +76,21 @@ struct PanelFixture {
     void block_saves() const { QVERIFY(QDir(data.dir.path()).mkpath(u"activities.json.tmp"_s)); }
     void allow_saves() const { QVERIFY(QDir(data.path(u"activities.json.tmp"_s)).removeRecursively()); }
 
-    QString status() const { return panel->status ? panel->status->text() : QString(); }
+    // The feedback line of the page shown (those of replaced pages are
+    // hidden until they go).
+    QString status() const
+    {
+        for (QLabel* l : panel->findChildren<QLabel*>(u"status"_s))
+            if (!l->testAttribute(Qt::WA_WState_ExplicitShowHide) || !l->isHidden())
+                return l->text();
+        return QString();
+    }
 };
 
 // The index-th button with this text (rows repeat their buttons).
 inline QAbstractButton* nth_button(QWidget* root, const QString& text, int index)
 {
-    PanelFixture::settle();
+    PanelFixture::settle_events();
     int seen = 0;
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
         if (b->text() == text && b->isVisibleTo(root) && seen++ == index)

@@ -48,18 +48,18 @@ void TestGallery::two_saves_keep_the_first_look()
     f.save_as(first, u"  小葵 "_s);
     QCOMPARE(f.status(), u"已保存 小葵"_s);
     f.save_as(second, u"紫苑"_s);
-    QCOMPARE(f.panel->book.size(), 2);
-    QCOMPARE(f.panel->book[0].name, u"紫苑"_s);
-    QCOMPARE(f.panel->book[0].look, second);
-    QCOMPARE(f.panel->book[1].name, u"小葵"_s);
-    QCOMPARE(f.panel->book[1].look, first);
-    QVERIFY(f.panel->book[0].id != f.panel->book[1].id);
+    QCOMPARE(f.panel->gallery().book().size(), 2);
+    QCOMPARE(f.panel->gallery().book()[0].name, u"紫苑"_s);
+    QCOMPARE(f.panel->gallery().book()[0].look, second);
+    QCOMPARE(f.panel->gallery().book()[1].name, u"小葵"_s);
+    QCOMPARE(f.panel->gallery().book()[1].look, first);
+    QVERIFY(f.panel->gallery().book()[0].id != f.panel->gallery().book()[1].id);
     // The page came back with an empty field and one row per entry.
     QCOMPARE(f.panel->findChild<QLineEdit*>()->text(), QString());
     QCOMPARE(f.panel->findChildren<QLabel*>(u"thumbnail"_s).size(), 2);
     const auto stored = read_activities(read_all(f.store()));
     QVERIFY(stored);
-    QCOMPARE(stored->book, f.panel->book);
+    QCOMPARE(stored->book, f.panel->gallery().book());
 }
 
 void TestGallery::edit_hands_the_stored_look_to_the_editor()
@@ -73,7 +73,7 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QVERIFY(press(&w, u"作品与活动"_s));
     QVERIFY(panel && panel->isVisible());
     QVERIFY(press(panel, u"保存当前造型"_s));
-    const Look stored = panel->book.first().look;
+    const Look stored = panel->gallery().book().first().look;
     QCOMPARE(stored.value(u"style"_s).toString(), u"curl"_s);
     QVERIFY(press(&w, u"捏脸"_s));
     QVERIFY(press(&w, u"短发"_s));
@@ -83,8 +83,8 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QCOMPARE(w.look(), stored);
     QVERIFY(!panel->isVisible());
     QVERIFY(part(w, u"editor_layout"_s)->isVisible());
-    QCOMPARE(panel->message, u"已载入 造型 1"_s);
-    QCOMPARE(panel->status->text(), u"已载入 造型 1"_s);
+    QCOMPARE(panel->message(), u"已载入 造型 1"_s);
+    QCOMPARE(panel->findChild<QLabel*>(u"status"_s)->text(), u"已载入 造型 1"_s);
 }
 
 void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
@@ -100,11 +100,11 @@ void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
     QVERIFY(press(&w, u"卷双尾"_s));
     const Look before = w.look();
     QVERIFY(press(&w, u"作品与活动"_s));
-    QVERIFY(panel && panel->book.size() == 1);
+    QVERIFY(panel && panel->gallery().book().size() == 1);
     QVERIFY(press(panel, u"编辑"_s));
     QCOMPARE(w.look(), before);
     QVERIFY(panel->isVisible());
-    QCOMPARE(panel->status->text(), u"“坏”无法通过校验，不能载入编辑器"_s);
+    QCOMPARE(panel->findChild<QLabel*>(u"status"_s)->text(), u"“坏”无法通过校验，不能载入编辑器"_s);
     QVERIFY(press(&w, u"捏脸"_s));
     QVERIFY(press(&w, u"保存造型"_s));
     wait_for_files(w);
@@ -119,18 +119,18 @@ void TestGallery::a_new_panel_shows_what_was_stored()
     f.open();
     f.save_as(look_with("face", "round"), u"甲"_s);
     f.save_as(look_with("face", "heart"), u"乙"_s);
-    const ActivitiesPanel& first = *f.panel;
-    const QList<GalleryEntry> book = first.book;
-    const QJsonObject meetings = first.meetings, relations = first.relations;
-    QCOMPARE(first.best, 12);
+    ActivitiesPanel& first = *f.panel;
+    const QList<GalleryEntry> book = first.gallery().book();
+    const QJsonObject meetings = first.room().meetings(), relations = first.room().relations();
+    QCOMPARE(first.board().best(), 12);
 
     ActivitiesPanel again;
     again.setup([] { return Look(); }, [](const Look&) { return true; });
-    QCOMPARE(again.book, book);
-    QCOMPARE(again.best, 12);
-    QCOMPARE(again.meetings, meetings);
-    QCOMPARE(again.relations, relations);
-    QCOMPARE(again.meetings.value(u"old"_s).toDouble(), 1.0);
+    QCOMPARE(again.gallery().book(), book);
+    QCOMPARE(again.board().best(), 12);
+    QCOMPARE(again.room().meetings(), meetings);
+    QCOMPARE(again.room().relations(), relations);
+    QCOMPARE(again.room().meetings().value(u"old"_s).toDouble(), 1.0);
     QStringList names;
     for (QLabel* l : again.findChildren<QLabel*>(u"entry_name"_s))
         names << l->text();
@@ -143,18 +143,18 @@ void TestGallery::removal_is_stored()
     f.open();
     f.save_as(look_with("style", "bob"), u"甲"_s);
     f.save_as(look_with("style", "curl"), u"乙"_s);
-    const QString kept = f.panel->book[1].id;
+    const QString kept = f.panel->gallery().book()[1].id;
     QVERIFY(nth_button(f.panel.get(), u"移除"_s, 0));
     nth_button(f.panel.get(), u"移除"_s, 0)->click();
     f.settle();
-    QCOMPARE(f.panel->book.size(), 1);
-    QCOMPARE(f.panel->book[0].id, kept);
+    QCOMPARE(f.panel->gallery().book().size(), 1);
+    QCOMPARE(f.panel->gallery().book()[0].id, kept);
     QCOMPARE(f.status(), u"已移除作品。"_s);
     QCOMPARE(f.panel->findChildren<QLabel*>(u"thumbnail"_s).size(), 1);
     ActivitiesPanel again;
     again.setup([] { return Look(); }, [](const Look&) { return true; });
-    QCOMPARE(again.book.size(), 1);
-    QCOMPARE(again.book[0].id, kept);
+    QCOMPARE(again.gallery().book().size(), 1);
+    QCOMPARE(again.gallery().book()[0].id, kept);
 }
 
 void TestGallery::malformed_entries_are_dropped_data()
@@ -179,7 +179,7 @@ void TestGallery::malformed_entries_are_dropped()
     write_all(f.store(), text);
     f.open();
     QStringList got;
-    for (const GalleryEntry& e : f.panel->book)
+    for (const GalleryEntry& e : f.panel->gallery().book())
         got << e.name;
     QCOMPARE(got, names);
     QCOMPARE(f.status(), QString());
@@ -205,7 +205,7 @@ void TestGallery::unreadable_store_is_left_alone()
     write_all(f.store(), text);
     f.open();
     QCOMPARE(f.status(), u"作品册文件无法读取。"_s);
-    QVERIFY(f.panel->book.isEmpty());
+    QVERIFY(f.panel->gallery().book().isEmpty());
     QVERIFY(find_button(f.panel.get(), u"保存当前造型"_s));
     // Moving between pages keeps the file as it was.
     QVERIFY(press(f.panel.get(), u"伙伴碰面"_s));
@@ -235,7 +235,7 @@ void TestGallery::fifo_store_is_refused_at_once()
         QCOMPARE(f.status(), u"作品册文件无法读取。"_s);
         f.save_as(Look(), u"甲"_s);
         QCOMPARE(f.status(), u"作品册保存失败。"_s);
-        QVERIFY(f.panel->book.isEmpty());
+        QVERIFY(f.panel->gallery().book().isEmpty());
         QVERIFY2(!guard.rescued(), "the panel opened the FIFO and waited on it");
     }
     // Left where it was, and nothing made of it.
@@ -262,14 +262,14 @@ void TestGallery::names_keep_32_characters()
     QCOMPARE(field->text(), one.repeated(32));
     QVERIFY(press(f.panel.get(), u"保存当前造型"_s));
     f.settle();
-    QCOMPARE(f.panel->book.value(0).name, one.repeated(32));
+    QCOMPARE(f.panel->gallery().book().value(0).name, one.repeated(32));
 
     // A store edited by hand: a longer name is cut as it is read.
     ActivitiesData stored;
     stored.book.append({u"1"_s, one.repeated(40), Look()});
     write_all(f.store(), activities_json(stored));
     f.open();
-    QCOMPARE(f.panel->book.value(0).name, one.repeated(32));
+    QCOMPARE(f.panel->gallery().book().value(0).name, one.repeated(32));
 }
 
 void TestGallery::unnamed_entry_is_numbered_after_the_others_data()
@@ -287,10 +287,10 @@ void TestGallery::unnamed_entry_is_numbered_after_the_others()
     f.save_as(Look(), u"甲"_s);
     f.save_as(Look(), QString());
     f.save_as(Look(), u"丙"_s);
-    QCOMPARE(f.panel->book[1].name, u"造型 2"_s);
+    QCOMPARE(f.panel->gallery().book()[1].name, u"造型 2"_s);
     f.save_as(Look(), typed);
-    QCOMPARE(f.panel->book.size(), 4);
-    QCOMPARE(f.panel->book[0].name, u"造型 4"_s);
+    QCOMPARE(f.panel->gallery().book().size(), 4);
+    QCOMPARE(f.panel->gallery().book()[0].name, u"造型 4"_s);
     QCOMPARE(f.status(), u"已保存 造型 4"_s);
 }
 
@@ -299,12 +299,12 @@ void TestGallery::failed_saves_change_nothing()
     PanelFixture f;
     f.open();
     f.save_as(look_with("style", "bob"), u"甲"_s);
-    const QList<GalleryEntry> before = f.panel->book;
+    const QList<GalleryEntry> before = f.panel->gallery().book();
     const QByteArray file = read_all(f.store());
     f.block_saves();
 
     f.save_as(look_with("style", "curl"), u"乙"_s);
-    QCOMPARE(f.panel->book, before);
+    QCOMPARE(f.panel->gallery().book(), before);
     QCOMPARE(f.status(), u"作品册保存失败。"_s);
     // The page stays, with what was typed.
     QCOMPARE(f.panel->findChild<QLineEdit*>()->text(), u"乙"_s);
@@ -312,14 +312,14 @@ void TestGallery::failed_saves_change_nothing()
 
     nth_button(f.panel.get(), u"移除"_s, 0)->click();
     f.settle();
-    QCOMPARE(f.panel->book, before);
+    QCOMPARE(f.panel->gallery().book(), before);
     QCOMPARE(f.status(), u"未能移除作品。"_s);
     QCOMPARE(read_all(f.store()), file);
 
     f.allow_saves();
     nth_button(f.panel.get(), u"移除"_s, 0)->click();
     f.settle();
-    QVERIFY(f.panel->book.isEmpty());
+    QVERIFY(f.panel->gallery().book().isEmpty());
 }
 
 void TestGallery::tab_row_shows_every_page()
@@ -327,9 +327,11 @@ void TestGallery::tab_row_shows_every_page()
     PanelFixture f;
     f.open();
     for (int page = 0; page < 4; ++page) {
-        f.panel->message = u"留言"_s;
+        // A message on the page before; the first page is shown already.
+        if (page != f.panel->active())
+            f.panel->say(u"留言"_s);
         QVERIFY(press(f.panel.get(), ActivitiesPanel::TABS[page]));
-        QCOMPARE(f.panel->active, page);
+        QCOMPARE(f.panel->active(), page);
         for (int i = 0; i < 4; ++i) {
             QAbstractButton* tab = find_button(f.panel.get(), ActivitiesPanel::TABS[i]);
             QVERIFY(tab);
@@ -349,8 +351,8 @@ void TestGallery::ids_come_from_the_random_source()
     f.save_as(Look(), u"甲"_s);
     f.save_as(Look(), u"乙"_s);
     // A repeated id is drawn again rather than shared by two entries.
-    QCOMPARE(f.panel->book[0].id, u"18446744073709551615"_s);
-    QCOMPARE(f.panel->book[1].id, u"42"_s);
+    QCOMPARE(f.panel->gallery().book()[0].id, u"18446744073709551615"_s);
+    QCOMPARE(f.panel->gallery().book()[1].id, u"42"_s);
 }
 
 void TestGallery::thumbnails_are_drawn_once_per_entry()
@@ -397,10 +399,10 @@ void TestGallery::every_control_has_a_name()
     // An entry, so the gallery has a row, the room a partner and the stage
     // a figure and a sticker, the sticker selected with its size slider.
     f.save_as(look_with("style", "curl"), u"甲"_s);
-    f.panel->_add_cast(f.current);
-    f.panel->_add_sticker(u"star"_s);
-    f.panel->_page(page);
-    PanelFixture::settle();
+    f.panel->stage().add_cast(f.current);
+    f.panel->stage().add_sticker(u"star"_s);
+    f.panel->open_page(page);
+    f.settle();
     // More than the tab row, so the page body was built.
     QVERIFY(f.panel->findChildren<QAbstractButton*>().size() > ActivitiesPanel::TABS.size());
     const QStringList unnamed = unnamed_controls(f.panel.get());
@@ -421,7 +423,7 @@ void TestGallery::the_window_names_every_control_of_the_view()
     QVERIFY(press(&w, u"贴星星"_s));
     for (const QString& tab : ActivitiesPanel::TABS) {
         QVERIFY(press(&w, tab));
-        PanelFixture::settle();
+        PanelFixture::settle_events();
         QVERIFY(!part(w, u"editor_layout"_s)->isVisible());
         const QStringList unnamed = unnamed_controls(&w);
         QVERIFY2(unnamed.isEmpty(), qPrintable(tab + u": "_s + unnamed.join(u", "_s)));
@@ -444,10 +446,10 @@ void TestGallery::pages_keep_to_a_centred_column()
     PanelFixture f;
     f.show();
     f.save_as(look_with("style", "curl"), u"甲"_s);
-    f.panel->_add_cast(f.current);
-    f.panel->_page(page);
+    f.panel->stage().add_cast(f.current);
+    f.panel->open_page(page);
     f.panel->resize(width, 900);
-    PanelFixture::settle();
+    f.settle();
     // A narrow panel is all column; a wide one has the column in its middle,
     // the tab row at its left edge.
     const int inset = std::max(0, (width - PAGE_WIDTH) / 2);

@@ -1,5 +1,7 @@
 #include "activities_fixture.h"
 
+#include "activities/room_draw.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +21,8 @@ struct Room : PanelFixture {
         settle();
     }
     FigureSurface* surface() const { return panel->findChild<FigureSurface*>(); }
-    QString partner_id(int i) const { return panel->book[i].id; }
-    double meetings() const { return panel->meetings.value(panel->partner).toDouble(); }
+    QString partner_id(int i) const { return panel->gallery().book()[i].id; }
+    double meetings() const { return panel->room().meetings().value(panel->room().partner()).toDouble(); }
     void choose(const char* name, int index)
     {
         auto* list = panel->findChild<QComboBox*>(QString::fromUtf8(name));
@@ -36,6 +38,7 @@ struct Room : PanelFixture {
         kinds->setCurrentIndex(feeling);
         panel->findChild<QLineEdit*>(u"Greeting"_s)->setText(line);
         QVERIFY(press(panel.get(), u"保存关系"_s));
+        settle();
     }
 };
 
@@ -64,8 +67,8 @@ private slots:
 void TestMeetingRoom::partner_comes_with_exactly_two_figures()
 {
     Room r;
-    QCOMPARE(r.panel->active, 1);
-    QCOMPARE(r.panel->partner, r.partner_id(0));
+    QCOMPARE(r.panel->active(), 1);
+    QCOMPARE(r.panel->room().partner(), r.partner_id(0));
     QVERIFY(r.surface());
     QCOMPARE(r.surface()->items.size(), 2);
     QCOMPARE(r.surface()->findChildren<PortraitFigure*>().size(), 2);
@@ -73,7 +76,7 @@ void TestMeetingRoom::partner_comes_with_exactly_two_figures()
     auto* partner = qobject_cast<PortraitFigure*>(r.surface()->item(1));
     QVERIFY(me && partner);
     QCOMPARE(me->look, r.current);
-    QCOMPARE(partner->look, r.panel->book[0].look);
+    QCOMPARE(partner->look, r.panel->gallery().book()[0].look);
     QVERIFY(!partner->background);
     QVERIFY(partner->testAttribute(Qt::WA_TransparentForMouseEvents));
     // Both pictures arrive, each with its figure on a transparent ground.
@@ -90,11 +93,11 @@ void TestMeetingRoom::partner_comes_with_exactly_two_figures()
     QVERIFY2(qAbs(g.height() - g.width() * 0.825) <= 1, qPrintable(QStringLiteral("%1x%2").arg(g.width()).arg(g.height())));
 
     // Choosing the other partner from the list resets the points.
-    r.panel->room_points[0] = QPointF(0.5, 0.5);
+    r.panel->room().place(0, QPointF(0.5, 0.5));
     r.choose("Partner", 1);
-    QCOMPARE(r.panel->partner, r.partner_id(1));
-    QCOMPARE(r.panel->room_points, ActivitiesPanel::ROOM_START);
-    QCOMPARE(qobject_cast<PortraitFigure*>(r.surface()->item(1))->look, r.panel->book[1].look);
+    QCOMPARE(r.panel->room().partner(), r.partner_id(1));
+    QCOMPARE(r.panel->room().points(), MeetingRoom::ROOM_START);
+    QCOMPARE(qobject_cast<PortraitFigure*>(r.surface()->item(1))->look, r.panel->gallery().book()[1].look);
 }
 
 void TestMeetingRoom::the_two_directions_are_kept_apart()
@@ -103,20 +106,20 @@ void TestMeetingRoom::the_two_directions_are_kept_apart()
     r.save_relation(0, u"  早上好 "_s);
     QCOMPARE(r.status(), u"已保存这个方向的碰面关系。"_s);
     r.choose("Direction", 1);
-    QCOMPARE(r.panel->direction, u"in"_s);
+    QCOMPARE(r.panel->room().direction(), u"in"_s);
     // Nothing saved yet in this direction: the default record shows.
     QCOMPARE(r.panel->findChild<QLineEdit*>(u"Greeting"_s)->text(), QString());
     r.save_relation(1, u"嗯……"_s);
     r.choose("Direction", 0);
     QCOMPARE(r.panel->findChild<QLineEdit*>(u"Greeting"_s)->text(), u"早上好"_s);
     QCOMPARE(r.panel->findChild<QComboBox*>(u"Feeling"_s)->currentText(), u"喜欢"_s);
-    const QJsonObject mine = r.panel->relations.value(r.partner_id(0)).toObject();
+    const QJsonObject mine = r.panel->room().relations().value(r.partner_id(0)).toObject();
     QCOMPARE(mine.value(u"out"_s).toObject().value(u"line"_s).toString(), u"早上好"_s);
     QCOMPARE(mine.value(u"in"_s).toObject().value(u"kind"_s).toString(), u"尴尬"_s);
 
     ActivitiesPanel again;
     again.setup([] { return Look(); }, [](const Look&) { return true; });
-    QCOMPARE(again.relations, r.panel->relations);
+    QCOMPARE(again.room().relations(), r.panel->room().relations());
 }
 
 void TestMeetingRoom::greeting_counts_once()
@@ -126,9 +129,9 @@ void TestMeetingRoom::greeting_counts_once()
     QVERIFY(press(r.panel.get(), u"打招呼"_s));
     QCOMPARE(r.meetings(), 1.0);
     QCOMPARE(r.status(), u"你来啦\u3000·\u3000碰面 1 次"_s);
-    QVERIFY(r.panel->touching);
-    QCOMPARE(r.panel->room_points[0], QPointF(0.39, 0.62));
-    QCOMPARE(r.panel->room_points[1], QPointF(0.56, 0.62));
+    QVERIFY(r.panel->room().touching());
+    QCOMPARE(r.panel->room().points()[0], QPointF(0.39, 0.62));
+    QCOMPARE(r.panel->room().points()[1], QPointF(0.56, 0.62));
     QVERIFY(press(r.panel.get(), u"打招呼"_s));
     QCOMPARE(r.meetings(), 1.0);
     QCOMPARE(r.status(), u"两人正在一起聊天。"_s);
@@ -137,11 +140,12 @@ void TestMeetingRoom::greeting_counts_once()
     r.choose("Partner", 1);
     QVERIFY(press(r.panel.get(), u"打招呼"_s));
     QCOMPARE(r.status(), u"很高兴见到你！\u3000·\u3000碰面 1 次"_s);
+    r.settle();
 
     ActivitiesPanel again;
     again.setup([] { return Look(); }, [](const Look&) { return true; });
-    QCOMPARE(again.meetings.value(r.partner_id(0)).toDouble(), 1.0);
-    QCOMPARE(again.meetings.value(r.partner_id(1)).toDouble(), 1.0);
+    QCOMPARE(again.room().meetings().value(r.partner_id(0)).toDouble(), 1.0);
+    QCOMPARE(again.room().meetings().value(r.partner_id(1)).toDouble(), 1.0);
 }
 
 void TestMeetingRoom::a_drag_counts_one_meeting_data()
@@ -164,17 +168,17 @@ void TestMeetingRoom::a_drag_counts_one_meeting()
         path << at(s, QPointF(0.30 + 0.01 * (i % 2), 0.56));
     drag(s, path, touch);
     QCOMPARE(r.meetings(), 1.0);
-    QVERIFY(r.panel->touching);
-    QCOMPARE(r.panel->dragging, -1);
+    QVERIFY(r.panel->room().touching());
+    QCOMPARE(r.panel->dragging(), -1);
 
     // Apart and together again: a second meeting.
     drag(s, {at(s, QPointF(0.30, 0.56)), at(s, QPointF(0.70, 0.56))}, touch);
-    QVERIFY(!r.panel->touching);
+    QVERIFY(!r.panel->room().touching());
     QCOMPARE(r.meetings(), 1.0);
     drag(s, {at(s, QPointF(0.70, 0.56)), at(s, QPointF(0.35, 0.56))}, touch);
     QCOMPARE(r.meetings(), 2.0);
     // The dragged figure keeps the offset at which it was taken.
-    QVERIFY(qAbs(r.panel->room_points[1].x() - 0.35) < 0.02);
+    QVERIFY(qAbs(r.panel->room().points()[1].x() - 0.35) < 0.02);
 }
 
 void TestMeetingRoom::figures_stay_on_the_surface_data()
@@ -195,11 +199,11 @@ void TestMeetingRoom::figures_stay_on_the_surface()
     Room r;
     FigureSurface* s = r.surface();
     // Taken at its centre, so the point follows the pointer exactly.
-    const QPointF start = at(s, ActivitiesPanel::ROOM_START[0]);
-    const QPointF offset = r.panel->room_points[0] - QPointF(start.x() / s->width(), start.y() / s->height());
+    const QPointF start = at(s, MeetingRoom::ROOM_START[0]);
+    const QPointF offset = r.panel->room().points()[0] - QPointF(start.x() / s->width(), start.y() / s->height());
     drag(s, {start, at(s, to - offset)}, false);
-    QVERIFY(qAbs(r.panel->room_points[0].x() - expected.x()) < 1e-9);
-    QVERIFY(qAbs(r.panel->room_points[0].y() - expected.y()) < 1e-9);
+    QVERIFY(qAbs(r.panel->room().points()[0].x() - expected.x()) < 1e-9);
+    QVERIFY(qAbs(r.panel->room().points()[0].y() - expected.y()) < 1e-9);
 }
 
 void TestMeetingRoom::bubble_stays_inside_data()
@@ -219,9 +223,9 @@ void TestMeetingRoom::bubble_stays_inside()
     QFETCH(QPointF, speaker);
     QFETCH(qreal, text);
     QFETCH(QRectF, expected);
-    QCOMPARE(ActivitiesPanel::bubble_rect(speaker, QSize(600, 300), text), expected);
+    QCOMPARE(MeetingRoom::bubble_rect(speaker, QSize(600, 300), text), expected);
     // On a narrow surface the width gives way first.
-    const QRectF narrow = ActivitiesPanel::bubble_rect(speaker, QSize(200, 300), 900);
+    const QRectF narrow = MeetingRoom::bubble_rect(speaker, QSize(200, 300), 900);
     QCOMPARE(narrow.width(), 186.0);
     QVERIFY(narrow.left() >= 6 && narrow.right() <= 194);
 }
@@ -231,18 +235,18 @@ void TestMeetingRoom::long_greeting_is_cut_at_the_bubble_edge()
     Room r;
     r.save_relation(0, QString(40, QChar(u'啊')));
     // The speaker stands at the right edge.
-    r.panel->room_points = {QPointF(0.96, 0.62), QPointF(0.80, 0.62)};
-    r.panel->touching = true;
+    r.panel->room().set_points({QPointF(0.96, 0.62), QPointF(0.80, 0.62)});
+    r.panel->room().set_touching(true);
     const QSize size = r.surface()->size();
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::black);
     {
         QPainter p(&picture);
-        r.panel->_room_draw(p, size);
+        draw_room(p, size, r.panel->room(), r.surface(), r.panel->font());
     }
     QFont font = r.panel->font();
     font.setPixelSize(15);
-    const QRectF bubble = ActivitiesPanel::bubble_rect(
+    const QRectF bubble = MeetingRoom::bubble_rect(
         QPointF(0.96 * size.width(), 0.62 * size.height()), size, 1e6);
     QCOMPARE(bubble.right(), size.width() - 6.0);
     const int mid = int(bubble.top() + 17);
@@ -266,7 +270,7 @@ void TestMeetingRoom::shadows_lie_under_what_the_figures_show_data()
     // box's lower edge. Long legs reach nearly down to that edge. Where it
     // starts, the default figure ends above the floor line.
     QTest::newRow("no legs, on the floor") << Look() << QPointF(0.3, 0.7);
-    QTest::newRow("no legs, where it starts") << Look() << ActivitiesPanel::ROOM_START[0];
+    QTest::newRow("no legs, where it starts") << Look() << MeetingRoom::ROOM_START[0];
     QTest::newRow("long legs") << look_with("legs", "long") << QPointF(0.3, 0.62);
 }
 
@@ -277,8 +281,8 @@ void TestMeetingRoom::shadows_lie_under_what_the_figures_show()
     Room r;
     r.current = look;
     r.choose("Partner", 0);
-    r.panel->room_points[0] = place;
-    r.panel->_arrange();
+    r.panel->room().place(0, place);
+    r.surface()->arrange();
     auto* figure = qobject_cast<PortraitFigure*>(r.surface()->item(0));
     QVERIFY(figure);
     QTRY_VERIFY_WITH_TIMEOUT(figure->ready(), 30000);
@@ -289,7 +293,7 @@ void TestMeetingRoom::shadows_lie_under_what_the_figures_show()
         picture.fill(Qt::black);
         {
             QPainter p(&picture);
-            r.panel->_room_draw(p, size);
+            draw_room(p, size, r.panel->room(), r.surface(), r.panel->font());
         }
         return picture;
     };
@@ -315,18 +319,18 @@ void TestMeetingRoom::removed_partner_falls_back_to_the_first_entry()
     Room r;
     r.choose("Partner", 1);
     QVERIFY(press(r.panel.get(), u"打招呼"_s));
-    QVERIFY(r.panel->touching);
-    const auto points = r.panel->room_points;
+    QVERIFY(r.panel->room().touching());
+    const auto points = r.panel->room().points();
     const QString first = r.partner_id(0);
     QVERIFY(press(r.panel.get(), u"作品册"_s));
-    QCOMPARE(r.panel->active, 0);
+    QCOMPARE(r.panel->active(), 0);
     QVERIFY(nth_button(r.panel.get(), u"移除"_s, 1));
     nth_button(r.panel.get(), u"移除"_s, 1)->click();
     r.settle();
     QVERIFY(press(r.panel.get(), u"伙伴碰面"_s));
-    QCOMPARE(r.panel->partner, first);
-    QVERIFY(!r.panel->touching);
-    QCOMPARE(r.panel->room_points, points);
+    QCOMPARE(r.panel->room().partner(), first);
+    QVERIFY(!r.panel->room().touching());
+    QCOMPARE(r.panel->room().points(), points);
     QCOMPARE(r.surface()->items.size(), 2);
 }
 
@@ -337,20 +341,21 @@ void TestMeetingRoom::failed_saves_restore_the_store()
     r.block_saves();
     r.save_relation(2, u"哼"_s);
     QCOMPARE(r.status(), u"关系未能保存。"_s);
-    QVERIFY(r.panel->relations.isEmpty());
+    QVERIFY(r.panel->room().relations().isEmpty());
     // The controls keep what the user chose.
     QCOMPARE(r.panel->findChild<QLineEdit*>(u"Greeting"_s)->text(), u"哼"_s);
 
     QVERIFY(press(r.panel.get(), u"打招呼"_s));
+    r.settle();
     QCOMPARE(r.status(), u"你好呀！这次碰面未能保存。"_s);
-    QVERIFY(!r.panel->meetings.contains(r.panel->partner));
-    QVERIFY(r.panel->touching);
+    QVERIFY(!r.panel->room().meetings().contains(r.panel->room().partner()));
+    QVERIFY(r.panel->room().touching());
     QCOMPARE(read_all(r.store()), file);
     // Standing together does not try again.
     r.allow_saves();
     QVERIFY(press(r.panel.get(), u"打招呼"_s));
     QCOMPARE(r.status(), u"两人正在一起聊天。"_s);
-    QVERIFY(!r.panel->meetings.contains(r.panel->partner));
+    QVERIFY(!r.panel->room().meetings().contains(r.panel->room().partner()));
 }
 
 void TestMeetingRoom::empty_gallery_has_no_room()
@@ -358,7 +363,6 @@ void TestMeetingRoom::empty_gallery_has_no_room()
     PanelFixture f;
     f.open();
     QVERIFY(press(f.panel.get(), u"伙伴碰面"_s));
-    QVERIFY(!f.panel->area);
     QVERIFY(f.panel->findChildren<FigureSurface*>().isEmpty());
     QStringList texts;
     for (QLabel* l : f.panel->findChildren<QLabel*>())

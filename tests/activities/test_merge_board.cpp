@@ -1,5 +1,7 @@
 #include "activities_fixture.h"
 
+#include "activities/page_kit.h"
+
 #include <QAbstractAnimation>
 #include <QPropertyAnimation>
 #include <QLabel>
@@ -23,11 +25,11 @@ struct Board : PanelFixture {
         return grid ? grid->findChildren<QAbstractButton*>().value(index) : nullptr;
     }
     QString feedback() const { return panel->findChild<QLabel*>(u"BoardFeedback"_s)->text(); }
-    QList<int> start() const { return QList<int>(ActivitiesPanel::START.begin(), ActivitiesPanel::START.end()); }
+    QList<int> start() const { return QList<int>(MergeBoard::START.begin(), MergeBoard::START.end()); }
     QImage icon_of(const QAbstractButton* b) const { return b->icon().pixmap(QSize(25, 25)).toImage(); }
     QImage token_icon(const char* key) const
     {
-        return QIcon(QPixmap::fromImage(panel->_icon(QString::fromUtf8(key)))).pixmap(QSize(25, 25)).toImage();
+        return QIcon(QPixmap::fromImage(PageKit::render_icon(QString::fromUtf8(key)))).pixmap(QSize(25, 25)).toImage();
     }
 };
 
@@ -51,23 +53,23 @@ private slots:
 void TestMergeBoard::first_move_takes_in_three_neighbours()
 {
     Board b;
-    QCOMPARE(b.panel->board, b.start());
+    QCOMPARE(b.panel->board().grid(), b.start());
     QCOMPARE(b.feedback(), u"点一颗棋子，附近的同级伙伴会聚过来！"_s);
     b.tile(1)->click();
     b.settle();
-    QCOMPARE(b.panel->board[0], 0);
-    QCOMPARE(b.panel->board[1], 2);
-    QCOMPARE(b.panel->score, 40);
-    QCOMPARE(b.panel->best, 40);
-    QCOMPARE(b.panel->message, u"合成 2 级！＋40 分"_s);
+    QCOMPARE(b.panel->board().grid()[0], 0);
+    QCOMPARE(b.panel->board().grid()[1], 2);
+    QCOMPARE(b.panel->board().score(), 40);
+    QCOMPARE(b.panel->board().best(), 40);
+    QCOMPARE(b.panel->message(), u"合成 2 级！＋40 分"_s);
     QVERIFY(b.feedback().contains(u"合成"_s));
-    QCOMPARE(b.status(), b.panel->message);
+    QCOMPARE(b.status(), b.panel->message());
     QVERIFY(b.panel->findChild<QLabel*>(u"BoardFeedback"_s)->parentWidget() ==
             b.panel->findChild<QWidget*>(u"BoardPerformer"_s)->parentWidget());
     // The rest of the board is as it was.
     for (int i : {3, 4, 7, 8, 9, 10, 11, 12, 13, 24})
-        QCOMPARE(b.panel->board[i], b.start()[i]);
-    QCOMPARE(ActivitiesPanel().board, b.start());
+        QCOMPARE(b.panel->board().grid()[i], b.start()[i]);
+    QCOMPARE(ActivitiesPanel().board().grid(), b.start());
     // The best score went to the store.
     QCOMPARE(read_activities(read_all(b.store()))->best, 40);
 }
@@ -86,8 +88,9 @@ void TestMergeBoard::refills_follow_the_random_source()
     QFETCH(QList<int>, cells);
     Board b;
     b.draws = draws;
-    b.panel->_merge(1);
-    QCOMPARE((QList<int>{b.panel->board[2], b.panel->board[5], b.panel->board[6]}), cells);
+    b.panel->board().merge(1);
+    const QList<int>& grid = b.panel->board().grid();
+    QCOMPARE((QList<int>{grid[2], grid[5], grid[6]}), cells);
     QVERIFY(b.draws.isEmpty());
 }
 
@@ -97,15 +100,15 @@ void TestMergeBoard::lone_token_moves_nothing()
     QWidget* strip = b.panel->findChild<QWidget*>(u"BoardStrip"_s);
     b.tile(13)->click();
     QCOMPARE(b.status(), u"附近没有同级棋子。"_s);
-    QCOMPARE(b.panel->board, b.start());
-    QCOMPARE(b.panel->score, 0);
+    QCOMPARE(b.panel->board().grid(), b.start());
+    QCOMPARE(b.panel->board().score(), 0);
     // The page was not rebuilt.
     QCOMPARE(b.panel->findChild<QWidget*>(u"BoardStrip"_s), strip);
     QCOMPARE(b.feedback(), u"点一颗棋子，附近的同级伙伴会聚过来！"_s);
     // The blocked cell is no move at all.
-    b.panel->_merge(0);
+    QCOMPARE(b.panel->board().merge(0), QString());
     QCOMPARE(b.status(), u"附近没有同级棋子。"_s);
-    QCOMPARE(b.panel->board, b.start());
+    QCOMPARE(b.panel->board().grid(), b.start());
 }
 
 void TestMergeBoard::rows_do_not_wrap_data()
@@ -123,14 +126,15 @@ void TestMergeBoard::rows_do_not_wrap()
     QFETCH(int, pressed);
     QFETCH(int, across);
     Board b;
-    b.panel->board.fill(1);
-    b.panel->board[0] = 0;
-    b.panel->board[pressed] = 7;
-    b.panel->board[across] = 7;
-    const QList<int> before = b.panel->board;
-    b.panel->_merge(pressed);
+    QList<int> grid(25, 1);
+    grid[0] = 0;
+    grid[pressed] = 7;
+    grid[across] = 7;
+    b.panel->board().set_grid(grid);
+    b.panel->open_page(3);
+    b.tile(pressed)->click();
     QCOMPARE(b.status(), u"附近没有同级棋子。"_s);
-    QCOMPARE(b.panel->board, before);
+    QCOMPARE(b.panel->board().grid(), grid);
 }
 
 void TestMergeBoard::tiles_show_tokens_and_the_blocked_cell()
@@ -158,10 +162,12 @@ void TestMergeBoard::tiles_show_tokens_and_the_blocked_cell()
     QCOMPARE(spoken_name(b.tile(3)), u"蝴蝶结 2 级"_s);
     QCOMPARE(spoken_name(b.tile(13)), u"花朵 3 级"_s);
 
-    b.panel->board[6] = 4;
-    b.panel->board[7] = 5;
-    b.panel->board[8] = 12;
-    b.panel->_page(3);
+    QList<int> grid = b.start();
+    grid[6] = 4;
+    grid[7] = 5;
+    grid[8] = 12;
+    b.panel->board().set_grid(grid);
+    b.panel->open_page(3);
     b.settle();
     QCOMPARE(b.icon_of(b.tile(6)), b.token_icon("heart"));
     QCOMPARE(b.tile(7)->text(), u"5"_s);
@@ -179,11 +185,11 @@ void TestMergeBoard::restart_keeps_the_best()
     Board b;
     b.tile(1)->click();
     b.settle();
-    QCOMPARE(b.panel->best, 40);
+    QCOMPARE(b.panel->board().best(), 40);
     QVERIFY(press(b.panel.get(), u"重开棋盘"_s));
-    QCOMPARE(b.panel->score, 0);
-    QCOMPARE(b.panel->best, 40);
-    QCOMPARE(b.panel->board, b.start());
+    QCOMPARE(b.panel->board().score(), 0);
+    QCOMPARE(b.panel->board().best(), 40);
+    QCOMPARE(b.panel->board().grid(), b.start());
     QCOMPARE(b.status(), u"新棋盘已就位。"_s);
     QCOMPARE(b.feedback(), u"点一颗棋子，附近的同级伙伴会聚过来！"_s);
     QVERIFY(b.panel->findChildren<QLabel*>().size() > 0);
@@ -194,13 +200,13 @@ void TestMergeBoard::restart_keeps_the_best()
     // A lower score than the best saves nothing new.
     b.tile(1)->click();
     b.settle();
-    QCOMPARE(b.panel->best, 40);
+    QCOMPARE(b.panel->board().best(), 40);
 
     ActivitiesPanel again;
     again.setup([] { return Look(); }, [](const Look&) { return true; });
-    QCOMPARE(again.best, 40);
-    QCOMPARE(again.score, 0);
-    QCOMPARE(again.board, b.start());
+    QCOMPARE(again.board().best(), 40);
+    QCOMPARE(again.board().score(), 0);
+    QCOMPARE(again.board().grid(), b.start());
 }
 
 void TestMergeBoard::best_that_cannot_be_saved_stays_in_memory()
@@ -209,8 +215,8 @@ void TestMergeBoard::best_that_cannot_be_saved_stays_in_memory()
     b.block_saves();
     b.tile(1)->click();
     b.settle();
-    QCOMPARE(b.panel->best, 40);
-    QCOMPARE(b.panel->message, u"合成 2 级！＋40 分（最高分未保存）"_s);
+    QCOMPARE(b.panel->board().best(), 40);
+    QCOMPARE(b.panel->message(), u"合成 2 级！＋40 分（最高分未保存）"_s);
     QVERIFY(b.feedback().endsWith(u"（最高分未保存）"_s));
     QVERIFY(!QFile::exists(b.store()));
     // The next save that works takes it along.

@@ -71,22 +71,22 @@ private slots:
 void TestPhotoStage::figures_join_at_their_places()
 {
     Stage s;
-    QCOMPARE(s.panel->active, 2);
-    QCOMPARE(s.panel->cast.size(), 2);
-    QCOMPARE(s.panel->cast[0].look, s.panel->book[0].look);
-    QCOMPARE(s.panel->cast[1].look, s.current);
-    QVERIFY(near(s.panel->cast[0].pos, QPointF(0.25, 0.5)));
-    QVERIFY(near(s.panel->cast[1].pos, QPointF(0.48, 0.63)));
-    QCOMPARE(s.panel->cast[1].scale, 0.54);
-    QCOMPARE(s.panel->selected, 1);
+    QCOMPARE(s.panel->active(), 2);
+    QCOMPARE(s.panel->stage().cast().size(), 2);
+    QCOMPARE(s.panel->stage().cast()[0].look, s.panel->gallery().book()[0].look);
+    QCOMPARE(s.panel->stage().cast()[1].look, s.current);
+    QVERIFY(near(s.panel->stage().cast()[0].pos, QPointF(0.25, 0.5)));
+    QVERIFY(near(s.panel->stage().cast()[1].pos, QPointF(0.48, 0.63)));
+    QCOMPARE(s.panel->stage().cast()[1].scale, 0.54);
+    QCOMPARE(s.panel->stage().selected(), 1);
     QCOMPARE(s.surface()->items.size(), 2);
     QCOMPARE(s.surface()->findChildren<PortraitFigure*>().size(), 2);
     QVERIFY(s.labels().contains(u"角色 2 · 大小"_s));
     // The next places follow the table, repeating after six.
     for (int i = 0; i < 5; ++i)
-        s.panel->_add_cast(Look());
-    QVERIFY(near(s.panel->cast[5].pos, QPointF(0.71, 0.63)));
-    QVERIFY(near(s.panel->cast[6].pos, QPointF(0.25, 0.5)));
+        s.panel->stage().add_cast(Look());
+    QVERIFY(near(s.panel->stage().cast()[5].pos, QPointF(0.71, 0.63)));
+    QVERIFY(near(s.panel->stage().cast()[6].pos, QPointF(0.25, 0.5)));
 }
 
 void TestPhotoStage::backdrop_button_shows_the_backdrop()
@@ -95,34 +95,34 @@ void TestPhotoStage::backdrop_button_shows_the_backdrop()
     QVERIFY(!find_button(s.panel.get(), u"画纸"_s)->isEnabled());
     QCOMPARE(s.surface()->fill, QColor(0xf3ebd8));
     QVERIFY(press(s.panel.get(), u"晚霞"_s));
-    QCOMPARE(s.panel->backdrop, u"晚霞"_s);
+    QCOMPARE(s.panel->stage().backdrop(), u"晚霞"_s);
     QVERIFY(!find_button(s.panel.get(), u"晚霞"_s)->isEnabled());
     QVERIFY(find_button(s.panel.get(), u"画纸"_s)->isEnabled());
     QCOMPARE(s.surface()->fill, QColor(0xeebbc7));
-    QCOMPARE(s.panel->cast.size(), 2);
+    QCOMPARE(s.panel->stage().cast().size(), 2);
 }
 
 void TestPhotoStage::press_move_release_moves_and_selects()
 {
     Stage s;
-    QCOMPARE(s.panel->selected, 1);
+    QCOMPARE(s.panel->stage().selected(), 1);
     FigureSurface* surface = s.surface();
-    const QPointF before = s.panel->cast[0].pos;
+    const QPointF before = s.panel->stage().cast()[0].pos;
     const QPointF centre = surface->item(0)->geometry().center();
     drag(surface, {centre, centre + QPointF(-20, 8)}, false);
-    const QPointF moved = s.panel->cast[0].pos - before;
+    const QPointF moved = s.panel->stage().cast()[0].pos - before;
     QVERIFY(qAbs(moved.x() - -20.0 / surface->width()) < 1e-9);
     QVERIFY(qAbs(moved.y() - 8.0 / surface->height()) < 1e-9);
-    QCOMPARE(s.panel->selected, 0);
+    QCOMPARE(s.panel->stage().selected(), 0);
     // The page follows the new selection once the event is over.
     s.settle();
     QVERIFY(s.labels().contains(u"角色 1 · 大小"_s));
-    QCOMPARE(s.panel->cast[0].pos - before, moved);
+    QCOMPARE(s.panel->stage().cast()[0].pos - before, moved);
 
     // A press and a release alone select too.
     const QPointF other = s.surface()->item(1)->geometry().center();
     drag(s.surface(), {other}, false);
-    QCOMPARE(s.panel->selected, 1);
+    QCOMPARE(s.panel->stage().selected(), 1);
 }
 
 void TestPhotoStage::sticker_is_a_picture_that_drags()
@@ -130,11 +130,11 @@ void TestPhotoStage::sticker_is_a_picture_that_drags()
     Stage s;
     QVERIFY(press(s.panel.get(), u"贴星星"_s));
     s.settle();
-    QCOMPARE(s.panel->cast.size(), 3);
-    QCOMPARE(s.panel->cast[2].sticker, u"star"_s);
-    QVERIFY(near(s.panel->cast[2].pos, QPointF(0.68, 0.26)));
-    QCOMPARE(s.panel->cast[2].scale, 0.25);
-    QCOMPARE(s.panel->selected, 2);
+    QCOMPARE(s.panel->stage().cast().size(), 3);
+    QCOMPARE(s.panel->stage().cast()[2].sticker, u"star"_s);
+    QVERIFY(near(s.panel->stage().cast()[2].pos, QPointF(0.68, 0.26)));
+    QCOMPARE(s.panel->stage().cast()[2].scale, 0.25);
+    QCOMPARE(s.panel->stage().selected(), 2);
     QVERIFY(s.labels().contains(u"贴纸 星星 · 大小"_s));
     auto* sticker = qobject_cast<StickerFigure*>(s.surface()->item(2));
     QVERIFY(sticker);
@@ -146,8 +146,8 @@ void TestPhotoStage::sticker_is_a_picture_that_drags()
 
     const QPointF centre = sticker->geometry().center();
     drag(s.surface(), {centre, centre + QPointF(30, 30)}, true);
-    QVERIFY(s.panel->cast[2].pos.x() > 0.68 && s.panel->cast[2].pos.y() > 0.26);
-    QCOMPARE(s.panel->cast.size(), 3);
+    QVERIFY(s.panel->stage().cast()[2].pos.x() > 0.68 && s.panel->stage().cast()[2].pos.y() > 0.26);
+    QCOMPARE(s.panel->stage().cast().size(), 3);
 }
 
 void TestPhotoStage::slider_sets_the_scale()
@@ -162,7 +162,7 @@ void TestPhotoStage::slider_sets_the_scale()
     QCOMPARE(size->value(), 25);
     const int before = s.surface()->item(2)->width();
     size->setValue(40);
-    QCOMPARE(s.panel->cast[2].scale, 0.4);
+    QCOMPARE(s.panel->stage().cast()[2].scale, 0.4);
     QVERIFY(s.surface()->item(2)->width() > before);
     // Re-placed, not rebuilt: the same slider is still there.
     QCOMPARE(s.slider(), size);
@@ -189,7 +189,7 @@ void TestPhotoStage::export_repeats_the_stage_at_900_wide()
 
     const QColor backdrop(0xf3ebd8);
     // The star's centre, at the sticker's normalised place on the picture.
-    const QPointF star = s.panel->cast[2].pos;
+    const QPointF star = s.panel->stage().cast()[2].pos;
     const QColor centre = photo.pixelColor(int(star.x() * photo.width()), int(star.y() * photo.height()));
     QVERIFY2(centre.red() > 200 && centre.green() > 140 && centre.blue() < 140, qPrintable(centre.name()));
     // Each figure paints its own pixels over the backdrop.
@@ -249,7 +249,7 @@ void TestPhotoStage::export_finishes_on_another_page()
     Stage s;
     QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
     QVERIFY(press(s.panel.get(), u"合成棋盘"_s));
-    QCOMPARE(s.panel->active, 3);
+    QCOMPARE(s.panel->active(), 3);
     QTRY_COMPARE_WITH_TIMEOUT(s.panel->exports_running(), 0, 30000);
     QCOMPARE(s.photos().size(), 1);
     QVERIFY(s.status().startsWith(u"合影已保存："_s));
@@ -262,17 +262,17 @@ void TestPhotoStage::removing_items()
     QVERIFY(press(s.panel.get(), u"贴星星"_s));
     s.settle();
     QVERIFY(press(s.panel.get(), u"移除选中"_s));
-    QCOMPARE(s.panel->cast.size(), 2);
-    QVERIFY(!s.panel->cast[0].is_sticker() && !s.panel->cast[1].is_sticker());
-    QCOMPARE(s.panel->selected, 1);
+    QCOMPARE(s.panel->stage().cast().size(), 2);
+    QVERIFY(!s.panel->stage().cast()[0].is_sticker() && !s.panel->stage().cast()[1].is_sticker());
+    QCOMPARE(s.panel->stage().selected(), 1);
     QCOMPARE(s.surface()->items.size(), 2);
 
     QVERIFY(press(s.panel.get(), u"移除选中"_s));
-    QCOMPARE(s.panel->selected, 0);
+    QCOMPARE(s.panel->stage().selected(), 0);
     QVERIFY(press(s.panel.get(), u"移除选中"_s));
     s.settle();
-    QVERIFY(s.panel->cast.isEmpty());
-    QCOMPARE(s.panel->selected, -1);
+    QVERIFY(s.panel->stage().cast().isEmpty());
+    QCOMPARE(s.panel->stage().selected(), -1);
     QVERIFY(!s.slider());
     QVERIFY(!s.labels().join(u' ').contains(u"大小"_s));
     QVERIFY(!find_button(s.panel.get(), u"导出合影 PNG"_s)->isEnabled());

@@ -1,6 +1,7 @@
-#include "activities/activities.h"
+#include "activities/board_page.h"
 
-#include "activities/figure_surface.h"
+#include "activities/merge_board.h"
+#include "activities/page_kit.h"
 #include "activities/panel_widgets.h"
 
 #include <QGridLayout>
@@ -17,18 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int PERFORMER_TOP = 8;
-const QString MERGED = u"合成 "_s;
-
-// Level 1 and up: the token's picture key, and its name, which is that of
-// the gift with the same picture. Level 5 and above share the last.
-const QList<Named> TOKENS = {
-    {u"star"_s, u"星星"_s}, {u"ribbon"_s, u"蝴蝶结"_s}, {u"flower"_s, u"花朵"_s},
-    {u"heart"_s, u"爱心"_s}, {u"hat"_s, u"礼帽"_s}};
-
-const Named& token_of(int level)
-{
-    return TOKENS[std::min<qsizetype>(level, TOKENS.size()) - 1];
-}
+const QString& MERGED = MergeBoard::MERGED;
 
 // One cell of the board: a rounded tile with its token's picture and level,
 // looking the same whether it can be pressed or not.
@@ -40,7 +30,7 @@ public:
         setToolTip(level == 0 ? u"阻挡格"_s : QString::number(level) + u" 级"_s);
         // The text shows only the level; the token is in the picture.
         setAccessibleName(level == 0 ? u"阻挡格"_s
-                                     : token_of(level).text + u" "_s + QString::number(level) + u" 级"_s);
+                                     : MergeBoard::token_name(level) + u" "_s + QString::number(level) + u" 级"_s);
         setMinimumSize(55, 47);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         setEnabled(level != 0);
@@ -128,67 +118,38 @@ private:
 
 } // namespace
 
-const std::array<int, 25> ActivitiesPanel::START = {
-    0, 1, 1, 2, 1, //
-    1, 1, 2, 1, 1, //
-    2, 1, 1, 3, 1, //
-    1, 2, 1, 1, 2, //
-    1, 1, 2, 1, 1,
-};
+BoardPage::BoardPage(PageKit& kit, MergeBoard& board) : QObject(&kit), kit_(kit), board_(board) {}
 
-QString ActivitiesPanel::token(int level)
+void BoardPage::merge(int index)
 {
-    return level <= 0 ? QString() : token_of(level).key;
-}
-
-void ActivitiesPanel::_merge(int index)
-{
-    if (index < 0 || index >= board.size())
-        return;
-    const int level = board[index];
-    if (level == 0)
-        return;
-    const int row = index / 5, column = index % 5;
-    QList<int> members;
-    for (int dr = -1; dr <= 1; ++dr)
-        for (int dc = -1; dc <= 1; ++dc) {
-            const int r = row + dr, c = column + dc;
-            if ((dr == 0 && dc == 0) || r < 0 || r > 4 || c < 0 || c > 4)
-                continue;
-            if (board[r * 5 + c] == level)
-                members.append(r * 5 + c);
-        }
-    if (members.isEmpty()) {
-        _say(u"附近没有同级棋子。"_s);
-        return;
-    }
-    for (int m : members)
-        board[m] = random() < 0.75 ? 1 : 2;
-    board[index] = level + 1;
-    const qint64 points = qint64(members.size() + 1) * level * 10;
-    score += points;
-    message = MERGED + QString::number(level + 1) + u" 级！＋"_s + QString::number(points) + u" 分"_s;
-    if (score > best) {
-        best = score;
+    const QString said = board_.merge(index, [this](bool ok) {
         // A new best that cannot be saved stays in memory and goes to the
         // file with the next save that works.
-        if (!_save_data())
-            message += u"（最高分未保存）"_s;
+        if (ok || !kit_.message.startsWith(MERGED))
+            return;
+        kit_.say(kit_.message + u"（最高分未保存）"_s);
+        if (feedback_)
+            feedback_->setText(kit_.message);
+    });
+    if (said.startsWith(MERGED)) {
+        kit_.message = said;
+        kit_.open(3);
+    } else if (!said.isEmpty()) {
+        kit_.say(said);
     }
-    _page(3);
 }
 
-void ActivitiesPanel::_board_ui()
+void BoardPage::build()
 {
     auto* strip = new BoardStrip;
     strip->setObjectName(u"BoardStrip"_s);
     strip->setMinimumHeight(145);
-    strip->performer = _portrait(get_look());
+    strip->performer = kit_.portrait(kit_.get_look());
     strip->performer->setObjectName(u"BoardPerformer"_s);
     strip->performer->setParent(strip);
     strip->performer->setGeometry(12, PERFORMER_TOP, 155, 128);
     strip->performer->show();
-    auto* feedback = new QLabel(message.startsWith(MERGED) ? message : u"点一颗棋子，附近的同级伙伴会聚过来！"_s,
+    auto* feedback = new QLabel(kit_.message.startsWith(MERGED) ? kit_.message : u"点一颗棋子，附近的同级伙伴会聚过来！"_s,
                                 strip);
     feedback->setObjectName(u"BoardFeedback"_s);
     feedback->setWordWrap(true);
@@ -196,15 +157,16 @@ void ActivitiesPanel::_board_ui()
     feedback->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont big = feedback->font();
     big.setPixelSize(18);
-    big.setBold(message.startsWith(MERGED));
+    big.setBold(kit_.message.startsWith(MERGED));
     feedback->setFont(big);
     QPalette ink = feedback->palette();
     ink.setColor(QPalette::WindowText, QColor(0x4f5d3f));
     feedback->setPalette(ink);
     strip->feedback = feedback;
-    body_->addWidget(strip);
+    feedback_ = feedback;
+    kit_.body()->addWidget(strip);
 
-    if (message.startsWith(MERGED)) {
+    if (kit_.message.startsWith(MERGED)) {
         auto* bounce = new QSequentialAnimationGroup(strip);
         auto* up = new QPropertyAnimation(strip, "performer_top", bounce);
         up->setDuration(120);
@@ -221,9 +183,9 @@ void ActivitiesPanel::_board_ui()
         bounce->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
-    _label(body_, u"得分 "_s + QString::number(score) + u" · 最高 "_s + QString::number(best))
+    kit_.label(kit_.body(), u"得分 "_s + QString::number(board_.score()) + u" · 最高 "_s + QString::number(board_.best()))
         ->setAlignment(Qt::AlignCenter);
-    _label(body_, u"点选棋子，吸附相邻八格中的同级棋子。"_s)->setAlignment(Qt::AlignCenter);
+    kit_.label(kit_.body(), u"点选棋子，吸附相邻八格中的同级棋子。"_s)->setAlignment(Qt::AlignCenter);
 
     auto* holder = new QWidget;
     auto* centre = new QHBoxLayout(holder);
@@ -233,30 +195,30 @@ void ActivitiesPanel::_board_ui()
     auto* grid = new QGridLayout(grid_host);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
-    for (int i = 0; i < board.size(); ++i) {
-        const int level = board[i];
-        auto* tile = new Tile(level, level ? _icon(token(level)) : QImage());
-        connect(tile, &QPushButton::clicked, this, [this, i] { _merge(i); });
+    const QList<int>& levels = board_.grid();
+    for (int i = 0; i < levels.size(); ++i) {
+        const int level = levels[i];
+        auto* tile = new Tile(level, level ? kit_.icon(MergeBoard::token(level)) : QImage());
+        connect(tile, &QPushButton::clicked, this, [this, i] { merge(i); });
         grid->addWidget(tile, i / 5, i % 5);
     }
     centre->addStretch(1);
     centre->addWidget(grid_host);
     centre->addStretch(1);
-    body_->addWidget(holder);
+    kit_.body()->addWidget(holder);
 
     // Centred under the grid, as the labels above it are.
     auto* below = new QWidget;
     auto* actions = new QHBoxLayout(below);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->addStretch(1);
-    body_->addWidget(below);
-    _button(actions, u"重开棋盘"_s, [this] {
-        board = QList<int>(START.begin(), START.end());
-        score = 0;
-        message = u"新棋盘已就位。"_s;
-        _page(3);
+    kit_.body()->addWidget(below);
+    kit_.button(actions, u"重开棋盘"_s, [this] {
+        board_.restart();
+        kit_.message = u"新棋盘已就位。"_s;
+        kit_.open(3);
     });
     actions->addStretch(1);
 }
 
-#include "board.moc"
+#include "board_page.moc"

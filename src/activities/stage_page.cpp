@@ -1,8 +1,10 @@
-#include "activities/activities.h"
+#include "activities/stage_page.h"
 
 #include "activities/figure_surface.h"
 #include "activities/group_photo.h"
+#include "activities/page_kit.h"
 #include "activities/panel_widgets.h"
+#include "activities/photo_stage.h"
 #include "editor/flow_layout.h"
 #include "recipe/paths.h"
 
@@ -27,33 +29,11 @@ QString sticker_path(const QString& key)
     return asset_path(u"assets/gifts/"_s + key + u".svg"_s);
 }
 
-QColor backdrop_colour(const QString& name)
-{
-    for (const Named& b : ActivitiesPanel::BACKGROUNDS)
-        if (b.key == name)
-            return QColor(b.text);
-    return QColor(ActivitiesPanel::BACKGROUNDS.first().text);
-}
-
-QString sticker_label(const QString& key)
-{
-    for (const Named& s : ActivitiesPanel::STICKERS)
-        if (s.key == key)
-            return s.text;
-    return key;
-}
-
 } // namespace
-
-const QList<Named> ActivitiesPanel::STICKERS = {
-    {u"star"_s, u"星星"_s}, {u"flower"_s, u"花朵"_s}, {u"heart"_s, u"爱心"_s}, {u"ribbon"_s, u"蝴蝶结"_s}};
-
-const QList<Named> ActivitiesPanel::BACKGROUNDS = {
-    {u"画纸"_s, u"#f3ebd8"_s}, {u"草地"_s, u"#c9ddba"_s}, {u"晚霞"_s, u"#eebbc7"_s}};
 
 // What an export paints, taken from the stage when its button is pressed,
 // so the page may change while the picture is being made.
-struct ActivitiesPanel::StageShot {
+struct StagePage::StageShot {
     struct Item {
         Look look;
         QString sticker; // the picture's path, for a sticker
@@ -65,65 +45,47 @@ struct ActivitiesPanel::StageShot {
     QImage image;
 };
 
-void ActivitiesPanel::_add_cast(const Look& look)
-{
-    const int i = int(cast.size());
-    CastItem item;
-    item.look = look;
-    item.pos = QPointF(0.25 + 0.23 * (i % 3), 0.5 + 0.13 * (i % 2));
-    item.scale = 0.54;
-    cast.append(item);
-    selected = i;
-}
+StagePage::StagePage(PageKit& kit, PhotoStage& stage) : QObject(&kit), kit_(kit), stage_(stage) {}
 
-void ActivitiesPanel::_add_sticker(const QString& key)
-{
-    CastItem item;
-    item.sticker = key;
-    item.pos = QPointF(0.68, 0.26);
-    item.scale = 0.25;
-    cast.append(item);
-    selected = int(cast.size()) - 1;
-    _page(2);
-}
-
-QWidget* ActivitiesPanel::_stage_item(const CastItem& item)
+QWidget* StagePage::item_widget(const CastItem& item)
 {
     if (item.is_sticker())
         return new StickerFigure(sticker_path(item.sticker), item.picture);
-    return _portrait(item.look, item.picture);
+    return kit_.portrait(item.look, item.picture);
 }
 
-void ActivitiesPanel::_stage()
+void StagePage::build()
 {
-    FlowLayout* tools = _row();
-    _button(tools, u"加入当前角色"_s, [this] {
-        _add_cast(get_look());
-        _page(2);
+    FlowLayout* tools = kit_.row();
+    kit_.button(tools, u"加入当前角色"_s, [this] {
+        stage_.add_cast(kit_.get_look());
+        kit_.open(2);
     });
-    QPushButton* remove = _button(tools, u"移除选中"_s, [this] {
-        if (selected < 0 || selected >= cast.size())
+    QPushButton* remove = kit_.button(tools, u"移除选中"_s, [this] {
+        if (stage_.selected() < 0)
             return;
-        cast.removeAt(selected);
-        selected = std::min(selected, int(cast.size()) - 1);
-        _page(2);
+        stage_.remove_selected();
+        kit_.open(2);
     });
-    remove->setEnabled(selected >= 0);
-    for (const Named& b : BACKGROUNDS) {
+    remove->setEnabled(stage_.selected() >= 0);
+    for (const Named& b : PhotoStage::BACKGROUNDS) {
         const QString name = b.key;
-        QPushButton* button = _button(tools, name, [this, name] {
-            backdrop = name;
-            _page(2);
+        QPushButton* button = kit_.button(tools, name, [this, name] {
+            stage_.set_backdrop(name);
+            kit_.open(2);
         });
-        button->setEnabled(name != backdrop);
+        button->setEnabled(name != stage_.backdrop());
         static_cast<PanelButton*>(button)->tab = true;
     }
 
-    FlowLayout* stickers = _row();
-    for (const Named& s : STICKERS) {
+    FlowLayout* stickers = kit_.row();
+    for (const Named& s : PhotoStage::STICKERS) {
         const QString key = s.key;
-        QPushButton* button = _button(stickers, u"贴"_s + s.text, [this, key] { _add_sticker(key); });
-        const QImage picture = _icon(key);
+        QPushButton* button = kit_.button(stickers, u"贴"_s + s.text, [this, key] {
+            stage_.add_sticker(key);
+            kit_.open(2);
+        });
+        const QImage picture = kit_.icon(key);
         if (!picture.isNull()) {
             button->setIcon(QIcon(QPixmap::fromImage(picture)));
             QSize size = picture.size();
@@ -132,17 +94,17 @@ void ActivitiesPanel::_stage()
         }
     }
 
-    FigureSurface* surface = _surface(300);
-    surface->fill = backdrop_colour(backdrop);
+    FigureSurface* surface = kit_.surface(300, [this] { arrange(); });
+    surface->fill = PhotoStage::backdrop_colour(stage_.backdrop());
     // The selected item is ringed on screen; the exported picture shows none.
-    surface->draw = [this](QPainter& p, QSize) {
-        const FigureSurface* s = area.data();
-        if (!s || selected < 0 || selected >= s->items.size() || !s->items[selected])
+    surface->draw = [this, surface](QPainter& p, QSize) {
+        const int selected = stage_.selected();
+        if (selected < 0 || selected >= surface->items.size() || !surface->items[selected])
             return;
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(255, 255, 255, 200), 2.5));
         p.setBrush(Qt::NoBrush);
-        QWidget* item = s->items[selected];
+        QWidget* item = surface->items[selected];
         // Around what the item shows, not around its whole transparent box.
         QImage picture;
         if (auto* figure = qobject_cast<PortraitFigure*>(item))
@@ -163,15 +125,35 @@ void ActivitiesPanel::_stage()
         p.setPen(QPen(QColor(0xd27a98), 1.5, Qt::DashLine));
         p.drawRoundedRect(r, 10, 10);
     };
-    for (const CastItem& item : cast)
-        surface->add_item(_stage_item(item));
-    _arrange();
+    for (const CastItem& item : stage_.cast())
+        surface->add_item(item_widget(item));
+    kit_.drag.count = [this] { return int(stage_.cast().size()); };
+    kit_.drag.centre = [this](int i) { return stage_.cast()[i].pos; };
+    kit_.drag.moved = [this](int i, QPointF p) {
+        stage_.move(i, p);
+        arrange();
+    };
+    kit_.drag.released = [this](int i) {
+        if (i == stage_.selected())
+            return;
+        stage_.select(i);
+        // The size controls follow the selection; the rebuild waits until
+        // this event has been handled.
+        QTimer::singleShot(0, this, [this] {
+            if (kit_.active == 2)
+                kit_.open(2);
+        });
+    };
+    arrange();
 
-    if (selected >= 0 && selected < cast.size()) {
-        const CastItem& item = cast[selected];
-        QLabel* caption =
-            _label(body_, item.is_sticker() ? u"贴纸 "_s + sticker_label(item.sticker) + u" · 大小"_s
-                                            : u"角色 "_s + QString::number(selected + 1) + u" · 大小"_s);
+    const int selected = stage_.selected();
+    if (selected >= 0 && selected < stage_.cast().size()) {
+        const CastItem& item = stage_.cast()[selected];
+        QLabel* caption = kit_.label(kit_.body(), item.is_sticker() ? u"贴纸 "_s +
+                                                                          PhotoStage::sticker_label(item.sticker) +
+                                                                          u" · 大小"_s
+                                                                    : u"角色 "_s + QString::number(selected + 1) +
+                                                                          u" · 大小"_s);
         auto* size = new QSlider(Qt::Horizontal);
         size->setAccessibleName(caption->text());
         size->setObjectName(u"StageScale"_s);
@@ -185,26 +167,38 @@ void ActivitiesPanel::_stage()
                             " QSlider::handle:horizontal { background: #fffdf9; border: 1px solid #d27a98;"
                             " width: 16px; margin: -6px 0; border-radius: 8px; }"_s);
         connect(size, &QSlider::valueChanged, this, [this](int v) {
-            if (selected < 0 || selected >= cast.size())
+            if (stage_.selected() < 0)
                 return;
-            cast[selected].scale = v / 100.0;
-            _arrange();
-            if (area)
+            stage_.set_scale(stage_.selected(), v / 100.0);
+            arrange();
+            if (FigureSurface* area = kit_.area())
                 area->update();
         });
-        body_->addWidget(size);
+        kit_.body()->addWidget(size);
     }
 
-    FlowLayout* actions = _row();
-    QPushButton* save = _button(actions, u"导出合影 PNG"_s, [this] { _export_stage(); });
-    save->setEnabled(!cast.isEmpty());
-    if (cast.isEmpty())
-        _label(body_, u"加入当前角色，或从作品册点「入镜」。"_s);
+    FlowLayout* actions = kit_.row();
+    QPushButton* save = kit_.button(actions, u"导出合影 PNG"_s, [this] { export_stage(); });
+    save->setEnabled(!stage_.cast().isEmpty());
+    if (stage_.cast().isEmpty())
+        kit_.label(kit_.body(), u"加入当前角色，或从作品册点「入镜」。"_s);
 }
 
-void ActivitiesPanel::_export_stage()
+void StagePage::arrange()
 {
-    const FigureSurface* surface = area.data();
+    FigureSurface* surface = kit_.area();
+    if (!surface)
+        return;
+    const QList<CastItem>& cast = stage_.cast();
+    for (int i = 0; i < surface->items.size() && i < cast.size(); ++i)
+        if (QWidget* child = surface->items[i])
+            PageKit::place(child, surface->size(), cast[i].pos, cast[i].scale, cast[i].is_sticker());
+}
+
+void StagePage::export_stage()
+{
+    const FigureSurface* surface = kit_.area();
+    const QList<CastItem>& cast = stage_.cast();
     if (!surface || cast.isEmpty())
         return;
     const QSize box(std::max(1, surface->width()), std::max(1, surface->height()));
@@ -213,7 +207,7 @@ void ActivitiesPanel::_export_stage()
     shot->image = QImage(EXPORT_WIDTH, qRound(EXPORT_WIDTH * double(surface->height()) / box.width()),
                          QImage::Format_ARGB32_Premultiplied);
     if (shot->image.isNull()) {
-        _say(u"合影导出失败。"_s);
+        kit_.say(u"合影导出失败。"_s);
         return;
     }
     shot->image.fill(surface->fill);
@@ -233,7 +227,7 @@ void ActivitiesPanel::_export_stage()
         if (!item.sticker.isEmpty() || item.rect.isEmpty())
             continue;
         ++shot->waiting;
-        painter_->render(item.look, item.rect.size(), 1, this, [this, shot, i](const QImage& picture) {
+        kit_.painter()->render(item.look, item.rect.size(), 1, this, [this, shot, i](const QImage& picture) {
             shot->pictures[i] = picture;
             if (--shot->waiting == 0)
                 export_step(shot);
@@ -243,7 +237,7 @@ void ActivitiesPanel::_export_stage()
         QTimer::singleShot(0, this, [this, shot] { export_step(shot); });
 }
 
-void ActivitiesPanel::export_step(const std::shared_ptr<StageShot>& shot)
+void StagePage::export_step(const std::shared_ptr<StageShot>& shot)
 {
     // Every figure's picture is here: lay them and the stickers out in
     // stage order.
@@ -271,8 +265,8 @@ void ActivitiesPanel::export_step(const std::shared_ptr<StageShot>& shot)
     worker->start();
 }
 
-void ActivitiesPanel::finish_export(const QString& path)
+void StagePage::finish_export(const QString& path)
 {
     --exports_running_;
-    _say(path.isEmpty() ? u"合影导出失败。"_s : u"合影已保存："_s + path);
+    kit_.say(path.isEmpty() ? u"合影导出失败。"_s : u"合影已保存："_s + path);
 }

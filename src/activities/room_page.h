@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class Gallery;
+class MeetingRoom;
+class PageKit;
+
+// The meeting room page "伙伴碰面": the partner list, the room with the two
+// figures, the direction, feeling and greeting of the relation, and
+// "打招呼". It draws the room and forwards the drags and presses.
+class RoomPage : public QObject {
+    Q_OBJECT
+public:
+    RoomPage(PageKit& kit, MeetingRoom& room, Gallery& gallery);
+
+    // Fills the kit's body.
+    void build();
+
+private:
+    PageKit& kit_;
+    MeetingRoom& room_;
+    Gallery& gallery_;
+    void arrange();
+    void meet();
+    void save_relation(const QString& kind, const QString& line);
+};

@@ -1,0 +1,340 @@
+// The rules of the activities pages, on their models alone: no widget is
+// made, so the program runs without a display.
+#include "activities/gallery.h"
+#include "activities/meeting_room.h"
+#include "activities/merge_board.h"
+#include "activities/panel_store.h"
+#include "activities/photo_stage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A store in a folder of its own, and what its file holds once written.
+struct Store {
+    QTemporaryDir dir;
+    PanelStore store{dir.filePath(u"activities.json"_s)};
+
+    void wait() const { QTRY_VERIFY_WITH_TIMEOUT(!store.writing(), 20000); }
+    ActivitiesData file() const
+    {
+        wait();
+        QFile f(store.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return read_activities(f.readAll()).value_or(ActivitiesData());
+    }
+    // The temporary file every write goes through cannot be made.
+    void block() const { QVERIFY(QDir(dir.path()).mkpath(u"activities.json.tmp"_s)); }
+    void allow() const { QVERIFY(QDir(dir.filePath(u"activities.json.tmp"_s)).removeRecursively()); }
+};
+
+// Records the answer a write gave.
+struct Answer {
+    int calls = 0;
+    bool ok = false;
+    std::function<void(bool)> take()
+    {
+        return [this](bool written) {
+            ++calls;
+            ok = written;
+        };
+    }
+};
+
+QList<int> grid_of(const char* cells)
+{
+    QList<int> grid;
+    for (const char* c = cells; *c; ++c)
+        if (*c >= '0' && *c <= '9')
+            grid << *c - '0';
+    return grid;
+}
+
+} // namespace
+
+class TestPageModels : public QObject {
+    Q_OBJECT
+private slots:
+    void merge_rule_data();
+    void merge_rule();
+    void refills_follow_the_random_source();
+    void best_is_stored_and_kept_when_refused();
+    void contact_counts_once_per_approach_data();
+    void contact_counts_once_per_approach();
+    void refused_meeting_is_taken_back();
+    void relations_keep_both_directions();
+    void refused_relation_restores_the_record_before();
+    void gallery_names_and_refusals();
+    void stage_places_and_selection();
+};
+
+void TestPageModels::merge_rule_data()
+{
+    // Grids row by row; every refill draws 0, so it is level 1.
+    QTest::addColumn<QList<int>>("grid");
+    QTest::addColumn<int>("pressed");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<qint64>("score");
+    QTest::addColumn<QString>("message");
+    const QList<int> start(MergeBoard::START.begin(), MergeBoard::START.end());
+    QList<int> first = start;
+    first[1] = 2;
+    QTest::newRow("the first move takes three") << start << 1 << first << qint64(40) << u"合成 2 级！＋40 分"_s;
+    QTest::newRow("all eight neighbours")
+        << grid_of("33333 33333 33333 33333 33333") << 12
+        << grid_of("33333 31113 31413 31113 33333") << qint64(270) << u"合成 4 级！＋270 分"_s;
+    QTest::newRow("a corner has three")
+        << grid_of("22111 22111 11111 11111 11110") << 0
+        << grid_of("31111 11111 11111 11111 11110") << qint64(80) << u"合成 3 级！＋80 分"_s;
+    QTest::newRow("rows do not wrap")
+        << grid_of("11117 71111 11111 11111 11110") << 4
+        << grid_of("11117 71111 11111 11111 11110") << qint64(0) << u"附近没有同级棋子。"_s;
+    QTest::newRow("the blocked cell is no move")
+        << grid_of("00000 00000 00000 00000 00000") << 7
+        << grid_of("00000 00000 00000 00000 00000") << qint64(0) << QString();
+    QTest::newRow("outside the board") << start << 25 << start << qint64(0) << QString();
+    QTest::newRow("levels go on past the last token")
+        << grid_of("99111 11111 11111 11111 11110") << 0
+        << QList<int>{10, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0} << qint64(180)
+        << u"合成 10 级！＋180 分"_s;
+}
+
+void TestPageModels::merge_rule()
+{
+    QFETCH(QList<int>, grid);
+    QFETCH(int, pressed);
+    QFETCH(QList<int>, after);
+    QFETCH(qint64, score);
+    QFETCH(QString, message);
+    Store s;
+    MergeBoard board(s.store);
+    board.random = [] { return 0.0; };
+    board.set_grid(grid);
+    QCOMPARE(board.merge(pressed), message);
+    QCOMPARE(board.grid(), after);
+    QCOMPARE(board.score(), score);
+    QCOMPARE(board.best(), score);
+    // Only a new best goes to the store.
+    s.wait();
+    QCOMPARE(QFile::exists(s.store.path()), score > 0);
+}
+
+void TestPageModels::refills_follow_the_random_source()
+{
+    Store s;
+    MergeBoard board(s.store);
+    QList<double> draws = {0.75, 0.7499, 0.99};
+    board.random = [&] { return draws.takeFirst(); };
+    board.merge(1);
+    QVERIFY(draws.isEmpty());
+    QCOMPARE((QList<int>{board.grid()[2], board.grid()[5], board.grid()[6]}), (QList<int>{2, 1, 2}));
+    board.restart();
+    QCOMPARE(board.grid(), QList<int>(MergeBoard::START.begin(), MergeBoard::START.end()));
+    QCOMPARE(board.score(), 0);
+    QCOMPARE(board.best(), 40);
+}
+
+void TestPageModels::best_is_stored_and_kept_when_refused()
+{
+    Store s;
+    MergeBoard board(s.store);
+    board.random = [] { return 0.0; };
+    Answer answer;
+    board.merge(1, answer.take());
+    QCOMPARE(s.file().best, 40);
+    QCOMPARE(answer.calls, 1);
+    QVERIFY(answer.ok);
+
+    // A lower score than the best writes nothing.
+    board.restart();
+    Answer none;
+    board.merge(1, none.take());
+    s.wait();
+    QCOMPARE(none.calls, 0);
+
+    s.block();
+    board.merge(6, answer.take()); // level 2 with 7 and 11 and 10: a new best
+    s.wait();
+    QCOMPARE(answer.calls, 2);
+    QVERIFY(!answer.ok);
+    const qint64 best = board.best();
+    QVERIFY(best > 40);
+    QCOMPARE(s.file().best, 40);
+    // The next write that works takes it along.
+    s.allow();
+    s.store.write();
+    QCOMPARE(s.file().best, best);
+}
+
+void TestPageModels::contact_counts_once_per_approach_data()
+{
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<bool>("touching");
+    QTest::newRow("just inside") << 0.2399 << true;
+    QTest::newRow("at the contact distance") << MeetingRoom::CONTACT << false;
+    QTest::newRow("far") << 0.48 << false;
+}
+
+void TestPageModels::contact_counts_once_per_approach()
+{
+    QFETCH(double, gap);
+    QFETCH(bool, touching);
+    Store s;
+    MeetingRoom room(s.store);
+    room.choose(u"7"_s);
+    QCOMPARE(room.points(), MeetingRoom::ROOM_START);
+    QCOMPARE(room.meet().contact, MeetingRoom::Contact::Apart);
+    room.set_points({QPointF(0.3, 0.5), QPointF(0.3 + gap, 0.5)});
+    const MeetingRoom::Meeting first = room.meet();
+    QCOMPARE(room.touching(), touching);
+    QCOMPARE(first.contact, touching ? MeetingRoom::Contact::Met : MeetingRoom::Contact::Apart);
+    QCOMPARE(first.count, touching ? 1 : 0);
+    // Staying close counts nothing more; apart and close again counts one.
+    QCOMPARE(room.meet().contact, touching ? MeetingRoom::Contact::Together : MeetingRoom::Contact::Apart);
+    room.place(1, QPointF(0.9, 0.5));
+    QCOMPARE(room.meet().contact, MeetingRoom::Contact::Apart);
+    room.place(1, QPointF(0.3 + gap, 0.5));
+    QCOMPARE(room.meet().count, touching ? 2 : 0);
+    QCOMPARE(whole_count(room.meetings().value(u"7"_s)), touching ? 2 : 0);
+    QCOMPARE(whole_count(s.file().meetings.value(u"7"_s)), touching ? 2 : 0);
+    // Choosing the partner again puts the two back apart.
+    room.choose(u"7"_s);
+    QVERIFY(!room.touching());
+    QCOMPARE(room.points(), MeetingRoom::ROOM_START);
+}
+
+void TestPageModels::refused_meeting_is_taken_back()
+{
+    Store s;
+    MeetingRoom room(s.store);
+    room.choose(u"7"_s);
+    room.greet();
+    QCOMPARE(room.meet().count, 1);
+    s.wait();
+    room.place(1, QPointF(0.9, 0.5));
+    room.meet();
+    room.greet();
+    s.block();
+    Answer answer;
+    // Counted at once, taken back when the store refuses.
+    QCOMPARE(room.meet(answer.take()).count, 2);
+    QCOMPARE(whole_count(room.meetings().value(u"7"_s)), 2);
+    s.wait();
+    QCOMPARE(answer.calls, 1);
+    QVERIFY(!answer.ok);
+    QCOMPARE(whole_count(room.meetings().value(u"7"_s)), 1);
+    QVERIFY(room.touching());
+    QCOMPARE(whole_count(s.file().meetings.value(u"7"_s)), 1);
+}
+
+void TestPageModels::relations_keep_both_directions()
+{
+    Store s;
+    MeetingRoom room(s.store);
+    room.choose(u"7"_s);
+    // Nothing kept: the first feeling with its own line.
+    QCOMPARE(room.tie().kind, u"喜欢"_s);
+    QCOMPARE(MeetingRoom::greeting(room.tie()), u"很高兴见到你！"_s);
+    room.save_relation(u"尴尬"_s, u"  嗨 "_s);
+    room.set_direction(u"in"_s);
+    QCOMPARE(room.tie().kind, u"喜欢"_s);
+    room.save_relation(u"生气"_s, QString());
+    QCOMPARE(MeetingRoom::greeting(room.tie()), u"我还在生气。"_s);
+    QCOMPARE(MeetingRoom::symbol(room.tie().kind), u"!"_s);
+    room.set_direction(u"out"_s);
+    QCOMPARE(room.tie().kind, u"尴尬"_s);
+    QCOMPARE(room.tie().line, u"嗨"_s);
+    QCOMPARE(MeetingRoom::greeting(room.tie()), u"嗨"_s);
+    const QJsonObject stored = s.file().relations.value(u"7"_s).toObject();
+    QCOMPARE(stored.value(u"out"_s).toObject().value(u"line"_s).toString(), u"嗨"_s);
+    QCOMPARE(stored.value(u"in"_s).toObject().value(u"kind"_s).toString(), u"生气"_s);
+    // A kind the app never stores greets like the first feeling.
+    QCOMPARE(MeetingRoom::greeting({u"别的"_s, QString()}), u"很高兴见到你！"_s);
+}
+
+void TestPageModels::refused_relation_restores_the_record_before()
+{
+    Store s;
+    MeetingRoom room(s.store);
+    room.choose(u"7"_s);
+    room.save_relation(u"尴尬"_s, u"嗨"_s);
+    s.wait();
+    const QJsonObject before = room.relations();
+    s.block();
+    Answer answer;
+    room.save_relation(u"生气"_s, u"哼"_s, answer.take());
+    QCOMPARE(room.tie().line, u"哼"_s);
+    s.wait();
+    QVERIFY(!answer.ok);
+    QCOMPARE(room.relations(), before);
+    QCOMPARE(room.tie().line, u"嗨"_s);
+}
+
+void TestPageModels::gallery_names_and_refusals()
+{
+    Store s;
+    Gallery gallery(s.store);
+    quint64 next = 5;
+    gallery.new_id = [&] { return next++ / 2; }; // 2, 2, 3, 3, ...: repeats are drawn again
+    QCOMPARE(gallery.save_look(u"  小葵 "_s, Look()), u"小葵"_s);
+    QCOMPARE(gallery.save_look(QString(), Look()), u"造型 2"_s);
+    QCOMPARE(gallery.save_look(QString(40, u'花'), Look()), QString(32, u'花'));
+    QCOMPARE(gallery.book().size(), 3);
+    QStringList ids;
+    for (const GalleryEntry& e : gallery.book())
+        ids << e.id;
+    QCOMPARE(ids, (QStringList{u"4"_s, u"3"_s, u"2"_s}));
+    QCOMPARE(s.file().book, gallery.book());
+
+    const QList<GalleryEntry> before = gallery.book();
+    s.block();
+    Answer saved, removed;
+    gallery.save_look(u"甲"_s, Look(), saved.take());
+    QCOMPARE(gallery.book().size(), 4);
+    QVERIFY(gallery.remove_look(u"3"_s, removed.take()));
+    QVERIFY(!gallery.entry(u"3"_s));
+    s.wait();
+    QVERIFY(!saved.ok && !removed.ok);
+    // Both taken back, the removed entry at its place again.
+    QCOMPARE(gallery.book(), before);
+    QCOMPARE(s.file().book, before);
+    s.allow();
+    QVERIFY(!gallery.remove_look(u"99"_s));
+    QVERIFY(gallery.remove_look(u"3"_s, removed.take()));
+    QCOMPARE(s.file().book.size(), 2);
+    QVERIFY(removed.ok);
+}
+
+void TestPageModels::stage_places_and_selection()
+{
+    PhotoStage stage;
+    QCOMPARE(stage.selected(), -1);
+    for (int i = 0; i < 7; ++i)
+        stage.add_cast(Look());
+    QCOMPARE(stage.cast()[1].pos, QPointF(0.48, 0.63));
+    QCOMPARE(stage.cast()[6].pos, stage.cast()[0].pos);
+    QCOMPARE(stage.selected(), 6);
+    stage.add_sticker(u"heart"_s);
+    QCOMPARE(stage.selected(), 7);
+    QCOMPARE(stage.cast()[7].scale, 0.25);
+    QCOMPARE(PhotoStage::sticker_label(u"heart"_s), u"爱心"_s);
+    stage.remove_selected();
+    QCOMPARE(stage.selected(), 6);
+    stage.select(2);
+    stage.remove_selected();
+    QCOMPARE(stage.selected(), 2);
+    QCOMPARE(stage.cast().size(), 6);
+    stage.select(40);
+    QCOMPARE(stage.selected(), -1);
+    QCOMPARE(PhotoStage::backdrop_colour(u"草地"_s), QColor(0xc9ddba));
+    QCOMPARE(PhotoStage::backdrop_colour(u"别的"_s), QColor(0xf3ebd8));
+}
+
+QTEST_GUILESS_MAIN(TestPageModels)
+#include "test_page_models.moc"
