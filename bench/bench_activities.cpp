@@ -2,25 +2,35 @@
 // first time and rebuilding it again, as ratios to one 400 x 330 portrait
 // render of a heavy look by a new renderer, measured in the same run; then a
 // drag step on a stage of eight heavy characters and three stickers, and one
-// export of that stage.
-// Argument, optional: RUNS.
+// export of that stage. First, a gallery of 2000 light entries: the time
+// the interface thread is held by a save, a removal and going back to the
+// gallery, against the same work done the way a page of every row and a
+// store written in place of the interface would do it, in the same run.
+// Arguments, optional: RUNS, then "large" for the large gallery alone.
 #include "activities/activities.h"
 #include "activities/activities_store.h"
 #include "activities/figure_surface.h"
 #include "activities/gallery.h"
+#include "activities/panel_widgets.h"
 #include "activities/photo_stage.h"
 #include "bench_fixtures.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
 #include "render/portrait_renderer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QAbstractButton>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -28,11 +38,145 @@ namespace {
 void press(QWidget& panel, const QString& text)
 {
     for (QAbstractButton* b : panel.findChildren<QAbstractButton*>())
-        if (b->text() == text && b->isVisibleTo(&panel)) {
+        // Skipping the buttons of a page replaced and on its way out.
+        if (b->text() == text && !(b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
             b->click();
             return;
         }
     std::fprintf(stderr, "no button %s\n", qPrintable(text));
+}
+
+double heap_mb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
+// Runs the event loop until the panel's writes and thumbnails are in;
+// returns the longest single turn, in ms: the longest the window was held.
+double drain(const ActivitiesPanel& panel)
+{
+    double worst = 0;
+    do {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        worst = std::max(worst, turn.nsecsElapsed() / 1e6);
+    } while (panel.writing() || panel.thumbnails_pending() > 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return worst;
+}
+
+// The reference: every row of the gallery built as widgets, as a page of
+// all its rows does, and the store written on the interface thread.
+double every_row_and_store(const ActivitiesData& data)
+{
+    return best_ms(1, [&] {
+        safe_store(data_path(QStringLiteral("activities.json")), activities_json(data));
+        QScrollArea scroll;
+        scroll.resize(1200, 760);
+        auto* content = new QWidget;
+        auto* body = new QVBoxLayout(content);
+        body->setSpacing(10);
+        for (const GalleryEntry& entry : data.book) {
+            auto* card = new Card;
+            card->setMaximumWidth(760);
+            auto* row = new QHBoxLayout(card);
+            row->setContentsMargins(10, 6, 10, 6);
+            auto* thumb = new QLabel;
+            thumb->setFixedSize(66, 55);
+            row->addWidget(thumb);
+            auto* title = new QLabel(entry.name);
+            title->setWordWrap(true);
+            row->addWidget(title);
+            for (const char* text : {"编辑", "碰面", "入镜", "移除"})
+                row->addWidget(new PanelButton(QString::fromUtf8(text)));
+            row->addStretch(1);
+            body->addWidget(card);
+        }
+        scroll.setWidget(content);
+        scroll.setWidgetResizable(true);
+        scroll.show();
+        QCoreApplication::processEvents();
+        scroll.grab();
+    });
+}
+
+// Save, remove and back to the gallery with 2000 light entries.
+void large_gallery(int runs)
+{
+    ActivitiesData data;
+    for (int i = 0; i < 2000; ++i) {
+        Look look;
+        look.insert(QStringLiteral("hue"), (i * 37) % 360);
+        data.book.append({QString::number(i + 1), QStringLiteral("角色 %1").arg(i + 1), look});
+    }
+    const QString path = data_path(QStringLiteral("activities.json"));
+    safe_store(path, activities_json(data));
+    const double file_mb = QFileInfo(path).size() / 1048576.0;
+
+    // The same work held on the interface thread: a page of 2001 rows with
+    // the store written first, and one of 2000.
+    double reference = 1e300;
+    for (int run = 0; run < std::min(runs, 3); ++run)
+        reference = std::min(reference, every_row_and_store(data));
+
+    struct Figures {
+        double press = 0, turn = 0;
+    };
+    Figures first[3], warm[3] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
+    double opened = 0, heap_before = heap_mb(), heap_open = 0;
+    for (int run = 0; run < runs; ++run) {
+        safe_store(path, activities_json(data));
+        ActivitiesPanel panel;
+        panel.resize(1200, 760);
+        const double open = best_ms(1, [&] {
+            panel.setup([] { return Look(); }, [](const Look&) { return true; });
+            panel.show();
+        });
+        drain(panel);
+        if (run == 0) {
+            opened = open;
+            heap_open = heap_mb() - heap_before;
+        }
+        const char* tabs[] = {nullptr, nullptr, "作品册"};
+        for (int step = 0; step < 3; ++step) {
+            if (step == 2) {
+                press(panel, QStringLiteral("合成棋盘"));
+                drain(panel);
+            }
+            Figures f;
+            f.press = best_ms(1, [&] {
+                if (step == 0)
+                    press(panel, QStringLiteral("保存当前造型"));
+                else if (step == 1)
+                    press(panel, QStringLiteral("移除"));
+                else
+                    press(panel, QString::fromUtf8(tabs[step]));
+                QCoreApplication::processEvents();
+            });
+            f.turn = drain(panel);
+            if (run == 0) {
+                first[step] = f;
+            } else {
+                warm[step].press = std::min(warm[step].press, f.press);
+                warm[step].turn = std::min(warm[step].turn, f.turn);
+            }
+        }
+    }
+
+    std::printf("gallery of 2000 light entries (store %.2f MiB; heap after opening +%.1f MiB)\n", file_mb,
+                heap_open);
+    std::printf("%-48s %9.2f\n", "reference: every row built + store written (ms)", reference);
+    std::printf("%-48s %9.2f %8.3f\n", "open and show (ms, ratio to reference)", opened, opened / reference);
+    std::printf("%-30s %18s %18s %8s\n", "interface thread held (ms)", "first: press/turn", "warm: press/turn",
+                "ratio");
+    const char* names[] = {"save one more", "remove one", "back to the gallery"};
+    for (int step = 0; step < 3; ++step) {
+        const double held = std::max(warm[step].press, warm[step].turn);
+        std::printf("%-30s %8.2f /%8.2f %8.2f /%8.2f %8.3f\n", names[step], first[step].press, first[step].turn,
+                    warm[step].press, warm[step].turn, held / reference);
+    }
 }
 
 } // namespace
@@ -47,6 +191,9 @@ int main(int argc, char** argv)
     // Runs after the first export are the warm ones.
     QTemporaryDir dir;
     set_data_dir(dir.path());
+    large_gallery(runs);
+    if (argc > 2 && QByteArray(argv[2]) == "large")
+        return 0;
 
     // Baseline: what one new portrait costs, artwork loading included.
     const Look heavy = heavy_look();
@@ -191,7 +338,7 @@ int main(int argc, char** argv)
     auto report = [&](const char* what, double ms) { std::printf("%-44s %9.2f %8.2f\n", what, ms, ms / portrait); };
     report("one 400x330 heavy portrait (new renderer)", portrait);
     report("gallery of 100 heavy entries, first open", first);
-    report("  ... until every thumbnail is drawn", filled);
+    report("  ... until the thumbnails in view are drawn", filled);
     report("  longest turn of the event loop meanwhile", thumbnail_turn);
     report("gallery of 100, rebuilt again", again);
     report("gallery of 100, one full paint", shown);

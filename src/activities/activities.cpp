@@ -61,7 +61,7 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     content->setAutoFillBackground(false);
     outer->addWidget(scroll_);
 
-    kit_ = new PageKit(this, body_, painter_);
+    kit_ = new PageKit(this, scroll_, body_, painter_);
     kit_->open = [this](int index) { open_page(index); };
     gallery_page_ = new GalleryPage(*kit_, *gallery_, *room_, *stage_);
     room_page_ = new RoomPage(*kit_, *room_, *gallery_);

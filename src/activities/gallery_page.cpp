@@ -2,25 +2,17 @@
 
 #include "activities/figure_surface.h"
 #include "activities/gallery.h"
+#include "activities/gallery_list.h"
 #include "activities/meeting_room.h"
 #include "activities/page_kit.h"
-#include "activities/panel_widgets.h"
 #include "activities/photo_stage.h"
 #include "editor/flow_layout.h"
 #include "recipe/text_limit.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QSize THUMBNAIL(66, 55);
-
-} // namespace
 
 GalleryPage::GalleryPage(PageKit& kit, Gallery& gallery, MeetingRoom& room, PhotoStage& stage)
     : QObject(&kit), kit_(kit), gallery_(gallery), room_(room), stage_(stage)
@@ -29,7 +21,6 @@ GalleryPage::GalleryPage(PageKit& kit, Gallery& gallery, MeetingRoom& room, Phot
 
 void GalleryPage::build()
 {
-    thumbnail_labels_.clear();
     FlowLayout* top = kit_.row();
     auto* name = new QLineEdit(refused_name_);
     refused_name_.clear();
@@ -47,52 +38,34 @@ void GalleryPage::build()
     if (book.isEmpty())
         kit_.label(kit_.body(), u"保存造型后，可以在这里重新编辑、邀请伙伴或加入合影。"_s);
 
-    QPalette thumb_palette = kit_.host()->palette();
-    thumb_palette.setColor(QPalette::Window, QColor(0xf7ece6));
-    for (const GalleryEntry& entry : book) {
-        auto* card = new Card;
-        card->setObjectName(u"entry"_s);
-        auto* flow = new QHBoxLayout(card);
-        flow->setSpacing(8);
-        flow->setContentsMargins(10, 6, 10, 6);
-        auto* thumb = new QLabel;
-        thumb->setObjectName(u"thumbnail"_s);
-        thumb->setAutoFillBackground(true);
-        thumb->setPalette(thumb_palette);
-        thumb->setFixedSize(THUMBNAIL);
-        if (thumbnails_.contains(entry.id)) {
-            thumb->setPixmap(thumbnails_.value(entry.id));
-        } else {
-            thumbnail_labels_.insert(entry.id, thumb);
-            ask_thumbnail(entry);
-        }
-        thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
-        flow->addWidget(thumb);
-        QLabel* title = kit_.label(flow, entry.name);
-        title->setObjectName(u"entry_name"_s);
-        QFont bold = title->font();
-        bold.setPixelSize(17);
-        bold.setBold(true);
-        title->setFont(bold);
-        title->setMinimumWidth(110);
-        title->setMaximumWidth(260);
-        const QString id = entry.id;
-        kit_.button(flow, u"编辑"_s, [this, id] { edit(id); });
-        kit_.button(flow, u"碰面"_s, [this, id] {
+    auto* list = new GalleryList(kit_.scroll(), book);
+    list->thumbnail = [this](const GalleryEntry& entry) {
+        const auto kept = thumbnails_.constFind(entry.id);
+        if (kept != thumbnails_.constEnd())
+            return *kept;
+        ask_thumbnail(entry);
+        return QPixmap();
+    };
+    list->pressed = [this](const QString& id, GalleryList::Action action) {
+        switch (action) {
+        case GalleryList::Edit: edit(id); break;
+        case GalleryList::Meet:
             room_.choose(id);
             kit_.message.clear();
             kit_.open(1);
-        });
-        kit_.button(flow, u"入镜"_s, [this, id] {
+            break;
+        case GalleryList::Join:
             if (const GalleryEntry* e = gallery_.entry(id))
                 stage_.add_cast(e->look);
             kit_.message.clear();
             kit_.open(2);
-        });
-        kit_.button(flow, u"移除"_s, [this, id] { remove_look(id); });
-        flow->addStretch(1);
-        kit_.body()->addWidget(card);
-    }
+            break;
+        case GalleryList::Remove: remove_look(id); break;
+        }
+    };
+    kit_.body()->addWidget(list);
+    list->place_rows();
+    list_ = list;
 }
 
 void GalleryPage::edit(const QString& id)
@@ -114,13 +87,13 @@ void GalleryPage::ask_thumbnail(const GalleryEntry& entry)
         return;
     thumbnails_asked_.insert(entry.id);
     const QString id = entry.id;
-    kit_.painter()->render(entry.look, THUMBNAIL, kit_.host()->devicePixelRatioF(), this,
+    kit_.painter()->render(entry.look, GalleryList::THUMBNAIL, kit_.host()->devicePixelRatioF(), this,
                            [this, id](const QImage& image) {
                                thumbnails_asked_.remove(id);
                                const QPixmap pixmap = QPixmap::fromImage(image);
                                thumbnails_.insert(id, pixmap);
-                               if (QLabel* label = thumbnail_labels_.take(id))
-                                   label->setPixmap(pixmap);
+                               if (list_)
+                                   list_->show_thumbnail(id, pixmap);
                            });
 }
 

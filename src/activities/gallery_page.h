@@ -1,5 +1,7 @@
 #pragma once
 
+#include "activities/gallery_list.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
@@ -11,12 +13,12 @@ class Gallery;
 class MeetingRoom;
 class PageKit;
 class PhotoStage;
-class QLabel;
 struct GalleryEntry;
 
-// The gallery page "作品册": the name field, "保存当前造型" and one row per
-// entry with "编辑", "碰面", "入镜" and "移除". It draws the gallery and
-// forwards the presses; meeting and joining the stage go to those pages.
+// The gallery page "作品册": the name field, "保存当前造型" and the list of
+// entries (`GalleryList`, rows built only for the part in view) with "编辑",
+// "碰面", "入镜" and "移除". It draws the gallery and forwards the presses;
+// meeting and joining the stage go to those pages.
 class GalleryPage : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +41,7 @@ private:
     // follow into the labels of the page shown.
     QHash<QString, QPixmap> thumbnails_;
     QSet<QString> thumbnails_asked_;
-    QHash<QString, QPointer<QLabel>> thumbnail_labels_;
+    QPointer<GalleryList> list_;
     // What was typed into a save the store refused, for the field again.
     QString refused_name_;
     void ask_thumbnail(const GalleryEntry& entry);

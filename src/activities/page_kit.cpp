@@ -12,8 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
-PageKit::PageKit(QWidget* host, QVBoxLayout* body, FigurePainter* painter)
-    : QObject(host), host_(host), body_(body), painter_(painter)
+PageKit::PageKit(QWidget* host, QScrollArea* scroll, QVBoxLayout* body, FigurePainter* painter)
+    : QObject(host), host_(host), scroll_(scroll), body_(body), painter_(painter)
 {
 }
 

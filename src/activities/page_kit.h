@@ -17,6 +17,7 @@ class FlowLayout;
 class QLabel;
 class QLayout;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // What every page of the activities panel builds with: the page's body,
@@ -25,10 +26,12 @@ class QVBoxLayout;
 class PageKit : public QObject {
     Q_OBJECT
 public:
-    PageKit(QWidget* host, QVBoxLayout* body, FigurePainter* painter);
+    PageKit(QWidget* host, QScrollArea* scroll, QVBoxLayout* body, FigurePainter* painter);
 
     QWidget* host() const { return host_; }
     QVBoxLayout* body() const { return body_; }
+    // The scroll area the body scrolls in.
+    QScrollArea* scroll() const { return scroll_; }
     FigurePainter* painter() const { return painter_; }
 
     QPushButton* button(QLayout* parent, const QString& title, std::function<void()> action);
@@ -73,6 +76,7 @@ public:
 
 private:
     QWidget* host_;
+    QScrollArea* scroll_;
     QVBoxLayout* body_;
     FigurePainter* painter_;
     QPointer<FigureSurface> area_;

@@ -8,6 +8,40 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// A store of `count` light entries, "角色 1" newest, with ids "1", "2", ...
+void write_gallery(const QString& path, int count)
+{
+    ActivitiesData data;
+    for (int i = 0; i < count; ++i)
+        data.book.append({QString::number(i + 1), u"角色 "_s + QString::number(i + 1), Look{{u"hue"_s, i}}});
+    write_all(path, activities_json(data));
+}
+
+// The rows showing an entry, by the entry's name, and the widgets made for
+// rows at all.
+QStringList shown_names(QWidget* panel)
+{
+    QStringList names;
+    for (QLabel* l : panel->findChildren<QLabel*>(u"entry_name"_s))
+        if (l->isVisibleTo(panel))
+            names << l->text();
+    return names;
+}
+
+// Whether the widget lies wholly within the scroll area's view.
+bool in_view(QWidget* panel, QWidget* widget)
+{
+    QWidget* view = panel->findChild<QScrollArea*>()->viewport();
+    const QRect r(widget->mapTo(view, QPoint(0, 0)), widget->size());
+    return view->rect().contains(r);
+}
+
+} // namespace
 
 class TestGallery : public QObject {
     Q_OBJECT
@@ -35,6 +69,8 @@ private slots:
     void the_window_names_every_control_of_the_view();
     void pages_keep_to_a_centred_column_data();
     void pages_keep_to_a_centred_column();
+    void a_large_gallery_builds_the_rows_in_view();
+    void tab_walks_every_entry_into_view();
 };
 
 void TestGallery::two_saves_keep_the_first_look()
@@ -462,6 +498,84 @@ void TestGallery::pages_keep_to_a_centred_column()
         QVERIFY(row);
         QVERIFY2(row->width() > std::min(width, PAGE_WIDTH) - 30, qPrintable(QString::number(row->width())));
     }
+}
+
+void TestGallery::a_large_gallery_builds_the_rows_in_view()
+{
+    PanelFixture f;
+    write_gallery(f.store(), 2000);
+    f.show();
+    QCOMPARE(f.panel->gallery().book().size(), 2000);
+    const QStringList first = shown_names(f.panel.get());
+    QVERIFY2(first.size() >= 8 && first.size() < 40, qPrintable(QString::number(first.size())));
+    QCOMPARE(first.first(), u"角色 1"_s);
+    const qsizetype made = f.panel->findChildren<QWidget*>(u"entry"_s).size();
+
+    // Scrolled to the end, the same rows show the last entries.
+    QScrollBar* bar = f.panel->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    f.settle();
+    const QStringList last = shown_names(f.panel.get());
+    QCOMPARE(last.last(), u"角色 2000"_s);
+    QVERIFY(!last.contains(u"角色 1"_s));
+    QCOMPARE(f.panel->findChildren<QWidget*>(u"entry"_s).size(), made);
+    // Thumbnails are asked for the rows shown, not for the whole gallery.
+    QVERIFY2(f.panel->thumbnails_pending() <= 2 * made, qPrintable(QString::number(f.panel->thumbnails_pending())));
+
+    // A row's button acts on the entry it shows now.
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* b : f.panel->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(f.panel.get()) && b->accessibleName() == u"移除 角色 2000"_s)
+            remove = b;
+    QVERIFY(remove);
+    QVERIFY(in_view(f.panel.get(), remove));
+    remove->click();
+    f.settle();
+    QCOMPARE(f.panel->gallery().book().size(), 1999);
+    QVERIFY(!f.panel->gallery().entry(u"2000"_s));
+    QCOMPARE(read_activities(read_all(f.store()))->book.size(), 1999);
+}
+
+void TestGallery::tab_walks_every_entry_into_view()
+{
+    PanelFixture f;
+    write_gallery(f.store(), 60);
+    f.show();
+    f.panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+    QAbstractButton* save = find_button(f.panel.get(), u"保存当前造型"_s);
+    save->setFocus(Qt::TabFocusReason);
+    auto focused = [] { return QApplication::focusWidget(); };
+    const QStringList actions = {u"编辑"_s, u"碰面"_s, u"入镜"_s, u"移除"_s};
+    // Forward through every button of every entry, each in view when reached.
+    for (int entry = 1; entry <= 60; ++entry)
+        for (const QString& action : actions) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QVERIFY(qobject_cast<QPushButton*>(focused()));
+            QCOMPARE(focused()->accessibleName(), action + u" 角色 "_s + QString::number(entry));
+            QVERIFY2(in_view(f.panel.get(), focused()), qPrintable(focused()->accessibleName()));
+        }
+    // And back again from the last one.
+    for (int entry = 60; entry >= 55; --entry)
+        for (qsizetype a = actions.size() - 1; a >= 0; --a) {
+            if (entry == 60 && a == actions.size() - 1)
+                continue;
+            QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused()->accessibleName(), actions[a] + u" 角色 "_s + QString::number(entry));
+            QVERIFY(in_view(f.panel.get(), focused()));
+        }
+    // A scroll that takes the focused row away keeps the place: Tab goes on from it.
+    QScrollBar* bar = f.panel->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(0);
+    f.settle();
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused()->accessibleName(), u"碰面 角色 55"_s);
+    QVERIFY(in_view(f.panel.get(), focused()));
+    // The space bar presses it as a click does.
+    QTest::keyClick(focused(), Qt::Key_Space);
+    f.settle();
+    QCOMPARE(f.panel->active(), 1);
+    QCOMPARE(f.panel->room().partner(), u"55"_s);
 }
 
 QTEST_MAIN(TestGallery)
