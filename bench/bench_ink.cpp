@@ -34,12 +34,21 @@ QList<QPointF> stroke(QRandomGenerator& rng, int n)
     return points;
 }
 
-Mark brush(QRandomGenerator& rng, int n, bool mirror)
+// Points anywhere on the canvas: every segment crosses much of it.
+QList<QPointF> scattered(QRandomGenerator& rng, int n)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points << QPointF(rng.bounded(400), rng.bounded(330));
+    return points;
+}
+
+Mark brush(QRandomGenerator& rng, int n, bool mirror, int radius = 16)
 {
     Mark m;
     m.set_tool(S("画笔"));
     m.set_color(S("#e686a3ff"));
-    m.set_radius(16);
+    m.set_radius(radius);
     m.set_mirror(mirror);
     m.set_mosaic(1);
     m.set_feather(0);
@@ -82,6 +91,57 @@ Look largest_valid_look(int& points_per_mark)
     }
 }
 
+// Two layers of 1000 long strokes at the default brush: as many points as
+// the recipe's size limit lets two layers hold, drawn as a hand draws or
+// scattered over the canvas.
+Look longest_strokes_look(int& points_per_mark, bool scatter)
+{
+    for (points_per_mark = 900;; points_per_mark -= 20) {
+        Look look;
+        quint32 seed = 21;
+        for (const QString& layer : {S("face"), S("cloth")}) {
+            QRandomGenerator rng(seed++);
+            QList<Mark> marks;
+            for (int i = 0; i < 1000; ++i) {
+                Mark m = brush(rng, points_per_mark, !scatter && i % 2 == 0, 4);
+                if (scatter)
+                    m.set_points(scattered(rng, points_per_mark));
+                marks << m;
+            }
+            look.set_marks(layer, marks);
+        }
+        if (json_text(recipe(look)).size() <= recipe_png::MAX_RECIPE && valid(recipe(look)))
+            return look;
+    }
+}
+
+// The first frame of `look`, read from its recipe text, and the frames
+// after it, against the parse of that text.
+void first_frames(const char* name, const Look& look)
+{
+    const QByteArray text = json_text(recipe(look));
+    const double parse = best_ms(3, [&] { parse_look(text); });
+    std::printf("%s: recipe %.1f MiB; baseline: JSON parse %.1f ms\n", name, text.size() / 1048576.0,
+                parse);
+    for (const QSize size : {QSize(400, 330), QSize(1000, 825)}) {
+        PortraitRenderer plain;
+        const double no_ink = best_ms(1, [&] { plain.render_image(size); });
+        std::printf("first frame of the empty look at %4d x %3d: %6.1f ms\n", size.width(),
+                    size.height(), no_ink);
+        const Look imported = recipe_look(*parse_look(text));
+        double first = 0, warm = 0;
+        {
+            PortraitRenderer r;
+            r.look = imported;
+            first = best_ms(1, [&] { r.render_image(size); });
+            warm = best_ms(5, [&] { r.render_image(size); });
+        }
+        std::printf("first frame at %4d x %3d: %8.1f ms  %5.2f x parse;  next frames %7.2f ms  "
+                    "%6.3f x parse\n",
+                    size.width(), size.height(), first, first / parse, warm, warm / parse);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +159,22 @@ int main(int argc, char** argv)
         std::printf("full rebuild, 1000 strokes of %4d points, r 16, half mirrored: %9.2f ms  "
                     "%9.0f x copy\n",
                     points, rebuild, rebuild / copy);
+    }
+    {
+        QRandomGenerator rng(5);
+        QList<Mark> marks;
+        for (int i = 0; i < 1000; ++i) {
+            Mark m = brush(rng, 0, false, 4);
+            m.set_points(scattered(rng, 880));
+            marks << m;
+        }
+        const double rebuild = best_ms(2, [&] {
+            InkLayer layer;
+            layer.update(marks);
+        });
+        std::printf("full rebuild, 1000 strokes of  880 points scattered over the canvas, r 4: "
+                    "%9.2f ms  %9.0f x copy\n",
+                    rebuild, rebuild / copy);
     }
     std::printf("\n");
 
@@ -172,29 +248,20 @@ int main(int argc, char** argv)
     std::printf("\n");
 
     int per_mark = 0;
-    const Look look = largest_valid_look(per_mark);
-    const QByteArray text = json_text(recipe(look));
-    std::printf("largest valid look: 16 layers x 1000 marks (%d points, r 16; one lasso of 8192), "
-                "recipe %.1f MiB\n",
-                per_mark, text.size() / 1048576.0);
-    const double parse = best_ms(3, [&] { parse_look(text); });
-    std::printf("baseline: JSON parse of that recipe %.1f ms\n", parse);
-    for (const QSize size : {QSize(400, 330), QSize(1000, 825)}) {
-        PortraitRenderer plain;
-        const double no_ink = best_ms(1, [&] { plain.render_image(size); });
-        std::printf("first frame of the empty look at %4d x %3d: %6.1f ms\n", size.width(),
-                    size.height(), no_ink);
-        const Look imported = recipe_look(*parse_look(text));
-        double first = 0, warm = 0;
-        {
-            PortraitRenderer r;
-            r.look = imported;
-            first = best_ms(1, [&] { r.render_image(size); });
-            warm = best_ms(5, [&] { r.render_image(size); });
-        }
-        std::printf("first frame at %4d x %3d: %8.1f ms  %5.2f x parse;  next frames %7.2f ms  "
-                    "%6.3f x parse\n",
-                    size.width(), size.height(), first, first / parse, warm, warm / parse);
-    }
+    const Look widest = largest_valid_look(per_mark);
+    std::printf("largest valid look: 16 layers x 1000 marks (%d points, r 16; one lasso of 8192)\n",
+                per_mark);
+    first_frames("16 layers", widest);
+    std::printf("\n");
+    const Look longest = longest_strokes_look(per_mark, false);
+    std::printf("longest strokes: 2 layers x 1000 marks of %d points, r 4, half mirrored\n",
+                per_mark);
+    first_frames("2 layers, hand-drawn", longest);
+    std::printf("\n");
+    const Look spread = longest_strokes_look(per_mark, true);
+    std::printf("longest strokes: 2 layers x 1000 marks of %d points scattered over the canvas, "
+                "r 4\n",
+                per_mark);
+    first_frames("2 layers, scattered", spread);
     return 0;
 }

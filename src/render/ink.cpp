@@ -141,8 +141,11 @@ const Texture* InkLayer::update(const QList<Mark>& marks)
     const auto rebuild = [&] {
         ++rebuild_count;
         base = new_ink_image();
+        std::vector<StampMark> below;
+        below.reserve(now.size() - 1);
         for (size_t i = 0; i + 1 < now.size(); ++i)
-            stamp_mark(base, with_points(now[i].settings, now[i].points));
+            below.push_back(with_points(now[i].settings, now[i].points));
+        stamp_marks(base, below);
         base_ok = true;
         draw_newest(newest);
     };

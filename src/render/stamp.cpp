@@ -1,12 +1,16 @@
 #include "render/stamp.h"
 
 #include "geometry/polygon.h"
+#include "render/shared_work.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -29,6 +33,30 @@ inline void fill_words(quint32* p, int n, quint32 word)
 }
 
 constexpr int MAX_RADIUS = 18;
+
+// The pixels of the image as raw rows: fetched once, before any work is
+// shared among threads, since QImage::bits and scanLine check for sharing
+// (and note it) on every call.
+struct Pixels {
+    uchar* bits;
+    qsizetype stride;
+    quint32* row(int y) const { return reinterpret_cast<quint32*>(bits + y * stride); }
+};
+
+Pixels pixels_of(QImage& image)
+{
+    return {image.bits(), image.bytesPerLine()};
+}
+
+// The rows [y0, y1) a stamp may change; every other row is left to another
+// band. A pixel is changed by the same steps, in the same order, whichever
+// band holds it.
+// Bands other than the whole image start and end on multiples of 8 rows
+// (the last ends with the image), so that each lays whole tile rows of a Cover.
+struct Band {
+    int y0 = 0;
+    int y1 = INK_HEIGHT;
+};
 
 // Four bytes R, G, B, A as they lie in a Format_RGBA8888 pixel.
 struct Rgba {
@@ -69,42 +97,161 @@ int clamp_int(double v, int lo, int hi)
     return int(v);
 }
 
-// For each radius and row offset j = y - q.y + r of a dab of mosaic 1, the
-// integer square root s of the budget 4 r^2 - (2 (y - q.y) + 1)^2: the pixels
-// of that row whose centres lie within r are those with |2 (x - q.x) + 1| <= s.
-// -1 where the row holds none.
-struct RowTable {
-    std::array<std::array<int, 2 * MAX_RADIUS + 1>, MAX_RADIUS + 1> s{};
-    RowTable()
+// a / b rounded down, for b > 0.
+int floor_div(int a, int b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+constexpr int MAX_BUDGET = 4 * MAX_RADIUS * MAX_RADIUS;
+
+// The integer square root of every budget a dab can have: the largest s
+// with s * s <= v.
+struct RootTable {
+    std::array<int, MAX_BUDGET + 1> s{};
+    RootTable()
     {
-        for (int r = 1; r <= MAX_RADIUS; ++r)
+        for (int v = 0, root = 0; v <= MAX_BUDGET; ++v) {
+            while ((root + 1) * (root + 1) <= v)
+                ++root;
+            s[size_t(v)] = root;
+        }
+    }
+};
+const RootTable ROOTS;
+
+// One full-coverage dab of mosaic 1 as bits of 8 x 8 tiles (bit 8 row +
+// column of a tile), for each of the 64 places of its corner within a tile:
+// `size` x `size` tiles from the tile holding the corner, row by row.
+struct DabTiles {
+    int size = 0;
+    std::vector<quint64> bits; // phase after phase
+    const quint64* at(int phase) const { return bits.data() + phase * size * size; }
+};
+
+const DabTiles& dab_tiles(int r)
+{
+    static std::array<DabTiles, MAX_RADIUS + 1> made;
+    static std::array<std::once_flag, MAX_RADIUS + 1> once;
+    std::call_once(once[size_t(r)], [r] {
+        DabTiles& t = made[size_t(r)];
+        t.size = (2 * r + 1 + 7 + 7) / 8;
+        t.bits.assign(size_t(64 * t.size * t.size), 0);
+        for (int phase = 0; phase < 64; ++phase) {
+            quint64* tiles = t.bits.data() + phase * t.size * t.size;
+            const int px = phase % 8, py = phase / 8;
             for (int j = 0; j <= 2 * r; ++j) {
                 const int dy = 2 * (j - r) + 1;
                 const int budget = 4 * r * r - dy * dy;
-                int root = budget < 0 ? -1 : int(std::sqrt(double(budget)));
-                while (root >= 0 && root * root > budget)
-                    --root;
-                while (budget >= 0 && (root + 1) * (root + 1) <= budget)
-                    ++root;
-                s[size_t(r)][size_t(j)] = root;
+                if (budget < 0)
+                    continue;
+                // |2 (x - qx) + 1| <= s
+                const int s = ROOTS.s[size_t(budget)];
+                for (int i = r - (s + 1) / 2; i <= r + (s - 1) / 2; ++i) {
+                    const int x = px + i, y = py + j;
+                    tiles[(y / 8) * t.size + x / 8] |= 1ull << ((y % 8) * 8 + x % 8);
+                }
             }
+        }
+    });
+    return made[size_t(r)];
+}
+
+// The pixels a walk of full-coverage dabs sets, as one bit per pixel in
+// 8 x 8 tiles. Setting a pixel to the colour twice is setting it once, so
+// the dabs only gather bits and each pixel is written once per walk, however
+// many dabs lie over it; a dab of radius 4 is four words. The tiles reach
+// MARGIN pixels past every side of the image, so that a dab centred within
+// its radius of the image is gathered whole and clipped only when the bits
+// are laid into the image.
+struct Cover {
+    static constexpr int MARGIN = 40; // at least a dab's width, a multiple of 8
+    // Tiles a row: 60 would do, 64 makes a row index a shift.
+    static constexpr int TX = 64;
+    static_assert(TX * 8 >= 2 * MARGIN + INK_WIDTH);
+    static constexpr int TY = (2 * MARGIN + INK_HEIGHT + 7) / 8;
+    std::array<quint64, size_t(TX* TY)> tiles{};
+    int lo = TY, hi = -1; // tile rows holding bits
+
+    // Pixels x0 ... x1 (both included, within the image) of row y.
+    void add_run(int y, int x0, int x1)
+    {
+        const int py = y + MARGIN, row = py / 8, shift = (py % 8) * 8;
+        lo = std::min(lo, row);
+        hi = std::max(hi, row);
+        quint64* to = tiles.data() + row * TX;
+        for (int x = x0 + MARGIN, end = x1 + MARGIN; x <= end; x = (x / 8 + 1) * 8) {
+            const int from = x % 8, last = std::min(7, end - x + from);
+            to[x / 8] |= quint64((0xffu >> (7 - (last - from))) << from) << shift;
+        }
+    }
+
+    // Sets every gathered pixel of the band's rows to `word`.
+    void lay(const Pixels& px, quint32 word, const Band& band) const
+    {
+        constexpr int first = MARGIN / 8, end = first + (INK_WIDTH + 7) / 8;
+        const int from_row = std::max(lo, (band.y0 + MARGIN) / 8),
+                  to_row = std::min(hi, (band.y1 - 1 + MARGIN) / 8);
+        for (int row = from_row; row <= to_row; ++row) {
+            const quint64* tile = tiles.data() + row * TX;
+            for (int line = 0; line < 8; ++line) {
+                const int y = row * 8 + line - MARGIN;
+                if (y < band.y0 || y >= band.y1)
+                    continue;
+                quint32* out = px.row(y);
+                // Eight tiles' lines make one word of 64 pixels.
+                for (int t = first; t < end; t += 8) {
+                    quint64 v = 0;
+                    for (int i = 0; i < 8 && t + i < end; ++i)
+                        v |= ((tile[t + i] >> (8 * line)) & 0xff) << (8 * i);
+                    const int x = (t - first) * 8;
+                    if (x + 64 > INK_WIDTH)
+                        v &= ~0ull >> (x + 64 - INK_WIDTH);
+                    while (v) {
+                        const int from = std::countr_zero(v);
+                        const int n = std::countr_one(v >> from);
+                        fill_words(out + x + from, n, word);
+                        if (from + n >= 64)
+                            break;
+                        v &= ~0ull << (from + n);
+                    }
+                }
+            }
+        }
+    }
+
+    // Forgets every bit.
+    void clear()
+    {
+        if (lo <= hi)
+            std::fill(tiles.data() + lo * TX, tiles.data() + (hi + 1) * TX, 0);
+        lo = TY;
+        hi = -1;
     }
 };
-const RowTable ROWS;
 
 struct Brush {
     int r = 1;
     int g = 1;
     double sigma = 0;
     Rgba colour;
+    // The tiles of a full-coverage dab of mosaic 1; null for any other.
+    const DabTiles* tiles = nullptr;
+    // Coverage by d4, four times the squared distance from the dab centre to
+    // a pixel's cell centre, for d4 up to 4 r^2; only while sigma > 0.
+    std::vector<double> coverage;
 
-    // Coverage of a pixel whose cell centre lies sqrt(d4) / 2 from the dab centre.
-    double coverage(int d4) const
+    void prepare()
     {
+        if (g == 1 && sigma == 0)
+            tiles = &dab_tiles(r);
         if (sigma == 0)
-            return 1;
-        const double d = std::sqrt(double(d4)) / 2;
-        return std::clamp((r - d) / std::max(0.5, r * sigma), 0.0, 1.0);
+            return;
+        coverage.resize(size_t(4 * r * r + 1));
+        for (size_t d4 = 0; d4 < coverage.size(); ++d4) {
+            const double d = std::sqrt(double(d4)) / 2;
+            coverage[d4] = std::clamp((r - d) / std::max(0.5, r * sigma), 0.0, 1.0);
+        }
     }
 
     void apply(uchar* px, double cov) const
@@ -117,66 +264,75 @@ struct Brush {
             px[i] = uchar(int(px[i] + (colour.c[size_t(i)] - px[i]) * cov + 0.5));
     }
 
-    // `bits` and `stride` of the ink image, fetched once: QImage::scanLine
-    // checks for sharing on every call.
-    void dab(uchar* bits, qsizetype stride, int qx, int qy) const
+    // The pixels x0 ... x1 of row y whose cell centres lie within r of the
+    // dab centre (qx, qy), clipped to [cx0, cx1]; false when there are none.
+    // With mosaic 1 a pixel is its own cell: |2 (x - qx) + 1| <= s.
+    bool row_span(int y, int qx, int qy, int cx0, int cx1, int& x0, int& x1) const
     {
-        const int x0 = std::max(0, qx - r), x1 = std::min(INK_WIDTH, qx + r + 1);
+        const int dy = 2 * (y / g) * g + g - 2 * qy;
+        const int budget = 4 * r * r - dy * dy;
+        if (budget < 0)
+            return false;
+        const int s = ROOTS.s[size_t(budget)];
+        // Cells c with |2 c g + g - 2 qx| <= s.
+        const int c0 = -floor_div(-(2 * qx - g - s), 2 * g), c1 = floor_div(2 * qx - g + s, 2 * g);
+        x0 = std::max(cx0, c0 * g);
+        x1 = std::min(cx1, c1 * g + g - 1);
+        return x0 <= x1;
+    }
+
+    // One full-coverage dab at (qx, qy), gathered into `cover` row by row.
+    void gather(Cover& cover, int qx, int qy) const
+    {
+        const int cx0 = std::max(0, qx - r), cx1 = std::min(INK_WIDTH, qx + r + 1) - 1;
         const int y0 = std::max(0, qy - r), y1 = std::min(INK_HEIGHT, qy + r + 1);
-        if (x0 >= x1 || y0 >= y1)
-            return;
-        const int limit = 4 * r * r;
-        const quint32 word = colour.word();
-        for (int y = y0; y < y1; ++y) {
-            uchar* row = bits + y * stride;
-            if (g == 1) {
-                const int s = ROWS.s[size_t(r)][size_t(y - qy + r)];
-                if (s < 0)
-                    continue;
-                // |2 dx + 1| <= s
-                const int lo = std::max(x0, qx - (s + 1) / 2),
-                          hi = std::min(x1 - 1, qx + (s - 1) / 2);
-                if (lo > hi)
-                    continue;
-                if (sigma == 0) {
-                    fill_words(reinterpret_cast<quint32*>(row) + lo, hi - lo + 1, word);
-                    continue;
-                }
-                const int dy = 2 * (y - qy) + 1;
-                for (int x = lo; x <= hi; ++x) {
-                    const int dx = 2 * (x - qx) + 1;
-                    apply(row + 4 * x, coverage(dx * dx + dy * dy));
-                }
+        for (int y = y0; y < y1 && cx0 <= cx1; ++y) {
+            int x0, x1;
+            if (row_span(y, qx, qy, cx0, cx1, x0, x1))
+                cover.add_run(y, x0, x1);
+        }
+    }
+
+    // One soft dab at (qx, qy), blended into the band's rows at once.
+    void blend(const Pixels& px, const Band& band, int qx, int qy) const
+    {
+        const int cx0 = std::max(0, qx - r), cx1 = std::min(INK_WIDTH, qx + r + 1) - 1;
+        const int y0 = std::max(band.y0, qy - r), y1 = std::min(band.y1, qy + r + 1);
+        for (int y = y0; y < y1 && cx0 <= cx1; ++y) {
+            int x0, x1;
+            if (!row_span(y, qx, qy, cx0, cx1, x0, x1))
                 continue;
-            }
+            uchar* row = reinterpret_cast<uchar*>(px.row(y));
             const int dy = 2 * (y / g) * g + g - 2 * qy;
-            if (dy * dy > limit)
-                continue;
-            for (int x = x0; x < x1; ++x) {
+            for (int x = x0; x <= x1; ++x) {
                 const int dx = 2 * (x / g) * g + g - 2 * qx;
-                const int d4 = dx * dx + dy * dy;
-                if (d4 <= limit)
-                    apply(row + 4 * x, coverage(d4));
+                apply(row + 4 * x, coverage[size_t(dx * dx + dy * dy)]);
             }
         }
     }
 };
+
+double sigma_of(const StampMark& mark)
+{
+    return std::isnan(mark.feather) ? 0 : std::clamp(mark.feather / 100, 0.0, 1.0);
+}
 
 Brush brush_of(const StampMark& mark)
 {
     Brush b;
     b.r = clamp_int(std::trunc(mark.radius), 1, MAX_RADIUS);
     b.g = clamp_int(std::trunc(mark.mosaic), 1, 8);
-    b.sigma = std::isnan(mark.feather) ? 0 : std::clamp(mark.feather / 100, 0.0, 1.0);
+    b.sigma = sigma_of(mark);
     b.colour = colour_of(mark);
+    b.prepare();
     return b;
 }
 
 // The index range [lo, hi] of k for which a + d k / n can come within reach
-// of [-reach, size + reach) on one axis; empty when lo > hi.
-void clip_axis(double a, double d, double n, int size, int reach, double& lo, double& hi)
+// of [from - reach, to + reach) on one axis; empty when lo > hi.
+void clip_axis(double a, double d, double n, int from, int to, int reach, double& lo, double& hi)
 {
-    const double low = -reach - 1.0, high = size + reach + 1.0;
+    const double low = from - reach - 1.0, high = to + reach + 1.0;
     if (d == 0) {
         if (!(a >= low && a <= high))
             hi = -1;
@@ -189,44 +345,258 @@ void clip_axis(double a, double d, double n, int size, int reach, double& lo, do
     hi = std::min(hi, std::ceil(t1) + 1);
 }
 
-void walk(QImage& image, const StampMark& mark, bool mirrored, size_t first)
+// floor(a + d k / n) = at + rest / n, 0 <= rest < n, stepped from one k to the next.
+template <typename Int>
+struct Stepper {
+    Int at = 0, rest = 0, step = 0, step_rest = 0;
+    void next(Int n)
+    {
+        at += step;
+        rest += step_rest;
+        const bool carry = rest >= n;
+        rest = carry ? rest - n : rest;
+        at += carry;
+    }
+};
+
+// The dab centres (trunc(ax + dx k / n), trunc(ay + dy k / n)) for k = lo,
+// lo + 1, ..., when the ends and n are whole numbers of moderate size, as
+// they are for the points the editor records: then each exact quotient is a
+// fraction of denominator n, which lies at least 1 / n from any whole number
+// unless it is one, far beyond the rounding of the double computation, so
+// both truncate alike. Stepped by whole-number division with remainder
+// instead of a division per dab.
+class WholeSteps {
+public:
+    bool start(QPointF a, double dx, double dy, double n, double lo)
+    {
+        constexpr double LIMIT = 1 << 20;
+        const auto whole = [](double v, double limit) {
+            return std::abs(v) <= limit && v == double(qint64(v));
+        };
+        if (!(n <= LIMIT) || !whole(a.x(), LIMIT) || !whole(a.y(), LIMIT) ||
+            !whole(dx, 2 * LIMIT) || !whole(dy, 2 * LIMIT))
+            return false;
+        den = qint64(n);
+        start(x, qint64(a.x()), qint64(dx), qint64(lo));
+        start(y, qint64(a.y()), qint64(dy), qint64(lo));
+        return true;
+    }
+    int cx() const { return truncated(x); }
+    int cy() const { return truncated(y); }
+    void next()
+    {
+        x.next(den);
+        y.next(den);
+    }
+
+private:
+    void start(Stepper<qint64>& s, qint64 a, qint64 d, qint64 k) const
+    {
+        split(a * den + d * k, s.at, s.rest);
+        split(d, s.step, s.step_rest);
+    }
+    // v = q den + r with 0 <= r < den.
+    void split(qint64 v, qint64& q, qint64& r) const
+    {
+        q = v / den;
+        r = v % den;
+        if (r < 0) {
+            r += den;
+            --q;
+        }
+    }
+    // Without branches: the carries follow no pattern a predictor could learn.
+    static int truncated(const Stepper<qint64>& s)
+    {
+        return int(s.at + qint64((s.at < 0) & (s.rest != 0)));
+    }
+    qint64 den = 1;
+    Stepper<qint64> x, y;
+};
+
+// Calls visit(x, y) for every dab centre of the walk of a brush of radius r
+// over the points from index `first` on (the segment into point `first`
+// included), in order, that lies within r of the band's rows and of the
+// image's columns; no other centre can touch them.
+template <typename Visit>
+void for_each_centre(const StampMark& mark, bool mirrored, size_t first, int r, const Band& band,
+                     Visit&& visit)
 {
-    const Brush b = brush_of(mark);
-    const double spacing = std::max(1.0, 0.6 * b.r);
-    uchar* bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    // A full-coverage dab only sets pixels to the colour, so one at the very
-    // place of the dab before it changes nothing: the end of one segment and
-    // the start of the next are dabbed once.
-    const bool idempotent = b.sigma == 0;
-    int last_x = INT_MIN, last_y = INT_MIN;
+    const double spacing = std::max(1.0, 0.6 * r);
+    const auto near = [&](int x, int y) {
+        return unsigned(x + r) < unsigned(INK_WIDTH + 2 * r) &&
+               unsigned(y - band.y0 + r) < unsigned(band.y1 - band.y0 + 2 * r);
+    };
+    // A whole-number end within the image's columns and at most the band's
+    // rows (or r above them).
+    const auto inside = [&](QPointF p) {
+        return p.x() >= 0 && p.x() <= INK_WIDTH && p.y() >= std::max(0, band.y0 - r) &&
+               p.y() <= band.y1 && p.x() == std::trunc(p.x()) && p.y() == std::trunc(p.y());
+    };
+    const auto from_start = [](int a, int d, int n) {
+        Stepper<int> s;
+        s.at = a;
+        s.step = floor_div(d, n);
+        s.step_rest = d - s.step * n;
+        return s;
+    };
     for (size_t i = first; i < mark.points.size(); ++i) {
         const QPointF a = point(mark, i == 0 ? 0 : i - 1, mirrored), e = point(mark, i, mirrored);
+        // Every centre of the segment lies between its ends (give or take a
+        // unit of truncation): one wholly beyond the band or the image is
+        // passed over before any division.
+        const double reach = r + 1;
+        if (std::max(a.y(), e.y()) < band.y0 - reach || std::min(a.y(), e.y()) > band.y1 + reach ||
+            std::max(a.x(), e.x()) < -reach || std::min(a.x(), e.x()) > INK_WIDTH + reach)
+            continue;
         const double dx = e.x() - a.x(), dy = e.y() - a.y();
         const double n = std::max(1.0, std::ceil(std::sqrt(dx * dx + dy * dy) / spacing));
         if (!std::isfinite(n))
             continue;
-        // Far-off dabs would touch nothing: only the stretch that reaches the image is walked.
+        if (inside(a) && inside(e)) {
+            // Most segments: every centre lies between the ends, at or
+            // above zero, so it is near and truncates to its floor.
+            const int steps = int(n);
+            Stepper<int> x = from_start(int(a.x()), int(dx), steps),
+                         y = from_start(int(a.y()), int(dy), steps);
+            for (int k = 0; k <= steps; ++k, x.next(steps), y.next(steps))
+                visit(x.at, y.at);
+            continue;
+        }
+        // Far-off dabs would touch nothing: only the stretch that reaches the band is walked.
         double lo = 0, hi = n;
-        clip_axis(a.x(), dx, n, INK_WIDTH, b.r, lo, hi);
-        clip_axis(a.y(), dy, n, INK_HEIGHT, b.r, lo, hi);
+        clip_axis(a.x(), dx, n, 0, INK_WIDTH, r, lo, hi);
+        clip_axis(a.y(), dy, n, band.y0, band.y1, r, lo, hi);
+        if (WholeSteps w; lo <= hi && w.start(a, dx, dy, n, lo)) {
+            for (qint64 left = qint64(hi - lo); left >= 0; --left, w.next())
+                if (const int x = w.cx(), y = w.cy(); near(x, y))
+                    visit(x, y);
+            continue;
+        }
+        // The clipped stretch lies within a few radii of the image, so its
+        // centres truncate to ints without overflow.
+        const auto [ax, ay] = std::pair(a.x(), a.y());
         for (double k = lo; k <= hi; ++k) {
-            const double x = std::trunc(a.x() + dx * k / n), y = std::trunc(a.y() + dy * k / n);
-            if (x < -b.r || x >= INK_WIDTH + b.r || y < -b.r || y >= INK_HEIGHT + b.r)
-                continue;
-            if (idempotent && int(x) == last_x && int(y) == last_y)
-                continue;
-            last_x = int(x);
-            last_y = int(y);
-            b.dab(bits, stride, last_x, last_y);
+#ifdef __SSE2__
+            // Both coordinates at once, by the same operations in the same order.
+            const __m128d q = _mm_add_pd(_mm_set_pd(ay, ax),
+                                         _mm_div_pd(_mm_mul_pd(_mm_set_pd(dy, dx), _mm_set1_pd(k)),
+                                                    _mm_set1_pd(n)));
+            const __m128i t = _mm_cvttpd_epi32(q);
+            const int x = _mm_cvtsi128_si32(t), y = _mm_cvtsi128_si32(_mm_shuffle_epi32(t, 1));
+#else
+            const int x = int(std::trunc(ax + dx * k / n)), y = int(std::trunc(ay + dy * k / n));
+#endif
+            if (near(x, y))
+                visit(x, y);
         }
     }
+}
+
+// *to |= w, one word at a time. The next dab usually lands on the same
+// tiles, one over: were two words joined into one wider access, as
+// compilers like to, it would read what the last one half wrote, which the
+// processor cannot hand on from its store and waits for.
+inline void or_word(quint64* to, quint64 w)
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(w));
+#endif
+    *to |= w;
+}
+
+// Gathers the full-coverage dabs of a walk (see for_each_centre) into `cover`.
+void gather_walk(Cover& cover, const Brush& b, const StampMark& mark, bool mirrored, size_t first)
+{
+    if (first >= mark.points.size())
+        return;
+    if (b.tiles) {
+        // Every centre lies between the ends of its segment, give or take a
+        // unit of truncation, and within r of the image: the tile rows are
+        // known before the walk.
+        double min_y = INFINITY, max_y = -INFINITY;
+        for (size_t i = first == 0 ? 0 : first - 1; i < mark.points.size(); ++i) {
+            min_y = std::min(min_y, mark.points[i].y());
+            max_y = std::max(max_y, mark.points[i].y());
+        }
+        const int y0 = clamp_int(std::floor(min_y) - 1, -b.r, INK_HEIGHT + b.r - 1),
+                  y1 = clamp_int(std::ceil(max_y) + 1, -b.r, INK_HEIGHT + b.r - 1);
+        cover.lo = std::min(cover.lo, (y0 - b.r + Cover::MARGIN) / 8);
+        cover.hi = std::max(cover.hi, (y1 + b.r + Cover::MARGIN) / 8);
+        // A dab placed twice only sets its bits again.
+        const int size = b.tiles->size, r = b.r;
+        const quint64* bits = b.tiles->bits.data();
+        quint64* tiles = cover.tiles.data();
+        constexpr int TX = Cover::TX;
+        if (size == 2) {
+            // Radius 4 and less, the brush's default: written out.
+            for_each_centre(mark, mirrored, first, r, Band(), [=](int qx, int qy) {
+                const unsigned x = unsigned(qx - r + Cover::MARGIN),
+                               y = unsigned(qy - r + Cover::MARGIN);
+                const quint64* from = bits + 4 * ((y % 8) * 8 + x % 8);
+                quint64* to = tiles + (y / 8) * TX + x / 8;
+                or_word(to, from[0]);
+                or_word(to + 1, from[1]);
+                or_word(to + TX, from[2]);
+                or_word(to + TX + 1, from[3]);
+            });
+            return;
+        }
+        int last_x = INT_MIN, last_y = INT_MIN;
+        for_each_centre(mark, mirrored, first, r, Band(), [&](int qx, int qy) {
+            if (qx == last_x && qy == last_y)
+                return;
+            last_x = qx;
+            last_y = qy;
+            const unsigned x = unsigned(qx - r + Cover::MARGIN), y = unsigned(qy - r + Cover::MARGIN);
+            const quint64* from = bits + size * size * ((y % 8) * 8 + x % 8);
+            quint64* to = tiles + (y / 8) * TX + x / 8;
+            for (int row = 0; row < size; ++row, to += TX, from += size)
+                for (int i = 0; i < size; ++i)
+                    to[i] |= from[i];
+        });
+        return;
+    }
+    // The end of one segment and the start of the next are one place: it is
+    // gathered once.
+    int last_x = INT_MIN, last_y = INT_MIN;
+    for_each_centre(mark, mirrored, first, b.r, Band(), [&](int x, int y) {
+        if (x == last_x && y == last_y)
+            return;
+        last_x = x;
+        last_y = y;
+        b.gather(cover, x, y);
+    });
+}
+
+// Whether a mark's walk only sets pixels to its colour, so that it can be
+// gathered first and laid at once.
+bool gathers(const StampMark& mark)
+{
+    return !mark.points.empty() && mark.tool != InkTool::None && !fills_polygon(mark) &&
+           sigma_of(mark) == 0;
+}
+
+// The walk of dabs from point `first` on, into the band's rows.
+void walk(const Pixels& px, const StampMark& mark, bool mirrored, size_t first, const Band& band)
+{
+    const Brush b = brush_of(mark);
+    if (b.sigma > 0) {
+        for_each_centre(mark, mirrored, first, b.r, band,
+                        [&](int x, int y) { b.blend(px, band, x, y); });
+        return;
+    }
+    thread_local Cover cover;
+    gather_walk(cover, b, mark, mirrored, first);
+    cover.lay(px, b.colour.word(), band);
+    cover.clear();
 }
 
 // Scanline even-odd fill of the pixels whose corner lies inside or on the
 // polygon; row by row it decides exactly what geometry::point_in_polygon does
 // for each corner.
-void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
+void fill(const Pixels& px, const StampMark& mark, bool mirrored, Rgba colour, const Band& band)
 {
     const size_t n = mark.points.size();
     std::vector<QPointF> p(n);
@@ -238,8 +608,8 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
         min_y = std::min(min_y, p[i].y());
         max_y = std::max(max_y, p[i].y());
     }
-    const int y0 = clamp_int(std::floor(min_y), 0, INK_HEIGHT),
-              y1 = clamp_int(std::ceil(max_y) + 1, 0, INK_HEIGHT);
+    const int y0 = clamp_int(std::floor(min_y), band.y0, band.y1),
+              y1 = clamp_int(std::ceil(max_y) + 1, band.y0, band.y1);
     const int x0 = clamp_int(std::floor(min_x), 0, INK_WIDTH),
               x1 = clamp_int(std::ceil(max_x) + 1, 0, INK_WIDTH);
     if (y0 >= y1 || x0 >= x1)
@@ -267,7 +637,7 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
         while (next < edges.size() && edges[next].lo <= y)
             active.push_back(&edges[next++]);
         std::erase_if(active, [y](const Edge* e) { return e->hi < y; });
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        quint32* row = px.row(y);
         const double yy = y;
         xs.clear();
         for (const Edge* e : active) {
@@ -294,6 +664,16 @@ void fill(QImage& image, const StampMark& mark, bool mirrored, Rgba colour)
             fill_words(row + from, to - from, word);
         }
     }
+}
+
+void stamp_band(const Pixels& px, const StampMark& mark, bool mirrored, const Band& band)
+{
+    if (mark.points.empty() || mark.tool == InkTool::None)
+        return;
+    if (fills_polygon(mark))
+        fill(px, mark, mirrored, colour_of(mark), band);
+    else
+        walk(px, mark, mirrored, 0, band);
 }
 
 } // namespace
@@ -325,19 +705,14 @@ bool fills_polygon(const StampMark& mark)
 
 void stamp(QImage& image, const StampMark& mark, bool mirrored)
 {
-    if (mark.points.empty() || mark.tool == InkTool::None)
-        return;
-    if (fills_polygon(mark))
-        fill(image, mark, mirrored, colour_of(mark));
-    else
-        walk(image, mark, mirrored, 0);
+    stamp_band(pixels_of(image), mark, mirrored, Band());
 }
 
 void stamp_dabs_from(QImage& image, const StampMark& mark, bool mirrored, size_t first)
 {
     if (mark.tool == InkTool::None || fills_polygon(mark))
         return;
-    walk(image, mark, mirrored, first);
+    walk(pixels_of(image), mark, mirrored, first, Band());
 }
 
 void stamp_mark(QImage& image, const StampMark& mark)
@@ -345,4 +720,65 @@ void stamp_mark(QImage& image, const StampMark& mark)
     stamp(image, mark, false);
     if (mark.mirror)
         stamp(image, mark, true);
+}
+
+void stamp_marks(QImage& image, std::span<const StampMark> marks)
+{
+    // Below this many points the marks take a millisecond or so: not worth
+    // handing out.
+    constexpr size_t SHARED_POINTS = 4000;
+    size_t points = 0;
+    for (const StampMark& mark : marks)
+        points += mark.points.size();
+    if (points < SHARED_POINTS) {
+        for (const StampMark& mark : marks)
+            stamp_mark(image, mark);
+        return;
+    }
+    // The marks go in batches. First the walks of full coverage gather their
+    // dabs, each walk into a cover of its own (both passes of a mirrored one
+    // into the same: they set the same colour), the walks shared out among
+    // the threads. Then the batch is laid in order, the rows shared out: each
+    // thread lays every cover and stamps every other mark into its own band.
+    // Every pixel sees what stamp_mark would do to it, in the same order.
+    constexpr size_t BATCH = 32;
+    std::vector<Cover> covers(BATCH);
+    std::vector<size_t> gathered; // marks of the batch held in covers, in order
+    const Pixels px = pixels_of(image);
+    for (size_t from = 0, to = 0; from < marks.size(); from = to) {
+        gathered.clear();
+        for (; to < marks.size() && gathered.size() < BATCH; ++to)
+            if (gathers(marks[to]))
+                gathered.push_back(to);
+        if (!gathered.empty()) {
+            std::atomic<size_t> next{0};
+            share_work(true, [&](int, int) {
+                for (size_t i; (i = next.fetch_add(1)) < gathered.size();) {
+                    const StampMark& mark = marks[gathered[i]];
+                    const Brush b = brush_of(mark);
+                    covers[i].clear();
+                    gather_walk(covers[i], b, mark, false, 0);
+                    if (mark.mirror)
+                        gather_walk(covers[i], b, mark, true, 0);
+                }
+            });
+        }
+        share_work(true, [&](int part, int parts) {
+            const auto edge = [parts](int i) {
+                return i == parts ? INK_HEIGHT : INK_HEIGHT * i / parts / 8 * 8;
+            };
+            const Band band{edge(part), edge(part + 1)};
+            size_t held = 0;
+            for (size_t i = from; i < to; ++i) {
+                const StampMark& mark = marks[i];
+                if (held < gathered.size() && gathered[held] == i) {
+                    covers[held++].lay(px, colour_of(mark).word(), band);
+                    continue;
+                }
+                stamp_band(px, mark, false, band);
+                if (mark.mirror)
+                    stamp_band(px, mark, true, band);
+            }
+        });
+    }
 }

@@ -48,5 +48,9 @@ void stamp_dabs_from(QImage& image, const StampMark& mark, bool mirrored, size_t
 // The mark as a layer applies it: unmirrored, then mirrored when its "mirror" is on.
 void stamp_mark(QImage& image, const StampMark& mark);
 
+// Every mark in order, each as a layer applies it (stamp_mark): the same
+// image, its rows shared out among a few threads when the marks are many.
+void stamp_marks(QImage& image, std::span<const StampMark> marks);
+
 // Whether a mark is drawn as a filled polygon rather than as dabs.
 bool fills_polygon(const StampMark& mark);

@@ -1,9 +1,8 @@
 #include "render/textured_triangle.h"
 
-#include <QThread>
-#include <QThreadPool>
+#include "render/shared_work.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -747,12 +746,10 @@ void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, S
     for_each_span(corners, width, height, std::forward<Span>(span), [](int64_t) { return true; });
 }
 
-// A large fan (or blend) is painted in parts, every parts-th band of BAND rows to a
-// part; no two parts share a pixel, and each pixel is computed by the very
-// code a single pass would use, so the picture is the same. Helper threads
-// and the calling one claim the parts in turn, so a helper the system has not
-// started yet holds nothing up: the caller paints what is left itself.
-// work(part, parts) paints the rows of its part.
+// A large fan (or blend) is painted in parts (share_work), every parts-th
+// band of BAND rows to a part; no two parts share a pixel, and each pixel is
+// computed by the very code a single pass would use, so the picture is the
+// same. work(part, parts) paints the rows of its part.
 constexpr int64_t BAND = 16;
 constexpr int64_t SHARED_PIXELS = int64_t(1) << 17;
 
@@ -761,40 +758,9 @@ bool in_part(int64_t row, int part, int parts)
     return (row / BAND) % parts == part;
 }
 
-template <typename Work>
-void share_rows(int64_t pixels, Work&& work)
+void share_rows(int64_t pixels, const std::function<void(int, int)>& work)
 {
-    static QThreadPool* const pool = [] {
-        // Kept apart from Qt's global pool, which Qt fills with work of its own.
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
-        return p;
-    }();
-    const int helpers = pixels >= SHARED_PIXELS ? pool->maxThreadCount() : 0;
-    if (helpers == 0) {
-        work(0, 1);
-        return;
-    }
-    const int parts = 2 * (helpers + 1);
-    struct Claims {
-        std::atomic<int> next{0};
-        std::atomic<int> done{0};
-    };
-    // On the heap: a helper that starts after the last part was claimed
-    // looks here once more, after this call may have returned.
-    const auto claims = std::make_shared<Claims>();
-    const std::function<void()> run = [claims, parts, &work] {
-        for (int part; (part = claims->next.fetch_add(1)) < parts;) {
-            work(part, parts);
-            claims->done.fetch_add(1, std::memory_order_release);
-            claims->done.notify_all();
-        }
-    };
-    for (int i = 0; i < helpers; ++i)
-        pool->start(run);
-    run();
-    for (int seen; (seen = claims->done.load(std::memory_order_acquire)) < parts;)
-        claims->done.wait(seen);
+    share_work(pixels >= SHARED_PIXELS, work);
 }
 
 bool usable(const QImage& image)

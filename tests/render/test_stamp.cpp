@@ -130,6 +130,7 @@ private slots:
     void eraser_over_nothing_changes_nothing();
     void far_points_are_clipped();
     void appended_points_stamp_as_the_whole();
+    void many_marks_stamp_as_one_by_one();
 };
 
 void TestStamp::matches_the_rules_data()
@@ -142,6 +143,10 @@ void TestStamp::matches_the_rules_data()
     QTest::addColumn<bool>("mirrored");
 
     QTest::newRow("brush r4") << InkTool::Brush << wander(60, 1, 9) << 4.0 << 1.0 << 0.0 << false;
+    QTest::newRow("brush r4 long whole-number steps past the edges")
+        << InkTool::Brush << wander(60, 11, 150) << 4.0 << 1.0 << 0.0 << true;
+    QTest::newRow("brush r2 mosaic 5 long steps")
+        << InkTool::Brush << wander(40, 14, 45) << 2.0 << 5.0 << 0.0 << false;
     QTest::newRow("brush r1 mirrored")
         << InkTool::Brush << wander(80, 2, 5) << 1.0 << 1.0 << 0.0 << true;
     QTest::newRow("brush r18 long steps")
@@ -363,6 +368,45 @@ void TestStamp::appended_points_stamp_as_the_whole()
             stamp_dabs_from(image, whole, false, first);
             QCOMPARE(image, expected);
         }
+}
+
+void TestStamp::many_marks_stamp_as_one_by_one()
+{
+    // Enough points that the rows are shared out among threads, in every
+    // kind of mark, over one another and over the image's edges.
+    struct Kind {
+        InkTool tool;
+        double radius, mosaic, feather;
+        bool mirror;
+        double spread;
+    };
+    const Kind kinds[] = {{InkTool::Brush, 4, 1, 0, false, 150}, {InkTool::Brush, 18, 1, 0, true, 30},
+                          {InkTool::Brush, 7, 3, 0, false, 40},  {InkTool::Brush, 9, 1, 60, true, 12},
+                          {InkTool::Lasso, 4, 1, 0, true, 50},   {InkTool::Eraser, 5, 2, 30, false, 20},
+                          {InkTool::Hole, 4, 1, 0, false, 40},   {InkTool::Brush, 1, 8, 90, false, 25}};
+    // Every third mark off the whole numbers the editor records.
+    std::vector<Points> points;
+    for (quint32 i = 0; i < 48; ++i) {
+        points.push_back(wander(i % 8 == 4 || i % 8 == 6 ? 12 : 200, 100 + i, kinds[i % 8].spread));
+        if (i % 3 == 0)
+            for (QPointF& p : points.back())
+                p += QPointF(0.25, -0.5);
+    }
+    std::vector<StampMark> marks;
+    QImage expected = new_ink_image();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const Kind& k = kinds[i % 8];
+        StampMark m = mark_of(k.tool, points[i], k.radius, k.mosaic, k.feather,
+                              qRgba(30 + int(i) * 4, 200 - int(i) * 3, 90, 120 + int(i)));
+        m.mirror = k.mirror;
+        marks.push_back(m);
+        reference_stamp(expected, m, false);
+        if (m.mirror)
+            reference_stamp(expected, m, true);
+    }
+    QImage image = new_ink_image();
+    stamp_marks(image, marks);
+    QCOMPARE(image, expected);
 }
 
 QTEST_APPLESS_MAIN(TestStamp)
