@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -220,6 +221,31 @@ void EditorWindow::build_frame()
     view->setMinimumSize(400, 330);
     sub_box->addWidget(view);
     frame_box->addWidget(sub);
+    // Much ink to build whole is made beside the interface: the portrait
+    // shows at once, its ink when it is ready, and a quiet note in the
+    // preview's corner when that takes longer than a moment.
+    ink_status = new QLabel(QStringLiteral("正在绘制…"), view);
+    ink_status->setObjectName(QStringLiteral("ink_status"));
+    ink_status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette ip = ink_status->palette();
+    ip.setColor(QPalette::WindowText, FEEDBACK_COLOR);
+    ink_status->setPalette(ip);
+    ink_status->adjustSize();
+    ink_status->move(12, 8);
+    ink_status->hide();
+    auto* ink_delay = new QTimer(this);
+    ink_delay->setSingleShot(true);
+    ink_delay->setInterval(150);
+    connect(ink_delay, &QTimer::timeout, this, [this] { ink_status->setVisible(view->ink_pending()); });
+    view->ink_beside = true;
+    view->ink_pending_changed = [this, ink_delay] {
+        if (view->ink_pending()) {
+            ink_delay->start();
+            return;
+        }
+        ink_delay->stop();
+        ink_status->hide();
+    };
     editing->addWidget(preview_frame, 1);
     column->addWidget(editor_layout, 1);
 

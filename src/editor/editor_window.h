@@ -193,6 +193,10 @@ private:
     LookPanel* actor_panel = nullptr;
     LookPanel* gift_panel = nullptr;
 
+    // "正在绘制…" over the preview while its ink is made beside for longer
+    // than a moment.
+    QLabel* ink_status = nullptr;
+
     // Saves, shares and photos are written by this, beside the interface.
     FileWriter* files = nullptr;
 

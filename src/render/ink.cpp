@@ -2,11 +2,17 @@
 
 #include "geometry/polygon.h"
 #include "render/canvas.h"
+#include "render/outline_pass.h"
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -214,6 +220,146 @@ qsizetype InkLayer::points_in(const QList<Mark>& marks)
     return n;
 }
 
+// ---- Ink made beside the interface thread --------------------------------
+
+// Layers a worker makes, each from a share of its marks into an InkLayer of
+// its own; nothing in here is touched by the renderer's thread until `done`.
+struct PortraitRenderer::InkBatch {
+    struct Layer {
+        QString key;
+        QList<Mark> marks;
+        InkLayer made;
+    };
+    std::vector<Layer> layers;
+    int generation = 0;
+    // Whoever claims the batch first makes it: the worker, or finish_ink
+    // when the worker has not begun (it then only waits).
+    std::atomic<bool> claimed{false};
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    bool taken = false; // by the renderer; its thread only
+
+    void make()
+    {
+        for (Layer& layer : layers)
+            layer.made.update(layer.marks);
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        finished.notify_all();
+    }
+    // Makes it here unless a worker has begun, then waits until it is done.
+    void finish()
+    {
+        if (!claimed.exchange(true)) {
+            make();
+            return;
+        }
+        std::unique_lock<std::mutex> hold(lock);
+        finished.wait(hold, [this] { return done; });
+    }
+};
+
+// Carries a finished batch back to the renderer's thread as a queued call,
+// until the renderer closes it on its way out.
+struct PortraitRenderer::InkMailbox {
+    std::mutex lock;
+    std::unique_ptr<QObject> receiver; // lives on the renderer's thread
+
+    void post(std::function<void()> call)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver.get(), std::move(call), Qt::QueuedConnection);
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        // Deleting it drops the calls still queued for it.
+        receiver.reset();
+    }
+};
+
+namespace {
+
+// A shared list is the same list; only when the shares differ are the marks compared.
+bool same_marks(const QList<Mark>& a, const QList<Mark>& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+} // namespace
+
+void PortraitRenderer::make_ink_beside(const std::vector<std::pair<QString, QList<Mark>>>& layers)
+{
+    if (!ink_mailbox) {
+        ink_mailbox = std::make_shared<InkMailbox>();
+        ink_mailbox->receiver = std::make_unique<QObject>();
+    }
+    auto batch = std::make_shared<InkBatch>();
+    batch->generation = ++ink_generation;
+    for (const auto& [key, marks] : layers) {
+        batch->layers.push_back({key, marks, InkLayer()});
+        ink_waiting.insert(key, {batch->generation, marks, batch});
+    }
+    QThreadPool::globalInstance()->start(
+        [batch, mailbox = ink_mailbox, starts = ink_worker_starts, this] {
+            if (starts)
+                starts();
+            if (batch->claimed.exchange(true))
+                return;
+            batch->make();
+            // Runs on the renderer's thread, so `this` is alive: the mailbox
+            // is closed before the renderer goes.
+            mailbox->post([batch, this] { take_ink(batch); });
+        });
+}
+
+void PortraitRenderer::take_ink(const std::shared_ptr<InkBatch>& batch)
+{
+    if (batch->taken)
+        return;
+    batch->taken = true;
+    bool took = false;
+    for (InkBatch::Layer& layer : batch->layers) {
+        const auto it = ink_waiting.find(layer.key);
+        // Handed out again since, or stopped waiting for.
+        if (it == ink_waiting.end() || it->generation != batch->generation)
+            continue;
+        ink_waiting.erase(it);
+        if (!same_marks(look.marks(layer.key), layer.marks))
+            continue;
+        ink_cache[layer.key] = std::move(layer.made);
+        took = true;
+    }
+    if (took) {
+        // The outline sources paint this ink too: hand them the look again.
+        outline_pass->signature = 0;
+        if (request_repaint)
+            request_repaint();
+    }
+    if (!ink_pending() && ink_pending_changed)
+        ink_pending_changed();
+}
+
+void PortraitRenderer::finish_ink()
+{
+    std::vector<std::shared_ptr<InkBatch>> batches;
+    for (const InkWaiting& waiting : std::as_const(ink_waiting))
+        if (std::find(batches.begin(), batches.end(), waiting.batch) == batches.end())
+            batches.push_back(waiting.batch);
+    for (const auto& batch : batches) {
+        batch->finish();
+        take_ink(batch);
+    }
+}
+
+void PortraitRenderer::close_ink_mailbox()
+{
+    if (ink_mailbox)
+        ink_mailbox->close();
+}
+
 void PortraitRenderer::prepare_ink()
 {
     // An outline source paints its owner's ink (see draw_ink).
@@ -222,20 +368,44 @@ void PortraitRenderer::prepare_ink()
     // Below this many points a rebuild takes a few milliseconds: not worth
     // handing out.
     constexpr qsizetype SPREAD = 20000;
+    // Beyond this many points a rebuild may take longer than a frame or two.
+    constexpr qsizetype BESIDE = 100000;
     struct Job {
         InkLayer* layer;
         QList<Mark> marks;
     };
     std::vector<Job> jobs;
+    std::vector<std::pair<QString, QList<Mark>>> beside;
     qsizetype points = 0;
-    for (const QString& key : look.ink_layers()) {
-        InkLayer& layer = ink_cache[key];
+    const bool was_pending = ink_pending();
+    // What is being made for marks the look no longer holds is dropped when
+    // it comes.
+    const QStringList keys = look.ink_layers();
+    for (const QString& key : ink_waiting.keys())
+        if (!keys.contains(key))
+            ink_waiting.remove(key);
+    for (const QString& key : keys) {
         const QList<Mark>& marks = look.marks(key);
+        if (const auto it = ink_waiting.constFind(key); it != ink_waiting.constEnd()) {
+            if (same_marks(marks, it->marks))
+                continue;
+            ink_waiting.erase(it);
+        }
+        InkLayer& layer = ink_cache[key];
         if (!layer.likely_rebuild(marks))
             continue;
+        const qsizetype n = InkLayer::points_in(marks);
+        if (ink_beside && n >= BESIDE) {
+            beside.emplace_back(key, marks);
+            continue;
+        }
         jobs.push_back({&layer, marks});
-        points += InkLayer::points_in(marks);
+        points += n;
     }
+    if (!beside.empty())
+        make_ink_beside(beside);
+    if (was_pending != ink_pending() && ink_pending_changed)
+        ink_pending_changed();
     if (jobs.size() < 2 || points < SPREAD)
         return;
     // Each job has its own layer and its own share of the marks, which are
@@ -248,8 +418,11 @@ void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key)
     // An outline source holds a copy of its owner's look: it uses the owner's
     // kept ink, so the same marks are not rasterised twice and the owner's
     // painted step, with the same ink texture in its hash, can be borrowed.
-    auto& cache = mask_owner ? mask_owner->ink_cache : ink_cache;
-    const Texture* ink = cache[key].update(look.marks(key));
+    PortraitRenderer& owner = mask_owner ? *mask_owner : *this;
+    // Being made beside: painted once it is ready.
+    if (owner.ink_waiting.contains(key))
+        return;
+    const Texture* ink = owner.ink_cache[key].update(look.marks(key));
     if (ink)
         canvas.draw_texture(*ink, QRectF(0, 0, INK_WIDTH, INK_HEIGHT));
 }

@@ -318,6 +318,7 @@ bool PortraitRenderer::outline_settling() const
 
 QImage PortraitRenderer::settled_image(QSize size)
 {
+    finish_ink();
     QImage image = render_image(size);
     if (outline_settling())
         image = render_image(size);

@@ -78,7 +78,10 @@ QTransform pose(QPointF pivot, QPointF offset, double angle, double sx, double s
 } // namespace
 
 PortraitRenderer::PortraitRenderer() : outline_pass(std::make_unique<OutlinePass>()) {}
-PortraitRenderer::~PortraitRenderer() = default;
+PortraitRenderer::~PortraitRenderer()
+{
+    close_ink_mailbox();
+}
 
 QTransform PortraitRenderer::base_transform(QSize size) const
 {

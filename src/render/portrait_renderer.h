@@ -83,6 +83,23 @@ public:
     // next repaint paints different outlines.
     bool outline_settling() const;
 
+    // Set by a host that repaints on request (the editor's preview). When a
+    // repaint must build much ink whole (a look just loaded, imported or
+    // taken from the gallery), that ink is made beside the interface thread:
+    // the layers are painted without it meanwhile, and `request_repaint` is
+    // called once it is ready. What was being made for marks the look no
+    // longer holds is dropped. settled_image always waits for it.
+    bool ink_beside = false;
+    // Whether ink of the look is being made beside.
+    bool ink_pending() const { return !ink_waiting.isEmpty(); }
+    // Called whenever ink_pending() changes.
+    std::function<void()> ink_pending_changed;
+    // Called on the worker thread as it starts to make ink beside; tests
+    // hold the worker there.
+    std::function<void()> ink_worker_starts;
+    // Makes, here and now, the ink still being made beside.
+    void finish_ink();
+
     // Set on the outline sources only: the view whose outline this one
     // paints. Its artwork and its already painted layers are borrowed, so a
     // source loads nothing twice and repaints what the owner has not.
@@ -213,6 +230,26 @@ private:
     QHash<QString, QRect> hair_bounds;
     // Rasterised ink by layer key; see InkLayer. Never dropped.
     QHash<QString, InkLayer> ink_cache;
+    // Ink made beside (see ink_beside): layers handed to a worker together,
+    // and the way its result comes back to this renderer's thread.
+    struct InkBatch;
+    struct InkMailbox;
+    // A layer being made beside: the marks it was handed and its batch,
+    // numbered by `ink_generation` when handed out.
+    struct InkWaiting {
+        int generation = 0;
+        QList<Mark> marks;
+        std::shared_ptr<InkBatch> batch;
+    };
+    QHash<QString, InkWaiting> ink_waiting;
+    int ink_generation = 0;
+    std::shared_ptr<InkMailbox> ink_mailbox;
+    // Hands these layers to a worker.
+    void make_ink_beside(const std::vector<std::pair<QString, QList<Mark>>>& layers);
+    // A batch is done: its layers whose marks the look still holds are taken.
+    void take_ink(const std::shared_ptr<InkBatch>& batch);
+    // No result is delivered to this renderer any more.
+    void close_ink_mailbox();
     // Hair samples by layer key; see FanSamples.
     QHash<QString, FanSamples> hair_samples;
     // Keyed by step id; see Surface.

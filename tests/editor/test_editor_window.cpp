@@ -11,8 +11,80 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <memory>
 
 namespace {
+
+// Two layers of ink, each far more than the preview builds on the spot.
+Look heavy_ink_look(quint32 seed, const char* base = R"({"style":"bob"})")
+{
+    Look look = look_from(base);
+    QRandomGenerator rng(seed);
+    for (const QString& layer : {QStringLiteral("face"), QStringLiteral("cloth")}) {
+        QList<Mark> marks;
+        for (int i = 0; i < 150; ++i) {
+            Mark m;
+            m.set_tool(QStringLiteral("画笔"));
+            m.set_color(i % 3 ? QStringLiteral("#e686a3ff") : QStringLiteral("#3a6fd0c0"));
+            m.set_radius(4);
+            m.set_mirror(i % 2 == 0);
+            QList<QPointF> points;
+            for (int k = 0; k < 700; ++k)
+                points << QPointF(rng.bounded(400), rng.bounded(330));
+            m.set_points(points);
+            marks << m;
+        }
+        look.set_marks(layer, marks);
+    }
+    return look;
+}
+
+// The look without any ink.
+Look without_ink(Look look)
+{
+    for (const QString& layer : look.ink_layers())
+        look.set_marks(layer, {});
+    return look;
+}
+
+QImage drawn_at_once(const Look& look, QSize size)
+{
+    PortraitRenderer r;
+    r.look = look;
+    return r.settled_image(size);
+}
+
+// Holds the preview's ink workers at their start until let go, one by one
+// in the order they started; lets every one go when it is dropped.
+struct InkGate {
+    struct Shared {
+        std::atomic<int> started{0};
+        QSemaphore pass[8];
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    explicit InkGate(EditorWindow& w)
+    {
+        w.view->ink_worker_starts = [s = shared] { s->pass[std::min(s->started++, 7)].acquire(); };
+    }
+    ~InkGate()
+    {
+        for (QSemaphore& s : shared->pass)
+            s.release(100);
+    }
+    void let_go(int worker) { shared->pass[worker].release(); }
+    int started() const { return shared->started; }
+};
+
+// The window shown at its usual size, the preview painted once.
+void show(EditorWindow& w)
+{
+    w.resize(1280, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
 
 // Counts what the editor asks of a panel, and keeps the writer it was given.
 class ProbePanel : public LookPanel {
@@ -52,6 +124,10 @@ private slots:
     void closing_asks_about_unsaved_changes_data();
     void closing_asks_about_unsaved_changes();
     void closing_waits_for_pending_writes();
+    void heavy_ink_follows_the_portrait_data();
+    void heavy_ink_follows_the_portrait();
+    void ink_for_a_replaced_look_is_dropped();
+    void photo_waits_for_the_ink();
 };
 
 void TestEditorWindow::first_start_without_saved_look()
@@ -481,6 +557,84 @@ void TestEditorWindow::closing_waits_for_pending_writes()
     wait_for_files(w);
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(QFile::exists(w.save_path));
+}
+
+void TestEditorWindow::heavy_ink_follows_the_portrait_data()
+{
+    QTest::addColumn<QByteArray>("base");
+    QTest::newRow("plain") << QByteArray(R"({"style":"bob"})");
+    // The outline rings the ink too, once it is there.
+    QTest::newRow("outlined") << QByteArray(R"({"outlineScope":"whole","style":"bob"})");
+}
+
+void TestEditorWindow::heavy_ink_follows_the_portrait()
+{
+    QFETCH(QByteArray, base);
+    DataDir data;
+    EditorWindow w;
+    show(w);
+    InkGate gate(w);
+    const Look heavy = heavy_ink_look(3, base.constData());
+    QVERIFY(w.set_look(heavy));
+    w.view->repaint();
+    const QSize size = w.view->size();
+    // The portrait at once, with none of the ink, and no note yet.
+    QVERIFY(w.view->ink_pending());
+    QCOMPARE(w.view->render_image(size), drawn_at_once(without_ink(heavy), size));
+    QVERIFY(!part<QLabel>(w, u"ink_status"_s)->isVisible());
+    // Past a moment the note shows, the window going on as it does.
+    QTRY_VERIFY(part<QLabel>(w, u"ink_status"_s)->isVisible());
+    QCOMPARE(part<QLabel>(w, u"ink_status"_s)->text(), QStringLiteral("正在绘制…"));
+    QTRY_COMPARE(gate.started(), 1);
+    gate.let_go(0);
+    QTRY_VERIFY(!w.view->ink_pending());
+    QVERIFY(!part<QLabel>(w, u"ink_status"_s)->isVisible());
+    // Then every pixel as the look drawn at once gives it.
+    QCOMPARE(w.preview_image(), drawn_at_once(heavy, size));
+    QCOMPARE(gate.started(), 1);
+}
+
+void TestEditorWindow::ink_for_a_replaced_look_is_dropped()
+{
+    DataDir data;
+    EditorWindow w;
+    show(w);
+    InkGate gate(w);
+    const Look first = heavy_ink_look(5), second = heavy_ink_look(6);
+    QVERIFY(w.set_look(first));
+    w.view->repaint();
+    QTRY_COMPARE(gate.started(), 1);
+    QVERIFY(w.set_look(second));
+    w.view->repaint();
+    QTRY_COMPARE(gate.started(), 2);
+    // The first look's ink is made and comes back while the second is shown.
+    gate.let_go(0);
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 1);
+    QCoreApplication::processEvents();
+    const QSize size = w.view->size();
+    QVERIFY(w.view->ink_pending());
+    QCOMPARE(w.view->render_image(size), drawn_at_once(without_ink(second), size));
+    gate.let_go(1);
+    QTRY_VERIFY(!w.view->ink_pending());
+    QCOMPARE(w.view->render_image(size), drawn_at_once(second, size));
+    // Nothing was handed out again.
+    QCOMPARE(gate.started(), 2);
+}
+
+void TestEditorWindow::photo_waits_for_the_ink()
+{
+    DataDir data;
+    EditorWindow w;
+    show(w);
+    InkGate gate(w);
+    const Look heavy = heavy_ink_look(8);
+    QVERIFY(w.set_look(heavy));
+    w.view->repaint();
+    QVERIFY(w.view->ink_pending());
+    // The photo is the finished picture, whether or not the worker has begun.
+    QCOMPARE(w.preview_image(), drawn_at_once(heavy, w.view->size()));
+    QVERIFY(!w.view->ink_pending());
+    QCOMPARE(w.view->render_image(w.view->size()), drawn_at_once(heavy, w.view->size()));
 }
 
 QTEST_MAIN(TestEditorWindow)
