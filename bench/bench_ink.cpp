@@ -4,6 +4,7 @@
 // milliseconds and ratios to baselines measured in the same run: a 400 x 330
 // image copy, and the JSON parse of that look's recipe.
 #include "bench_fixtures.h"
+#include "ink_looks.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
 #include "recipe/recipe_png.h"
@@ -17,44 +18,6 @@
 #define S QStringLiteral
 
 namespace {
-
-// A stroke as a hand draws it: points two or three units apart.
-QList<QPointF> stroke(QRandomGenerator& rng, int n)
-{
-    QList<QPointF> points;
-    QPointF at(rng.bounded(400), rng.bounded(330));
-    double heading = rng.bounded(6.283);
-    for (int i = 0; i < n; ++i) {
-        heading += rng.bounded(0.6) - 0.3;
-        at += QPointF(std::cos(heading), std::sin(heading)) * 2.5;
-        if (at.x() < 0 || at.x() > 400 || at.y() < 0 || at.y() > 330)
-            heading += 3.1416;
-        points << QPointF(std::round(at.x()), std::round(at.y()));
-    }
-    return points;
-}
-
-// Points anywhere on the canvas: every segment crosses much of it.
-QList<QPointF> scattered(QRandomGenerator& rng, int n)
-{
-    QList<QPointF> points;
-    for (int i = 0; i < n; ++i)
-        points << QPointF(rng.bounded(400), rng.bounded(330));
-    return points;
-}
-
-Mark brush(QRandomGenerator& rng, int n, bool mirror, int radius = 16)
-{
-    Mark m;
-    m.set_tool(S("画笔"));
-    m.set_color(S("#e686a3ff"));
-    m.set_radius(radius);
-    m.set_mirror(mirror);
-    m.set_mosaic(1);
-    m.set_feather(0);
-    m.set_points(stroke(rng, n));
-    return m;
-}
 
 // 1000 strokes of `points` points at the largest brush, every other one mirrored.
 QList<Mark> heavy_layer(int points, quint32 seed)
@@ -84,30 +47,6 @@ Look largest_valid_look(int& points_per_mark)
             Mark lasso = brush(rng, 8192, true);
             lasso.set_tool(S("套索"));
             marks.last() = lasso;
-            look.set_marks(layer, marks);
-        }
-        if (json_text(recipe(look)).size() <= recipe_png::MAX_RECIPE && valid(recipe(look)))
-            return look;
-    }
-}
-
-// Two layers of 1000 long strokes at the default brush: as many points as
-// the recipe's size limit lets two layers hold, drawn as a hand draws or
-// scattered over the canvas.
-Look longest_strokes_look(int& points_per_mark, bool scatter)
-{
-    for (points_per_mark = 900;; points_per_mark -= 20) {
-        Look look;
-        quint32 seed = 21;
-        for (const QString& layer : {S("face"), S("cloth")}) {
-            QRandomGenerator rng(seed++);
-            QList<Mark> marks;
-            for (int i = 0; i < 1000; ++i) {
-                Mark m = brush(rng, points_per_mark, !scatter && i % 2 == 0, 4);
-                if (scatter)
-                    m.set_points(scattered(rng, points_per_mark));
-                marks << m;
-            }
             look.set_marks(layer, marks);
         }
         if (json_text(recipe(look)).size() <= recipe_png::MAX_RECIPE && valid(recipe(look)))

@@ -242,8 +242,8 @@ struct PortraitRenderer::InkBatch {
 
     void make()
     {
-        for (Layer& layer : layers)
-            layer.made.update(layer.marks);
+        // Side by side, as prepare_ink does.
+        QtConcurrent::blockingMap(layers, [](Layer& layer) { layer.made.update(layer.marks); });
         std::lock_guard<std::mutex> hold(lock);
         done = true;
         finished.notify_all();
@@ -368,14 +368,14 @@ void PortraitRenderer::prepare_ink()
     // Below this many points a rebuild takes a few milliseconds: not worth
     // handing out.
     constexpr qsizetype SPREAD = 20000;
-    // Beyond this many points a rebuild may take longer than a frame or two.
+    // Beyond this many points the rebuilds may take longer than a frame or two.
     constexpr qsizetype BESIDE = 100000;
     struct Job {
+        QString key;
         InkLayer* layer;
         QList<Mark> marks;
     };
     std::vector<Job> jobs;
-    std::vector<std::pair<QString, QList<Mark>>> beside;
     qsizetype points = 0;
     const bool was_pending = ink_pending();
     // What is being made for marks the look no longer holds is dropped when
@@ -394,16 +394,16 @@ void PortraitRenderer::prepare_ink()
         InkLayer& layer = ink_cache[key];
         if (!layer.likely_rebuild(marks))
             continue;
-        const qsizetype n = InkLayer::points_in(marks);
-        if (ink_beside && n >= BESIDE) {
-            beside.emplace_back(key, marks);
-            continue;
-        }
-        jobs.push_back({&layer, marks});
-        points += n;
+        jobs.push_back({key, &layer, marks});
+        points += InkLayer::points_in(marks);
     }
-    if (!beside.empty())
+    if (ink_beside && points >= BESIDE) {
+        std::vector<std::pair<QString, QList<Mark>>> beside;
+        for (const Job& job : jobs)
+            beside.emplace_back(job.key, job.marks);
         make_ink_beside(beside);
+        jobs.clear();
+    }
     if (was_pending != ink_pending() && ink_pending_changed)
         ink_pending_changed();
     if (jobs.size() < 2 || points < SPREAD)
