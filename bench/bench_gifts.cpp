@@ -57,18 +57,18 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         GiftsPanel panel;
         panel.resize(1200, 700);
-        panel.sheet = 2;
-        panel.page = QStringLiteral("角色档案");
+        panel.profiles_model().set_sheet(FRIENDS_SHEET);
         first = std::min(first, best_ms(1, [&] {
             panel.setup([&] { return heavy; }, [](const Look&) { return true; });
+            panel.show_page(QStringLiteral("角色档案"));
             panel.show();
             QCoreApplication::processEvents();
         }));
         again = std::min(again, rebuild(panel));
-        panel.sheet = 0;
+        panel.profiles_model().set_sheet(0);
         sheet_first = std::min(sheet_first, rebuild(panel));
         sheet_again = std::min(sheet_again, rebuild(panel));
-        panel.page = QStringLiteral("礼物");
+        panel.show_page(QStringLiteral("礼物"));
         gifts_again = std::min(gifts_again, rebuild(panel));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

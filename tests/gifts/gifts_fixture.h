@@ -43,6 +43,22 @@ struct Panel {
     GiftsPanel* get() const { return panel.get(); }
 };
 
+// Both page models over the store of the test's data folder, without a
+// widget: the editor stood in for as above.
+struct Models {
+    FakeEditor editor;
+    GiftsStore store{data_path(QStringLiteral("oc-gifts-profiles.json"))};
+    GiftsModel gifts{store};
+    ProfilesModel profiles{store, data_path(QStringLiteral("activities.json"))};
+    explicit Models(const Look& look = Look())
+    {
+        editor.look = look;
+        gifts.set_editor(editor.reader(), editor.writer());
+        profiles.set_editor(editor.reader());
+        store.load();
+    }
+};
+
 inline const QString STORE = QStringLiteral("oc-gifts-profiles.json");
 inline const QString BOOK = QStringLiteral("activities.json");
 
@@ -50,6 +66,16 @@ inline QJsonObject read_object(const QString& path)
 {
     const auto parsed = parse_json(read_all(path));
     return parsed ? parsed->toObject() : QJsonObject();
+}
+
+// A stock as the models hold it, from its JSON text.
+inline QMap<QString, qint64> stock_of(const QByteArray& json)
+{
+    QMap<QString, qint64> stock;
+    const QJsonObject counts = parse_json(json)->toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        stock.insert(it.key(), it.value().toInteger());
+    return stock;
 }
 
 // Texts of the panel's labels, in the order they were made.

@@ -25,14 +25,11 @@ void block_store(const DataDir& data)
 class TestGiftsPanel : public QObject {
     Q_OBJECT
 private slots:
-    void claims_wait_for_the_cooldown();
     void claim_button_counts_down();
     void clock_set_back_leaves_claims_open_data();
     void clock_set_back_leaves_claims_open();
     void trying_on_in_the_editor_keeps_the_panel_open();
     void worn_item_is_withheld_and_used_up_stays_at_zero();
-    void crafting_refuses_data();
-    void crafting_refuses();
     void rarity_filter_chooses_cards();
     void one_click_pick_data();
     void one_click_pick();
@@ -54,70 +51,29 @@ private slots:
     void pages_keep_to_a_centred_column();
 };
 
-void TestGiftsPanel::claims_wait_for_the_cooldown()
-{
-    DataDir data;
-    Panel p;
-    QVERIFY(p->claim(1000));
-    QCOMPARE(p->message, QStringLiteral("收到星星 ×1"));
-    QVERIFY(!p->claim(1001));
-    QVERIFY(!p->claim(1014));
-    QVERIFY(p->claim(1015));
-    QCOMPARE(p->message, QStringLiteral("收到蝴蝶结 ×1"));
-    QCOMPARE(p->stock.value(QStringLiteral("star")), 1);
-    QCOMPARE(p->stock.value(QStringLiteral("ribbon")), 1);
-    QCOMPARE(p->ready_at, 1030);
-
-    // The rest of the cycle, then it starts over; hats never drop.
-    QStringList got;
-    for (qint64 t = 1030; t < 1030 + 5 * COOLDOWN; t += COOLDOWN) {
-        QVERIFY(p->claim(t));
-        got << p->message;
-    }
-    QCOMPARE(got, QStringList({QStringLiteral("收到花朵 ×1"), QStringLiteral("收到星星 ×1"),
-                               QStringLiteral("收到蝴蝶结 ×1"), QStringLiteral("收到爱心 ×1"),
-                               QStringLiteral("收到星星 ×1")}));
-
-    const QJsonObject stored = read_object(data.path(STORE));
-    QCOMPARE(stored.keys(), QStringList({QStringLiteral("profiles"), QStringLiteral("ready"),
-                                         QStringLiteral("stock"), QStringLiteral("ties"),
-                                         QStringLiteral("total")}));
-    QCOMPARE(stored.value(QStringLiteral("total")).toInt(), 7);
-    QCOMPARE(stored.value(QStringLiteral("ready")).toInt(), 1030 + 5 * COOLDOWN);
-    QCOMPARE(read_all(data.path(STORE)),
-             QByteArray(R"({"profiles":{},"ready":1105,"stock":{"flower":1,"heart":1,)"
-                        R"("ribbon":2,"star":3},"ties":{},"total":7})"));
-
-    // The cooldown is kept on disk, so a new panel waits as well.
-    Panel again;
-    QVERIFY(!again->claim(1100));
-    QVERIFY(again->claim(1105));
-    QCOMPARE(again->message, QStringLiteral("收到蝴蝶结 ×1"));
-}
-
 void TestGiftsPanel::claim_button_counts_down()
 {
     DataDir data;
     Panel p;
-    QVERIFY(p->claim_button);
-    QCOMPARE(p->claim_button->text(), QStringLiteral("领取礼物"));
+    QVERIFY(p->claim_button());
+    QCOMPARE(p->claim_button()->text(), QStringLiteral("领取礼物"));
     QVERIFY(press(p.get(), QStringLiteral("领取礼物")));
-    QCOMPARE(p->stock.value(QStringLiteral("star")), 1);
+    QCOMPARE(p->gifts_model().stock().value(QStringLiteral("star")), 1);
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("收到星星 ×1")));
-    QCOMPARE(p->claim_button->text(), QStringLiteral("下份礼物 · 15 秒"));
-    QVERIFY(!p->claim_button->isEnabled());
+    QCOMPARE(p->claim_button()->text(), QStringLiteral("下份礼物 · 15 秒"));
+    QVERIFY(!p->claim_button()->isEnabled());
 
     // Only shown panels tick; a hidden one is brought up to date when shown.
     p->show();
     p.now = 1009;
-    QTRY_COMPARE(p->claim_button->text(), QStringLiteral("下份礼物 · 6 秒"));
+    QTRY_COMPARE(p->claim_button()->text(), QStringLiteral("下份礼物 · 6 秒"));
     p->hide();
     p.now = 1015;
     QTest::qWait(300);
-    QCOMPARE(p->claim_button->text(), QStringLiteral("下份礼物 · 6 秒"));
+    QCOMPARE(p->claim_button()->text(), QStringLiteral("下份礼物 · 6 秒"));
     p->show();
-    QCOMPARE(p->claim_button->text(), QStringLiteral("领取礼物"));
-    QVERIFY(p->claim_button->isEnabled());
+    QCOMPARE(p->claim_button()->text(), QStringLiteral("领取礼物"));
+    QVERIFY(p->claim_button()->isEnabled());
 }
 
 void TestGiftsPanel::clock_set_back_leaves_claims_open_data()
@@ -144,11 +100,11 @@ void TestGiftsPanel::clock_set_back_leaves_claims_open()
     Panel p;
     p.now = now;
     p->show_page();
-    QCOMPARE(p->seconds_left(now), left);
-    QCOMPARE(p->claim_button->isEnabled(), left == 0);
-    QCOMPARE(p->claim(now), left == 0);
+    QCOMPARE(p->gifts_model().seconds_left(now), left);
+    QCOMPARE(p->claim_button()->isEnabled(), left == 0);
+    QCOMPARE(p->gifts_model().claim(now), left == 0);
     if (left == 0)
-        QCOMPARE(p->ready_at, now + COOLDOWN);
+        QCOMPARE(p->gifts_model().ready_at(), now + COOLDOWN);
 }
 
 void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
@@ -169,10 +125,10 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     QCOMPARE(w.look().value(QStringLiteral("style")), before.value(QStringLiteral("style")));
     QVERIFY(gifts->isVisible());
     QVERIFY(!part(w, u"editor_layout"_s)->isVisible());
-    QCOMPARE(gifts->message, QStringLiteral("已试戴蝴蝶结"));
+    QCOMPARE(gifts->message(), QStringLiteral("已试戴蝴蝶结"));
     // The rebuilt page shows the new look; nothing was used up or saved.
     QCOMPARE(shown_looks(gifts), QList<Look>{w.look()});
-    QCOMPARE(gifts->stock.value(QStringLiteral("ribbon")), 1);
+    QCOMPARE(gifts->gifts_model().stock().value(QStringLiteral("ribbon")), 1);
     QCOMPARE(read_all(data.path(STORE)), QByteArray(R"({"stock":{"ribbon":1},"total":2})"));
     QCOMPARE(find_button(gifts, QStringLiteral("蝴蝶结 · N ×1"))->toolTip(),
              QStringLiteral("点击试戴蝴蝶结"));
@@ -187,8 +143,8 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     QCOMPARE(w.look().value(QStringLiteral("style")).toString(), QStringLiteral("curl"));
     // An item not owned is not worn.
     const Look shown = w.look();
-    QVERIFY(!gifts->equip(QStringLiteral("hat")));
-    QVERIFY(!gifts->equip(QStringLiteral("glasses")));
+    QVERIFY(!gifts->gifts_model().equip(QStringLiteral("hat")));
+    QVERIFY(!gifts->gifts_model().equip(QStringLiteral("glasses")));
     QCOMPARE(w.look(), shown);
 }
 
@@ -198,67 +154,23 @@ void TestGiftsPanel::worn_item_is_withheld_and_used_up_stays_at_zero()
     write_store(data, R"({"stock":{"ribbon":1,"star":1}})");
     const QStringList pair = {QStringLiteral("star"), QStringLiteral("ribbon")};
     Panel p(look_from(R"({"accessory":"ribbon"})"));
-    QCOMPARE(p->available(QStringLiteral("ribbon"), false, true), 0);
-    QCOMPARE(p->available(QStringLiteral("ribbon"), true, true), 1);
-    QVERIFY(!p->craft(pair, false, true));
-    QCOMPARE(p->stock.value(QStringLiteral("star")), 1);
-    QVERIFY(p->craft(pair, true, true));
-    QCOMPARE(p->message, QStringLiteral("合成成功：花朵 ×1"));
-    QCOMPARE(p->stock.value(QStringLiteral("flower")), 1);
-    QVERIFY(p->stock.contains(QStringLiteral("star")));
-    QCOMPARE(p->stock.value(QStringLiteral("star")), 0);
+    QCOMPARE(p->gifts_model().available(QStringLiteral("ribbon"), false, true), 0);
+    QCOMPARE(p->gifts_model().available(QStringLiteral("ribbon"), true, true), 1);
+    QVERIFY(!p->gifts_model().craft(pair, false, true));
+    QCOMPARE(p->gifts_model().stock().value(QStringLiteral("star")), 1);
+    QVERIFY(p->gifts_model().craft(pair, true, true));
+    QCOMPARE(p->message(), QStringLiteral("合成成功：花朵 ×1"));
+    QCOMPARE(p->gifts_model().stock().value(QStringLiteral("flower")), 1);
+    QVERIFY(p->gifts_model().stock().contains(QStringLiteral("star")));
+    QCOMPARE(p->gifts_model().stock().value(QStringLiteral("star")), 0);
     const QJsonObject stock = read_object(data.path(STORE)).value(QStringLiteral("stock")).toObject();
     QCOMPARE(stock.value(QStringLiteral("star")).toInt(-1), 0);
     QCOMPARE(stock.value(QStringLiteral("ribbon")).toInt(-1), 0);
 
     Panel again;
-    QCOMPARE(again->stock, p->stock);
+    QCOMPARE(again->gifts_model().stock(), p->gifts_model().stock());
     // Used-up items show no card.
     QCOMPARE(card_names(again.get()), QStringList({QStringLiteral("花朵 · R ×1")}));
-}
-
-void TestGiftsPanel::crafting_refuses_data()
-{
-    QTest::addColumn<QByteArray>("stock");
-    QTest::addColumn<QStringList>("pair");
-    QTest::addColumn<bool>("singles");
-
-    const QByteArray plenty = R"({"flower":3,"hat":3,"heart":3,"ribbon":3,"star":3})";
-    QTest::newRow("one material") << plenty << QStringList{QStringLiteral("star")} << true;
-    QTest::newRow("three materials")
-        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("star"), QStringLiteral("star")}
-        << true;
-    QTest::newRow("rarities differ")
-        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("flower")} << true;
-    QTest::newRow("hats have no next rarity")
-        << plenty << QStringList{QStringLiteral("hat"), QStringLiteral("hat")} << true;
-    QTest::newRow("not an item")
-        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("glasses")} << true;
-    QTest::newRow("a pair of one item owned once")
-        << QByteArray(R"({"star":1})") << QStringList{QStringLiteral("star"), QStringLiteral("star")}
-        << true;
-    QTest::newRow("a pair needs three when singles are held back")
-        << QByteArray(R"({"star":2})") << QStringList{QStringLiteral("star"), QStringLiteral("star")}
-        << false;
-    QTest::newRow("single items held back")
-        << QByteArray(R"({"ribbon":1,"star":1})")
-        << QStringList{QStringLiteral("star"), QStringLiteral("ribbon")} << false;
-}
-
-void TestGiftsPanel::crafting_refuses()
-{
-    QFETCH(QByteArray, stock);
-    QFETCH(QStringList, pair);
-    QFETCH(bool, singles);
-    DataDir data;
-    const QByteArray text = R"({"stock":)" + stock + "}";
-    write_all(data.path(STORE), text);
-    Panel p;
-    const auto before = p->stock;
-    QVERIFY(!p->craft(pair, true, singles));
-    QCOMPARE(p->stock, before);
-    QCOMPARE(p->message, QString());
-    QCOMPARE(read_all(data.path(STORE)), text);
 }
 
 void TestGiftsPanel::rarity_filter_chooses_cards()
@@ -271,7 +183,7 @@ void TestGiftsPanel::rarity_filter_chooses_cards()
     QVERIFY(!find_button(p.get(), QStringLiteral("全部"))->isEnabled());
 
     QVERIFY(press(p.get(), QStringLiteral("N")));
-    QCOMPARE(p->rarity, QStringLiteral("N"));
+    QCOMPARE(p->gifts_model().rarity(), QStringLiteral("N"));
     QCOMPARE(card_names(p.get()), QStringList({QStringLiteral("星星 · N ×2")}));
     QVERIFY(!find_button(p.get(), QStringLiteral("N"))->isEnabled());
     QVERIFY(find_button(p.get(), QStringLiteral("全部"))->isEnabled());
@@ -288,7 +200,7 @@ void TestGiftsPanel::rarity_filter_chooses_cards()
     // The filter outlives a trip to the other tab.
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     QVERIFY(press(p.get(), QStringLiteral("礼物")));
-    QCOMPARE(p->rarity, QStringLiteral("SS"));
+    QCOMPARE(p->gifts_model().rarity(), QStringLiteral("SS"));
 }
 
 void TestGiftsPanel::one_click_pick_data()
@@ -327,13 +239,13 @@ void TestGiftsPanel::one_click_pick()
     if (!worn.isEmpty())
         look.insert(QStringLiteral("accessory"), worn);
     Panel p(look);
-    p->materials = {QStringLiteral("heart")};
-    p->singles = singles;
+    p->gifts_model().set_singles(singles);
+    p->gifts_model().set_materials({QStringLiteral("heart")});
     p->show_page();
     QVERIFY(press(p.get(), QStringLiteral("一键选择")));
-    QCOMPARE(p->materials, picked);
+    QCOMPARE(p->gifts_model().materials(), picked);
     const QString message = picked.isEmpty() ? QStringLiteral("缺少两件可用的同级材料。") : QString();
-    QCOMPARE(p->message, message);
+    QCOMPARE(p->message(), message);
     QCOMPARE(find_button(p.get(), QStringLiteral("合成"))->isEnabled(), !picked.isEmpty());
 }
 
@@ -346,22 +258,22 @@ void TestGiftsPanel::two_hearts_make_a_hat_that_is_no_material()
     QVERIFY(press(p.get(), QStringLiteral("一键选择")));
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("材料：爱心 ＋ 爱心")));
     QVERIFY(press(p.get(), QStringLiteral("合成")));
-    QCOMPARE(p->message, QStringLiteral("合成成功：礼帽 ×1"));
-    QVERIFY(p->materials.isEmpty());
+    QCOMPARE(p->message(), QStringLiteral("合成成功：礼帽 ×1"));
+    QVERIFY(p->gifts_model().materials().isEmpty());
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("材料：待选择")));
     QCOMPARE(card_names(p.get()), QStringList({QStringLiteral("礼帽 · SS ×1")}));
     QAbstractButton* pick = pick_button(p.get(), QStringLiteral("礼帽"));
     QVERIFY(pick);
     QVERIFY(!pick->isEnabled());
-    QCOMPARE(p->stock.value(QStringLiteral("heart")), 0);
+    QCOMPARE(p->gifts_model().stock().value(QStringLiteral("heart")), 0);
 
     // A crafting attempt that fails clears the choice and says so.
-    p->materials = {QStringLiteral("hat"), QStringLiteral("hat")};
+    p->gifts_model().set_materials({QStringLiteral("hat"), QStringLiteral("hat")});
     p->show_page();
     QVERIFY(press(p.get(), QStringLiteral("合成")));
-    QCOMPARE(p->message, QStringLiteral("合成失败，请确认材料数量。"));
-    QVERIFY(p->materials.isEmpty());
-    QCOMPARE(p->stock.value(QStringLiteral("hat")), 1);
+    QCOMPARE(p->message(), QStringLiteral("合成失败，请确认材料数量。"));
+    QVERIFY(p->gifts_model().materials().isEmpty());
+    QCOMPARE(p->gifts_model().stock().value(QStringLiteral("hat")), 1);
 }
 
 void TestGiftsPanel::material_buttons_follow_the_choice()
@@ -371,7 +283,7 @@ void TestGiftsPanel::material_buttons_follow_the_choice()
     Panel p;
     QVERIFY(pick_button(p.get(), QStringLiteral("花朵"))->isEnabled());
     pick_button(p.get(), QStringLiteral("星星"))->click();
-    QCOMPARE(p->materials, QStringList{QStringLiteral("star")});
+    QCOMPARE(p->gifts_model().materials(), QStringList{QStringLiteral("star")});
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("材料：星星")));
     // With one chosen only the same rarity can follow, and no more of an
     // item than can be used.
@@ -379,15 +291,15 @@ void TestGiftsPanel::material_buttons_follow_the_choice()
     QVERIFY(pick_button(p.get(), QStringLiteral("星星"))->isEnabled());
     QVERIFY(pick_button(p.get(), QStringLiteral("蝴蝶结"))->isEnabled());
     pick_button(p.get(), QStringLiteral("星星"))->click();
-    QCOMPARE(p->materials, (QStringList{QStringLiteral("star"), QStringLiteral("star")}));
+    QCOMPARE(p->gifts_model().materials(), (QStringList{QStringLiteral("star"), QStringLiteral("star")}));
     QVERIFY(!pick_button(p.get(), QStringLiteral("星星"))->isEnabled());
     // A third choice starts a new pair.
     pick_button(p.get(), QStringLiteral("花朵"))->click();
-    QCOMPARE(p->materials, QStringList{QStringLiteral("flower")});
+    QCOMPARE(p->gifts_model().materials(), QStringList{QStringLiteral("flower")});
 
     // Held-back singles cannot be chosen.
     find_check(p.get(), QStringLiteral("包含仅有一个"))->click();
-    QVERIFY(!p->singles);
+    QVERIFY(!p->gifts_model().singles());
     QVERIFY(!pick_button(p.get(), QStringLiteral("蝴蝶结"))->isEnabled());
     QVERIFY(pick_button(p.get(), QStringLiteral("星星"))->isEnabled());
 
@@ -396,10 +308,10 @@ void TestGiftsPanel::material_buttons_follow_the_choice()
     QVERIFY(press(p.get(), QStringLiteral("N")));
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     QVERIFY(press(p.get(), QStringLiteral("礼物")));
-    QCOMPARE(p->materials, QStringList{QStringLiteral("star")});
+    QCOMPARE(p->gifts_model().materials(), QStringList{QStringLiteral("star")});
     // Trying on clears it.
     QVERIFY(press(p.get(), QStringLiteral("星星 · N ×2")));
-    QVERIFY(p->materials.isEmpty());
+    QVERIFY(p->gifts_model().materials().isEmpty());
 }
 
 void TestGiftsPanel::switches_clear_the_materials()
@@ -412,19 +324,19 @@ void TestGiftsPanel::switches_clear_the_materials()
     QVERIFY(worn && singles);
     QVERIFY(!worn->isChecked());
     QVERIFY(singles->isChecked());
-    p->materials = {QStringLiteral("star")};
+    p->gifts_model().set_materials({QStringLiteral("star")});
     worn->click();
-    QVERIFY(p->worn);
-    QVERIFY(p->materials.isEmpty());
+    QVERIFY(p->gifts_model().worn());
+    QVERIFY(p->gifts_model().materials().isEmpty());
     QVERIFY(find_check(p.get(), QStringLiteral("包含已穿戴"))->isChecked());
-    p->materials = {QStringLiteral("star")};
+    p->gifts_model().set_materials({QStringLiteral("star")});
     find_check(p.get(), QStringLiteral("包含仅有一个"))->click();
-    QVERIFY(!p->singles);
-    QVERIFY(p->materials.isEmpty());
+    QVERIFY(!p->gifts_model().singles());
+    QVERIFY(p->gifts_model().materials().isEmpty());
     // Only the stock and the claims are kept; the switches start afresh.
     Panel again;
-    QVERIFY(!again->worn);
-    QVERIFY(again->singles);
+    QVERIFY(!again->gifts_model().worn());
+    QVERIFY(again->gifts_model().singles());
 }
 
 void TestGiftsPanel::keyboard_press_keeps_the_focus_data()
@@ -460,7 +372,7 @@ void TestGiftsPanel::keyboard_press_keeps_the_focus()
     target()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(target(), Qt::Key_Space);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(p->materials, materials);
+    QCOMPARE(p->gifts_model().materials(), materials);
     // The same control of the rebuilt page, not one taken down with the old.
     QCOMPARE(QApplication::focusWidget(), target());
 }
@@ -481,18 +393,18 @@ void TestGiftsPanel::failed_save_restores_state()
     const QByteArray text = R"({"ready":5,"stock":{"ribbon":1,"star":3},"total":4})";
     write_all(data.path(STORE), text);
     Panel p;
-    p->materials = {QStringLiteral("star"), QStringLiteral("star")};
+    p->gifts_model().set_materials({QStringLiteral("star"), QStringLiteral("star")});
     p->show_page();
     block_store(data);
-    const auto stock = p->stock;
+    const auto stock = p->gifts_model().stock();
     QVERIFY(press(p.get(), action));
-    QCOMPARE(p->message, message);
-    QCOMPARE(p->stock, stock);
-    QCOMPARE(p->total, 4);
-    QCOMPARE(p->ready_at, 5);
-    QVERIFY(p->materials.isEmpty() || action == QStringLiteral("领取礼物"));
+    QCOMPARE(p->message(), message);
+    QCOMPARE(p->gifts_model().stock(), stock);
+    QCOMPARE(p->gifts_model().total(), 4);
+    QCOMPARE(p->gifts_model().ready_at(), 5);
+    QVERIFY(p->gifts_model().materials().isEmpty() || action == QStringLiteral("领取礼物"));
     QCOMPARE(read_all(data.path(STORE)), text);
-    QVERIFY(p->claim_button->isEnabled());
+    QVERIFY(p->claim_button()->isEnabled());
 }
 
 void TestGiftsPanel::malformed_store_reads_empty_and_stays_data()
@@ -529,16 +441,12 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays()
     DataDir data;
     write_all(data.path(STORE), text);
     Panel p;
-    QMap<QString, qint64> expected;
-    const QJsonObject counts = parse_json(stock)->toObject();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        expected.insert(it.key(), it.value().toInteger());
-    QCOMPARE(p->stock, expected);
-    QCOMPARE(p->ready_at, ready);
-    QCOMPARE(p->total, total);
-    QVERIFY(p->profiles.isEmpty());
-    QVERIFY(p->ties.isEmpty());
-    QCOMPARE(p->message, QString());
+    QCOMPARE(p->gifts_model().stock(), stock_of(stock));
+    QCOMPARE(p->gifts_model().ready_at(), ready);
+    QCOMPARE(p->gifts_model().total(), total);
+    QVERIFY(p->profiles_model().profiles().isEmpty());
+    QVERIFY(p->profiles_model().ties().isEmpty());
+    QCOMPARE(p->message(), QString());
     p->show_page(QStringLiteral("角色档案"));
     p->show_page(QStringLiteral("礼物"));
     QCOMPARE(read_all(data.path(STORE)), text);
@@ -546,12 +454,12 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays()
     QVERIFY(copies().isEmpty());
     // The next claim writes a whole store in place of it, keeping a store
     // it could not read beside it: every profile, tie and item it held.
-    QVERIFY(p->claim(2000));
+    QVERIFY(p->gifts_model().claim(2000));
     QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("total")).toInt(), total + 1);
     QCOMPARE(copies().size(), unreadable ? 1 : 0);
     if (unreadable)
         QCOMPARE(read_all(data.path(copies().constFirst())), text);
-    QVERIFY(p->claim(2015));
+    QVERIFY(p->gifts_model().claim(2015));
     QCOMPARE(copies().size(), unreadable ? 1 : 0);
 }
 
@@ -580,12 +488,12 @@ void TestGiftsPanel::special_files_are_refused_at_once()
         const FifoGuard guard(path);
         Panel p;
         QVERIFY(press(p.get(), QStringLiteral("领取礼物")));
-        QCOMPARE(p->message, store ? QStringLiteral("礼物暂不可领取。") : QStringLiteral("收到星星 ×1"));
-        QCOMPARE(p->total, store ? 0 : 1);
+        QCOMPARE(p->message(), store ? QStringLiteral("礼物暂不可领取。") : QStringLiteral("收到星星 ×1"));
+        QCOMPARE(p->gifts_model().total(), store ? 0 : 1);
         QVERIFY(press(p.get(), QStringLiteral("角色档案")));
-        QCOMPARE(p->_people().size(), 1);
+        QCOMPARE(p->profiles_model().people().size(), 1);
         QVERIFY(press(p.get(), QStringLiteral("保存档案")));
-        QCOMPARE(p->message, store ? QStringLiteral("档案保存失败。") : QStringLiteral("档案已保存。"));
+        QCOMPARE(p->message(), store ? QStringLiteral("档案保存失败。") : QStringLiteral("档案已保存。"));
         QVERIFY2(!guard.rescued(), "the panel opened the FIFO and waited on it");
     }
     QFileInfo kept(path);
@@ -622,9 +530,9 @@ void TestGiftsPanel::every_control_has_a_name()
     fill_every_page(data);
     Panel p;
     // With one material chosen.
-    p->materials = {u"star"_s};
-    p->sheet = sheet;
-    p->detail = detail;
+    p->gifts_model().set_materials({u"star"_s});
+    p->profiles_model().set_sheet(sheet);
+    p->profiles_model().set_detail(detail);
     p->show_page(page);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(p->findChildren<QAbstractButton*>().size() > 3);
@@ -678,8 +586,8 @@ void TestGiftsPanel::pages_keep_to_a_centred_column()
     p->resize(width, 900);
     p->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.get()));
-    p->sheet = sheet;
-    p->detail = detail;
+    p->profiles_model().set_sheet(sheet);
+    p->profiles_model().set_detail(detail);
     p->show_page(page);
     // Rebuilt once more after a resize: the new page must follow the width
     // the panel already has, not only the next resize.

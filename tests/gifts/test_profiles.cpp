@@ -67,10 +67,7 @@ private slots:
     void first_sheet_shows_nine_fields();
     void saving_one_sheet_keeps_the_other();
     void empty_name_makes_an_empty_display_name();
-    void ties_are_directed();
     void friends_list_and_detail_view();
-    void refused_ties_change_nothing_data();
-    void refused_ties_change_nothing();
     void failed_saves_restore_data_and_say_so();
     void people_come_from_the_gallery_data();
     void people_come_from_the_gallery();
@@ -84,12 +81,12 @@ void TestProfiles::profile_survives_a_new_panel()
     DataDir data;
     {
         Panel p;
-        QVERIFY(p->save_profile(QStringLiteral("current"),
+        QVERIFY(p->profiles_model().save_profile(QStringLiteral("current"),
                                 {{QStringLiteral("名字"), QStringLiteral("露露")},
                                  {QStringLiteral("生日"), QStringLiteral("三月三日")}}));
     }
     Panel again;
-    QCOMPARE(again->profiles.value(QStringLiteral("current"))
+    QCOMPARE(again->profiles_model().profiles().value(QStringLiteral("current"))
                  .toObject()
                  .value(QStringLiteral("生日"))
                  .toString(),
@@ -130,7 +127,7 @@ void TestProfiles::saving_one_sheet_keeps_the_other()
     field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("  露露 "));
     field(p.get(), QStringLiteral("性格"))->setText(QStringLiteral("安静"));
     QVERIFY(press(p.get(), QStringLiteral("保存档案")));
-    QCOMPARE(p->message, QStringLiteral("档案已保存。"));
+    QCOMPARE(p->message(), QStringLiteral("档案已保存。"));
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("档案已保存。")));
 
     QVERIFY(press(p.get(), QStringLiteral("喜好与习惯")));
@@ -179,36 +176,17 @@ void TestProfiles::empty_name_makes_an_empty_display_name()
     QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色 对 ")));
 }
 
-void TestProfiles::ties_are_directed()
-{
-    DataDir data;
-    write_all(data.path(BOOK), GALLERY);
-    {
-        Panel p;
-        QVERIFY(p->save_tie(QStringLiteral("current"), QStringLiteral("41"), QStringLiteral("挚友"),
-                            QStringLiteral("小雪团子")));
-    }
-    Panel again;
-    const QJsonObject tie = again->ties.value(QStringLiteral("current"))
-                                .toObject()
-                                .value(QStringLiteral("41"))
-                                .toObject();
-    QCOMPARE(tie, tie_record(QStringLiteral("小雪团子"), QStringLiteral("挚友")));
-    QVERIFY(!again->ties.contains(QStringLiteral("41")));
-    QCOMPARE(again->ties.size(), 1);
-}
-
 void TestProfiles::friends_list_and_detail_view()
 {
     DataDir data;
     write_all(data.path(BOOK), GALLERY);
     Panel p;
-    QVERIFY(p->save_tie(QStringLiteral("current"), QStringLiteral("41"), QStringLiteral("挚友"),
+    QVERIFY(p->profiles_model().save_tie(QStringLiteral("current"), QStringLiteral("41"), QStringLiteral("挚友"),
                         QStringLiteral("团子")));
-    QVERIFY(p->save_profile(QStringLiteral("41"), {{QStringLiteral("名字"), QStringLiteral("雪")}}));
+    QVERIFY(p->profiles_model().save_profile(QStringLiteral("41"), {{QStringLiteral("名字"), QStringLiteral("雪")}}));
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     QVERIFY(press(p.get(), QStringLiteral("认识的人")));
-    QCOMPARE(p->sheet, 2);
+    QCOMPARE(p->profiles_model().sheet(), 2);
     // The gallery name, not the profile's, and nothing for itself.
     QVERIFY(find_button(p.get(), QStringLiteral("挚友 · 小雪")));
     QVERIFY(find_button(p.get(), QStringLiteral("未设关系 · 阿岚")));
@@ -216,7 +194,7 @@ void TestProfiles::friends_list_and_detail_view()
     QVERIFY(p->findChildren<QLineEdit*>().isEmpty());
 
     QVERIFY(press(p.get(), QStringLiteral("挚友 · 小雪")));
-    QCOMPARE(p->detail, QStringLiteral("41"));
+    QCOMPARE(p->profiles_model().detail(), QStringLiteral("41"));
     QLineEdit* nick = field(p.get(), QStringLiteral("RelationshipNickname"));
     QVERIFY(nick);
     QCOMPARE(nick->text(), QStringLiteral("团子"));
@@ -234,7 +212,7 @@ void TestProfiles::friends_list_and_detail_view()
 
     // The other side records its own tie; this side's stays as it was.
     choose(p.get(), QStringLiteral("41"));
-    QCOMPARE(p->detail, QString());
+    QCOMPARE(p->profiles_model().detail(), QString());
     QVERIFY(press(p.get(), QStringLiteral("未设关系 · 当前角色")));
     QCOMPARE(p->findChild<QComboBox*>(QStringLiteral("RelationshipRole"))->currentText(),
              QStringLiteral("朋友"));
@@ -242,52 +220,23 @@ void TestProfiles::friends_list_and_detail_view()
     p->findChild<QComboBox*>(QStringLiteral("RelationshipRole"))->setCurrentIndex(4);
     field(p.get(), QStringLiteral("RelationshipNickname"))->setText(QStringLiteral(" 小笨蛋 "));
     QVERIFY(press(p.get(), QStringLiteral("保存关系身份")));
-    QCOMPARE(p->message, QStringLiteral("关系已保存。"));
-    QCOMPARE(p->detail, QStringLiteral("current"));
+    QCOMPARE(p->message(), QStringLiteral("关系已保存。"));
+    QCOMPARE(p->profiles_model().detail(), QStringLiteral("current"));
     QCOMPARE(field(p.get(), QStringLiteral("RelationshipNickname"))->text(), QStringLiteral("小笨蛋"));
-    QCOMPARE(p->ties.value(QStringLiteral("41")).toObject(),
+    QCOMPARE(p->profiles_model().ties().value(QStringLiteral("41")).toObject(),
              (QJsonObject{{QStringLiteral("current"),
                            tie_record(QStringLiteral("小笨蛋"), QStringLiteral("对手"))}}));
-    QCOMPARE(p->ties.value(QStringLiteral("current")).toObject().value(QStringLiteral("41")),
+    QCOMPARE(p->profiles_model().ties().value(QStringLiteral("current")).toObject().value(QStringLiteral("41")),
              QJsonValue(tie_record(QStringLiteral("团子"), QStringLiteral("挚友"))));
 
     QVERIFY(press(p.get(), QStringLiteral("返回认识的人")));
-    QCOMPARE(p->detail, QString());
+    QCOMPARE(p->profiles_model().detail(), QString());
     QVERIFY(find_button(p.get(), QStringLiteral("对手 · 当前角色")));
     // Navigation outlives the other tab.
     QVERIFY(press(p.get(), QStringLiteral("礼物")));
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
-    QCOMPARE(p->person, QStringLiteral("41"));
+    QCOMPARE(p->profiles_model().person(), QStringLiteral("41"));
     QVERIFY(find_button(p.get(), QStringLiteral("对手 · 当前角色")));
-}
-
-void TestProfiles::refused_ties_change_nothing_data()
-{
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("role");
-    QTest::newRow("a tie to itself") << QStringLiteral("41") << QStringLiteral("41")
-                                     << QStringLiteral("朋友");
-    QTest::newRow("current to itself") << QStringLiteral("current") << QStringLiteral("current")
-                                       << QStringLiteral("挚友");
-    QTest::newRow("a role outside the list") << QStringLiteral("current") << QStringLiteral("41")
-                                             << QStringLiteral("恋人");
-    QTest::newRow("no role") << QStringLiteral("current") << QStringLiteral("41") << QString();
-}
-
-void TestProfiles::refused_ties_change_nothing()
-{
-    QFETCH(QString, source);
-    QFETCH(QString, target);
-    QFETCH(QString, role);
-    DataDir data;
-    const QByteArray text = R"({"ties":{"41":{"current":{"nick":"","role":"邻居"}}}})";
-    write_all(data.path(STORE), text);
-    Panel p;
-    const QJsonObject before = p->ties;
-    QVERIFY(!p->save_tie(source, target, role, QStringLiteral("昵称")));
-    QCOMPARE(p->ties, before);
-    QCOMPARE(read_all(data.path(STORE)), text);
 }
 
 void TestProfiles::failed_saves_restore_data_and_say_so()
@@ -298,27 +247,27 @@ void TestProfiles::failed_saves_restore_data_and_say_so()
         R"({"profiles":{"current":{"名字":"露露"}},"ties":{"current":{"7":{"nick":"","role":"邻居"}}}})";
     write_all(data.path(STORE), text);
     Panel p;
-    const QJsonObject profiles = p->profiles;
-    const QJsonObject ties = p->ties;
+    const QJsonObject profiles = p->profiles_model().profiles();
+    const QJsonObject ties = p->profiles_model().ties();
     QVERIFY(QDir(data.dir.path()).mkdir(STORE + QStringLiteral(".tmp")));
 
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("新名字"));
     QVERIFY(press(p.get(), QStringLiteral("保存档案")));
-    QCOMPARE(p->message, QStringLiteral("档案保存失败。"));
-    QCOMPARE(p->profiles, profiles);
+    QCOMPARE(p->message(), QStringLiteral("档案保存失败。"));
+    QCOMPARE(p->profiles_model().profiles(), profiles);
     QCOMPARE(field(p.get(), QStringLiteral("名字"))->text(), QStringLiteral("露露"));
 
     QVERIFY(press(p.get(), QStringLiteral("认识的人")));
     QVERIFY(press(p.get(), QStringLiteral("邻居 · 阿岚")));
     field(p.get(), QStringLiteral("RelationshipNickname"))->setText(QStringLiteral("岚岚"));
     QVERIFY(press(p.get(), QStringLiteral("保存关系身份")));
-    QCOMPARE(p->message, QStringLiteral("保存失败。"));
-    QCOMPARE(p->ties, ties);
+    QCOMPARE(p->message(), QStringLiteral("保存失败。"));
+    QCOMPARE(p->profiles_model().ties(), ties);
     QCOMPARE(read_all(data.path(STORE)), text);
     // A tab button clears the message.
     QVERIFY(press(p.get(), QStringLiteral("礼物")));
-    QCOMPARE(p->message, QString());
+    QCOMPARE(p->message(), QString());
 }
 
 void TestProfiles::people_come_from_the_gallery_data()
@@ -347,7 +296,7 @@ void TestProfiles::people_come_from_the_gallery()
         write_all(data.path(BOOK), book);
     const Look look = look_from(R"({"accessory":"star"})");
     Panel p(look);
-    const People found = p->_people();
+    const People found = p->profiles_model().people();
     QCOMPARE(ids(found), people);
     QCOMPARE(found[0].name, QStringLiteral("当前角色"));
     QCOMPARE(found[0].look, look);
@@ -369,11 +318,11 @@ void TestProfiles::removed_character_falls_back_to_current()
     Panel p;
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     choose(p.get(), QStringLiteral("7"));
-    QCOMPARE(p->person, QStringLiteral("7"));
+    QCOMPARE(p->profiles_model().person(), QStringLiteral("7"));
     // The gallery is read afresh each time the tab is built.
     write_all(data.path(BOOK), R"({"book":[{"id":"41","look":{},"name":"小雪"}]})");
     p->show_page();
-    QCOMPARE(p->person, QStringLiteral("current"));
+    QCOMPARE(p->profiles_model().person(), QStringLiteral("current"));
     QCOMPARE(items(character_list(p.get())),
              (QStringList{QStringLiteral("当前角色"), QStringLiteral("小雪")}));
 }
@@ -397,12 +346,12 @@ void TestProfiles::texts_keep_their_characters()
                   {u"ties"_s, QJsonObject{{u"current"_s, QJsonObject{{u"7"_s, tie}}}}}}));
     Panel p;
     const auto stored = [&](const char* id, const QString& field) {
-        return p->profiles.value(QString::fromUtf8(id)).toObject().value(field).toString();
+        return p->profiles_model().profiles().value(QString::fromUtf8(id)).toObject().value(field).toString();
     };
     QCOMPARE(stored("current", u"生日"_s), one.repeated(80));
-    QCOMPARE(p->ties.value(u"current"_s).toObject().value(u"7"_s).toObject().value(u"nick"_s).toString(),
+    QCOMPARE(p->profiles_model().ties().value(u"current"_s).toObject().value(u"7"_s).toObject().value(u"nick"_s).toString(),
              one.repeated(32));
-    QCOMPARE(p->_people().value(1).name, one.repeated(32));
+    QCOMPARE(p->profiles_model().people().value(1).name, one.repeated(32));
 
     // Typed: a field keeps 80 characters of whatever kind.
     QVERIFY(press(p.get(), u"角色档案"_s));
@@ -411,10 +360,10 @@ void TestProfiles::texts_keep_their_characters()
     QCOMPARE(field(p.get(), u"名字"_s)->text(), one.repeated(20));
     type_characters(field(p.get(), u"名字"_s), one.repeated(80));
     QVERIFY(press(p.get(), u"保存档案"_s));
-    QCOMPARE(p->message, u"档案已保存。"_s);
+    QCOMPARE(p->message(), u"档案已保存。"_s);
     QCOMPARE(stored("current", u"名字"_s), one.repeated(80));
     Panel again;
-    QCOMPARE(again->profiles.value(u"current"_s).toObject().value(u"名字"_s).toString(), one.repeated(80));
+    QCOMPARE(again->profiles_model().profiles().value(u"current"_s).toObject().value(u"名字"_s).toString(), one.repeated(80));
 }
 
 QTEST_MAIN(TestProfiles)

@@ -1,0 +1,120 @@
+#include "gifts/gifts_store.h"
+
+#include "recipe/json.h"
+#include "recipe/store.h"
+#include "recipe/text_limit.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts and times are whole numbers; anything else reads as 0. Bounded so
+// that adding one never overflows.
+qint64 whole(const QJsonValue& value)
+{
+    const double d = value.toDouble();
+    if (!std::isfinite(d))
+        return 0;
+    return qint64(std::clamp(std::trunc(d), -9007199254740992.0, 9007199254740992.0));
+}
+
+// A text cut to `limit` characters; any other value as it is.
+QJsonValue cut_text(const QJsonValue& value, qsizetype limit)
+{
+    return value.isString() ? QJsonValue(first_characters(value.toString(), limit)) : value;
+}
+
+// Profiles as their fields hold them: every text at most FIELD_CHARACTERS.
+QJsonObject profiles_within_limits(QJsonObject profiles)
+{
+    for (auto profile = profiles.begin(); profile != profiles.end(); ++profile) {
+        if (!profile->isObject())
+            continue;
+        QJsonObject fields = profile->toObject();
+        for (auto field = fields.begin(); field != fields.end(); ++field)
+            *field = cut_text(*field, FIELD_CHARACTERS);
+        *profile = fields;
+    }
+    return profiles;
+}
+
+// Ties with every nickname at most NICK_CHARACTERS.
+QJsonObject ties_within_limits(QJsonObject ties)
+{
+    const QString nick = u"nick"_s;
+    for (auto source = ties.begin(); source != ties.end(); ++source) {
+        if (!source->isObject())
+            continue;
+        QJsonObject targets = source->toObject();
+        for (auto target = targets.begin(); target != targets.end(); ++target) {
+            QJsonObject tie = target->toObject();
+            if (!target->isObject() || !tie.contains(nick))
+                continue;
+            tie.insert(nick, cut_text(tie.value(nick), NICK_CHARACTERS));
+            *target = tie;
+        }
+        *source = targets;
+    }
+    return ties;
+}
+
+QByteArray record_text(const GiftsRecord& record)
+{
+    QJsonObject counts;
+    for (auto it = record.stock.begin(); it != record.stock.end(); ++it)
+        counts.insert(it.key(), double(it.value()));
+    return json_text(QJsonObject{
+        {u"profiles"_s, record.profiles},
+        {u"ready"_s, double(record.ready_at)},
+        {u"stock"_s, counts},
+        {u"ties"_s, record.ties},
+        {u"total"_s, double(record.total)},
+    });
+}
+
+} // namespace
+
+GiftsStore::GiftsStore(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+
+GiftsStore::~GiftsStore() = default;
+
+void GiftsStore::load()
+{
+    record_ = GiftsRecord();
+    unreadable_ = false;
+    if (!QFileInfo::exists(path_))
+        return;
+    const ReadResult read = read_file_limited(path_, MAX_STORE);
+    const std::optional<QJsonValue> parsed = read.ok ? parse_json(read.bytes) : std::nullopt;
+    if (!parsed || !parsed->isObject()) {
+        unreadable_ = true;
+        return;
+    }
+    const QJsonObject stored = parsed->toObject();
+    // Members of the wrong kind read as empty; counts that are not numbers
+    // are dropped, and a negative count is none.
+    const QJsonObject counts = stored.value(u"stock"_s).toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value().isDouble())
+            record_.stock.insert(it.key(), std::max<qint64>(0, whole(it.value())));
+    record_.ready_at = whole(stored.value(u"ready"_s));
+    record_.total = std::max<qint64>(0, whole(stored.value(u"total"_s)));
+    record_.profiles = profiles_within_limits(stored.value(u"profiles"_s).toObject());
+    record_.ties = ties_within_limits(stored.value(u"ties"_s).toObject());
+}
+
+void GiftsStore::change(const std::function<void(GiftsRecord&)>& edit, std::function<void(bool)> done)
+{
+    const GiftsRecord kept = record_;
+    edit(record_);
+    const bool ok = safe_store_keeping_unreadable(path_, record_text(record_), unreadable_);
+    if (!ok)
+        record_ = kept;
+    if (done)
+        done(ok);
+    emit written(ok);
+}

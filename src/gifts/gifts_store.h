@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// Far more than either store the panel reads could hold, and still read at
+// once.
+inline constexpr qint64 MAX_STORE = 256 * 1024 * 1024;
+// Lengths in characters (code points): a profile field's text, and a tie's
+// nickname (as long as a gallery name may be, which the people list keeps
+// to as well).
+inline constexpr qsizetype FIELD_CHARACTERS = 80;
+inline constexpr qsizetype NICK_CHARACTERS = 32;
+
+// What "oc-gifts-profiles.json" holds: the gifts page's stock and claims,
+// the profiles page's sheets and ties.
+struct GiftsRecord {
+    QMap<QString, qint64> stock;
+    qint64 ready_at = 0;
+    qint64 total = 0;
+    QJsonObject profiles; // character id -> {field: text}
+    QJsonObject ties;     // source id -> {target id: {"nick", "role"}}
+};
+
+// The store both pages of the gifts panel share. It holds the record in
+// memory, which is the truth the pages show; every change is written whole
+// through `safe_store`. A store that was there but could not be read is kept
+// aside before the first save replaces it, and a change whose save fails is
+// undone: the record goes back to what was last written.
+class GiftsStore : public QObject {
+    Q_OBJECT
+public:
+    explicit GiftsStore(QString path, QObject* parent = nullptr);
+    ~GiftsStore() override;
+
+    // Reads the file. Anything but a readable JSON object leaves the fresh
+    // record, and the file stays as it is until the next save, which keeps a
+    // copy first.
+    void load();
+    const GiftsRecord& record() const { return record_; }
+
+    // Applies `edit` to the record and saves it. `done` runs once the save
+    // has ended, with whether it was written; a failed save has put the
+    // record back by then.
+    void change(const std::function<void(GiftsRecord&)>& edit, std::function<void(bool)> done = {});
+
+signals:
+    // After every save's `done`.
+    void written(bool ok);
+
+private:
+    QString path_;
+    GiftsRecord record_;
+    // Set when the store was there but could not be read, so that the first
+    // save keeps a copy of it.
+    bool unreadable_ = false;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "recipe/look.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class PortraitView;
+class QLabel;
+class QLayout;
+class QPushButton;
+class QWidget;
+
+// The controls both pages of the gifts panel are built from; each appends
+// what it makes to `parent`.
+QPushButton* page_button(QLayout* parent, const QString& title, std::function<void()> action);
+QLabel* page_label(QLayout* parent, const QString& text, bool heading = false);
+// Text fields and option lists.
+void style_input(QWidget* control);
+// Disables the button of the current tab, filter or sheet, which then reads
+// as chosen rather than unavailable.
+void mark_current(QPushButton* button, bool current);
+
+// Portrait views that outlive the rebuilds and are handed out again in the
+// order a page asks for them: a new view loads all of the artwork, which
+// would cost every press a noticeable wait.
+class KeptViews {
+public:
+    // Views are made as children of `owner`.
+    explicit KeptViews(QWidget* owner) : owner_(owner) {}
+    // Takes every view back before a rebuild.
+    void reclaim();
+    // The next view, showing `look` at `size`, added to `parent`.
+    PortraitView* portrait(QLayout* parent, const Look& look, QSize size);
+
+private:
+    QWidget* owner_;
+    QList<PortraitView*> views_;
+    int used_ = 0;
+};

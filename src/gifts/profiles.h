@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gifts/profiles_model.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QIcon>
+#include <functional>
+#include <memory>
+
+class KeptViews;
+class PortraitRenderer;
+class QBoxLayout;
+
+// The "角色档案" page: draws a ProfilesModel into the panel's body and hands
+// every press to it, then asks the panel for a rebuild.
+class ProfilesPage {
+public:
+    ProfilesPage(ProfilesModel& model, KeptViews& views, std::function<void()> rebuild);
+    ~ProfilesPage();
+
+    // Appends the page's controls to `body`.
+    void build(QBoxLayout* body);
+
+private:
+    void sheet(QBoxLayout* body, const Person& who);
+    void friends(QBoxLayout* body, const People& people);
+    void tie_detail(QBoxLayout* body, const Person& source, const Person& target);
+    // A character's face for its button in the list, head and shoulders.
+    QIcon face(const Look& look);
+
+    ProfilesModel& model_;
+    KeptViews& views_;
+    std::function<void()> rebuild_;
+    // Faces by a hash of the look's text and the pixel ratio they were drawn
+    // for; kept for the run.
+    std::unique_ptr<PortraitRenderer> face_renderer_;
+    QHash<QByteArray, QIcon> faces_;
+};

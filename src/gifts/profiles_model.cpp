@@ -1,0 +1,155 @@
+#include "gifts/profiles_model.h"
+
+#include "recipe/json.h"
+#include "recipe/store.h"
+#include "recipe/text_limit.h"
+
+#include <QJsonArray>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+const QList<Sheet> FIELDS = {
+    {u"基础设定"_s,
+     {u"生日"_s, u"性格"_s, u"出生地"_s, u"特殊的生活习惯"_s, u"人生梦想"_s, u"原则底线"_s,
+      u"喜欢的品格"_s, u"讨厌的性格"_s}},
+    {u"喜好与习惯"_s,
+     {u"擅长技能"_s, u"喜欢的食物"_s, u"讨厌做的事情"_s, u"喜欢做的事情"_s, u"讨厌的事物"_s,
+      u"喜欢的东西"_s, u"害怕的东西"_s, u"表达感谢的话"_s}},
+};
+
+const QStringList ROLES = {u"朋友"_s, u"挚友"_s, u"青梅竹马"_s, u"亲人"_s,
+                           u"对手"_s, u"邻居"_s, u"搭档"_s};
+
+const Person* find_person(const People& people, const QString& id)
+{
+    for (const Person& p : people)
+        if (p.id == id)
+            return &p;
+    return nullptr;
+}
+
+namespace {
+
+const QString CURRENT = u"current"_s;
+
+// A gallery id as text. The gallery writes texts; a number is read as the
+// whole number it holds.
+QString id_text(const QJsonValue& id)
+{
+    if (id.isString())
+        return id.toString();
+    if (id.isDouble()) {
+        const double d = id.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    return QString();
+}
+
+// Numbers read from the gallery's file are reals, as in any look file.
+Look look_of(const QJsonObject& entry)
+{
+    return Look::from_read_json(entry.value(u"look"_s).toObject());
+}
+
+} // namespace
+
+ProfilesModel::ProfilesModel(GiftsStore& store, QString book_path)
+    : store_(store), book_path_(std::move(book_path))
+{
+}
+
+void ProfilesModel::set_editor(LookReader reader)
+{
+    get_look_ = std::move(reader);
+}
+
+People ProfilesModel::people() const
+{
+    People people{{CURRENT, u"当前角色"_s, get_look_ ? get_look_() : Look()}};
+    const ReadResult read = read_file_limited(book_path_, MAX_STORE);
+    if (!read.ok)
+        return people;
+    const std::optional<QJsonValue> parsed = parse_json(read.bytes);
+    if (!parsed || !parsed->isObject())
+        return people;
+    const QJsonValue book = parsed->toObject().value(u"book"_s);
+    if (!book.isArray())
+        return people;
+    for (const QJsonValue& element : book.toArray()) {
+        const QJsonObject entry = element.toObject();
+        if (!element.isObject() || !entry.value(u"look"_s).isObject() ||
+            !entry.contains(u"id"_s))
+            continue;
+        const QString id = id_text(entry.value(u"id"_s));
+        // Ids are unique in a gallery the app wrote; should one repeat (or
+        // read "current"), the first holder keeps it.
+        if (id.isEmpty() || find_person(people, id))
+            continue;
+        people.append({id, first_characters(entry.value(u"name"_s).toString(), NICK_CHARACTERS),
+                       look_of(entry)});
+    }
+    return people;
+}
+
+QString ProfilesModel::display_name(const Person& who) const
+{
+    const QJsonObject profile = profiles().value(who.id).toObject();
+    if (profile.contains(NAME_FIELD))
+        return profile.value(NAME_FIELD).toString();
+    return who.name;
+}
+
+bool ProfilesModel::save_profile(const QString& id, const QMap<QString, QString>& values)
+{
+    QJsonObject next = profiles().value(id).toObject();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        next.insert(it.key(), first_characters(it.value(), FIELD_CHARACTERS));
+    message_ = u"档案已保存。"_s;
+    store_.change([&](GiftsRecord& r) { r.profiles.insert(id, next); },
+                  [this](bool ok) {
+                      if (!ok)
+                          message_ = u"档案保存失败。"_s;
+                  });
+    return true;
+}
+
+bool ProfilesModel::save_tie(const QString& source, const QString& target, const QString& role,
+                             const QString& nick)
+{
+    if (source == target || !ROLES.contains(role)) {
+        message_ = u"保存失败。"_s;
+        return false;
+    }
+    QJsonObject mine = ties().value(source).toObject();
+    mine.insert(target, QJsonObject{{u"nick"_s, first_characters(nick, NICK_CHARACTERS)},
+                                    {u"role"_s, role}});
+    message_ = u"关系已保存。"_s;
+    store_.change([&](GiftsRecord& r) { r.ties.insert(source, mine); },
+                  [this](bool ok) {
+                      if (!ok)
+                          message_ = u"保存失败。"_s;
+                  });
+    return true;
+}
+
+void ProfilesModel::set_person(const QString& id)
+{
+    person_ = id;
+    detail_.clear();
+}
+
+void ProfilesModel::set_sheet(int sheet)
+{
+    sheet_ = sheet;
+    detail_.clear();
+}
+
+const Person& ProfilesModel::chosen(const People& people)
+{
+    if (!find_person(people, person_))
+        person_ = CURRENT;
+    return *find_person(people, person_);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "editor/look_panel.h"
+#include "gifts/gifts_store.h"
+#include "recipe/look.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The profile sheets: a tab title and, for the first two, their fields in
+// grid order. Every sheet also shows "名字" first.
+struct Sheet {
+    QString title;
+    QStringList fields;
+};
+extern const QList<Sheet> FIELDS;
+inline const QString NAME_FIELD = QStringLiteral("名字");
+extern const QStringList ROLES;
+// The sheet index of "认识的人", after the two of FIELDS.
+inline constexpr int FRIENDS_SHEET = 2;
+
+// One known character: "current" for the one in the editor, else a gallery
+// entry of "activities.json".
+struct Person {
+    QString id;
+    QString name;
+    Look look;
+};
+using People = QList<Person>;
+
+// The person of `id` in `people`, or null.
+const Person* find_person(const People& people, const QString& id);
+
+// The "角色档案" page without its widgets: the character sheets and the
+// directed ties kept in the shared store, the people list read from the
+// gallery's file (never written), and which character, sheet and tie the
+// page shows.
+class ProfilesModel {
+public:
+    ProfilesModel(GiftsStore& store, QString book_path);
+
+    // The editor's look, for "current".
+    void set_editor(LookReader reader);
+
+    const QJsonObject& profiles() const { return store_.record().profiles; }
+    const QJsonObject& ties() const { return store_.record().ties; }
+
+    // Texts are kept to FIELD_CHARACTERS. Says "档案已保存。", or
+    // "档案保存失败。" once its save fails, which undoes it.
+    bool save_profile(const QString& id, const QMap<QString, QString>& values);
+    // A nickname is kept to NICK_CHARACTERS. Refuses a tie to itself and a
+    // role outside ROLES; says "关系已保存。", or "保存失败。" when refused or
+    // once its save fails, which undoes it.
+    bool save_tie(const QString& source, const QString& target, const QString& role,
+                  const QString& nick);
+    // "current" first, then the gallery's entries in order.
+    People people() const;
+    // The profile's "名字" when it has one (even empty), else the list's name.
+    QString display_name(const Person& who) const;
+
+    // The page's navigation, kept for the run only. Choosing a character or
+    // a sheet leaves the tie shown.
+    const QString& person() const { return person_; }
+    void set_person(const QString& id);
+    int sheet() const { return sheet_; }
+    void set_sheet(int sheet);
+    // The other end of the tie shown on "认识的人"; empty for the list.
+    const QString& detail() const { return detail_; }
+    void set_detail(const QString& id) { detail_ = id; }
+    // The chosen character in `people`; back to "current" when it has left
+    // the gallery.
+    const Person& chosen(const People& people);
+
+    // What the page says after the last operation.
+    const QString& message() const { return message_; }
+    void set_message(const QString& message) { message_ = message; }
+
+private:
+    GiftsStore& store_;
+    QString book_path_;
+    LookReader get_look_;
+    QString person_ = QStringLiteral("current");
+    int sheet_ = 0;
+    QString detail_;
+    QString message_;
+};

@@ -1,0 +1,140 @@
+#include "gifts_fixture.h"
+
+// The rules of the "礼物" page, without a widget.
+class TestGiftsModel : public QObject {
+    Q_OBJECT
+private slots:
+    void claims_wait_for_the_cooldown();
+    void crafting_refuses_data();
+    void crafting_refuses();
+    void crafting_makes_the_next_rarity_data();
+    void crafting_makes_the_next_rarity();
+};
+
+void TestGiftsModel::claims_wait_for_the_cooldown()
+{
+    DataDir data;
+    Models m;
+    QVERIFY(m.gifts.claim(1000));
+    QCOMPARE(m.gifts.message(), QStringLiteral("收到星星 ×1"));
+    QVERIFY(!m.gifts.claim(1001));
+    QVERIFY(!m.gifts.claim(1014));
+    QVERIFY(m.gifts.claim(1015));
+    QCOMPARE(m.gifts.message(), QStringLiteral("收到蝴蝶结 ×1"));
+    QCOMPARE(m.gifts.stock().value(QStringLiteral("star")), 1);
+    QCOMPARE(m.gifts.stock().value(QStringLiteral("ribbon")), 1);
+    QCOMPARE(m.gifts.ready_at(), 1030);
+
+    // The rest of the cycle, then it starts over; hats never drop.
+    QStringList got;
+    for (qint64 t = 1030; t < 1030 + 5 * COOLDOWN; t += COOLDOWN) {
+        QVERIFY(m.gifts.claim(t));
+        got << m.gifts.message();
+    }
+    QCOMPARE(got, QStringList({QStringLiteral("收到花朵 ×1"), QStringLiteral("收到星星 ×1"),
+                               QStringLiteral("收到蝴蝶结 ×1"), QStringLiteral("收到爱心 ×1"),
+                               QStringLiteral("收到星星 ×1")}));
+
+    const QJsonObject stored = read_object(data.path(STORE));
+    QCOMPARE(stored.keys(), QStringList({QStringLiteral("profiles"), QStringLiteral("ready"),
+                                         QStringLiteral("stock"), QStringLiteral("ties"),
+                                         QStringLiteral("total")}));
+    QCOMPARE(stored.value(QStringLiteral("total")).toInt(), 7);
+    QCOMPARE(stored.value(QStringLiteral("ready")).toInt(), 1030 + 5 * COOLDOWN);
+    QCOMPARE(read_all(data.path(STORE)),
+             QByteArray(R"({"profiles":{},"ready":1105,"stock":{"flower":1,"heart":1,)"
+                        R"("ribbon":2,"star":3},"ties":{},"total":7})"));
+
+    // The cooldown is kept on disk, so a new panel waits as well.
+    Models again;
+    QVERIFY(!again.gifts.claim(1100));
+    QVERIFY(again.gifts.claim(1105));
+    QCOMPARE(again.gifts.message(), QStringLiteral("收到蝴蝶结 ×1"));
+}
+
+void TestGiftsModel::crafting_refuses_data()
+{
+    QTest::addColumn<QByteArray>("stock");
+    QTest::addColumn<QStringList>("pair");
+    QTest::addColumn<bool>("singles");
+
+    const QByteArray plenty = R"({"flower":3,"hat":3,"heart":3,"ribbon":3,"star":3})";
+    QTest::newRow("one material") << plenty << QStringList{QStringLiteral("star")} << true;
+    QTest::newRow("three materials")
+        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("star"), QStringLiteral("star")}
+        << true;
+    QTest::newRow("rarities differ")
+        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("flower")} << true;
+    QTest::newRow("hats have no next rarity")
+        << plenty << QStringList{QStringLiteral("hat"), QStringLiteral("hat")} << true;
+    QTest::newRow("not an item")
+        << plenty << QStringList{QStringLiteral("star"), QStringLiteral("glasses")} << true;
+    QTest::newRow("a pair of one item owned once")
+        << QByteArray(R"({"star":1})") << QStringList{QStringLiteral("star"), QStringLiteral("star")}
+        << true;
+    QTest::newRow("a pair needs three when singles are held back")
+        << QByteArray(R"({"star":2})") << QStringList{QStringLiteral("star"), QStringLiteral("star")}
+        << false;
+    QTest::newRow("single items held back")
+        << QByteArray(R"({"ribbon":1,"star":1})")
+        << QStringList{QStringLiteral("star"), QStringLiteral("ribbon")} << false;
+}
+
+void TestGiftsModel::crafting_refuses()
+{
+    QFETCH(QByteArray, stock);
+    QFETCH(QStringList, pair);
+    QFETCH(bool, singles);
+    DataDir data;
+    const QByteArray text = R"({"stock":)" + stock + "}";
+    write_all(data.path(STORE), text);
+    Models m;
+    const auto before = m.gifts.stock();
+    QVERIFY(!m.gifts.craft(pair, true, singles));
+    QCOMPARE(m.gifts.stock(), before);
+    QCOMPARE(m.gifts.message(), QString());
+    QCOMPARE(read_all(data.path(STORE)), text);
+}
+
+void TestGiftsModel::crafting_makes_the_next_rarity_data()
+{
+    QTest::addColumn<QByteArray>("stock");
+    QTest::addColumn<QStringList>("pair");
+    QTest::addColumn<bool>("singles");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("two stars") << QByteArray(R"({"star":2})")
+                               << QStringList{QStringLiteral("star"), QStringLiteral("star")} << true
+                               << QByteArray(R"({"flower":1,"star":0})") << QStringLiteral("合成成功：花朵 ×1");
+    QTest::newRow("one of each N item")
+        << QByteArray(R"({"flower":1,"ribbon":1,"star":1})")
+        << QStringList{QStringLiteral("ribbon"), QStringLiteral("star")} << true
+        << QByteArray(R"({"flower":2,"ribbon":0,"star":0})") << QStringLiteral("合成成功：花朵 ×1");
+    QTest::newRow("flowers with singles held back")
+        << QByteArray(R"({"flower":3})") << QStringList{QStringLiteral("flower"), QStringLiteral("flower")}
+        << false << QByteArray(R"({"flower":1,"heart":1})") << QStringLiteral("合成成功：爱心 ×1");
+    QTest::newRow("hearts into a hat")
+        << QByteArray(R"({"hat":1,"heart":2})") << QStringList{QStringLiteral("heart"), QStringLiteral("heart")}
+        << true << QByteArray(R"({"hat":2,"heart":0})") << QStringLiteral("合成成功：礼帽 ×1");
+}
+
+void TestGiftsModel::crafting_makes_the_next_rarity()
+{
+    QFETCH(QByteArray, stock);
+    QFETCH(QStringList, pair);
+    QFETCH(bool, singles);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, message);
+    DataDir data;
+    write_all(data.path(STORE), R"({"stock":)" + stock + "}");
+    Models m;
+    QVERIFY(m.gifts.craft(pair, false, singles));
+    QCOMPARE(m.gifts.message(), message);
+    QCOMPARE(m.gifts.stock(), stock_of(after));
+    QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("stock")).toObject(),
+             parse_json(after)->toObject());
+}
+
+QTEST_GUILESS_MAIN(TestGiftsModel)
+#include "test_gifts_model.moc"
