@@ -1,10 +1,14 @@
 // The gifts panel with a gallery of a hundred heavy characters: building the
 // "认识的人" list the first time and again, a profile sheet and the gifts
 // page, as ratios to one 400 x 330 portrait render of a heavy look by a new
-// renderer, measured in the same run. Argument, optional: RUNS.
+// renderer, measured in the same run. Then "角色档案" with thirty
+// ink-heavy looks in the gallery: a rebuild that reads the changed gallery
+// file against one that keeps it, with the heap the kept gallery holds.
+// Argument, optional: RUNS.
 #include "bench_fixtures.h"
 #include "gifts/gifts_panel.h"
 #include "recipe/json.h"
+#include "gifts/profiles_model.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
 #include "render/portrait_renderer.h"
@@ -13,6 +17,77 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+double heap_mb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
+// "角色档案" over a gallery of 30 looks of 1000 brush strokes of 80 points
+// each; every rebuild asked for twice: after the gallery's file was written
+// anew with the same text (so it must be read again) and with the file as
+// it was.
+void heavy_gallery(int runs)
+{
+    QByteArray text = "{\"book\":[";
+    for (int i = 0; i < 30; ++i) {
+        const Look look = recipe_look(*parse_look(ink_recipe_text({"face"}, 1000, 80, quint32(i + 1))));
+        text += (i ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(i + 1) +
+                R"(","look":)" + json_text(look) + R"(,"name":"角色"})";
+    }
+    text += "]}";
+    const QString book = data_path(QStringLiteral("activities.json"));
+    safe_store(book, text);
+
+    GiftsPanel panel;
+    panel.resize(1200, 700);
+    panel.setup([] { return Look(); }, [](const Look&) { return true; });
+    panel.show();
+    QCoreApplication::processEvents();
+    // The people list alone: the gallery read and kept.
+    const double heap_before = heap_mb();
+    panel.profiles_model().people();
+    const double kept = heap_mb() - heap_before;
+    const double first = best_ms(1, [&] {
+        panel.show_page(QStringLiteral("角色档案"));
+        QCoreApplication::processEvents();
+    });
+    const auto rebuild = [&](bool changed) {
+        if (changed)
+            safe_store(book, text);
+        return best_ms(1, [&] {
+            panel.show_page();
+            QCoreApplication::processEvents();
+        });
+    };
+    std::printf("\n\"角色档案\" with 30 ink-heavy looks (1000 strokes x 80 points), gallery %.1f MiB; "
+                "the kept gallery holds %.1f MiB of heap = %.2f x the file\n",
+                text.size() / 1048576.0, kept, kept / (text.size() / 1048576.0));
+    std::printf("first build (its portrait view new), gallery already kept: %.1f ms\n", first);
+    for (const int sheet : {0, FRIENDS_SHEET}) {
+        panel.profiles_model().set_sheet(sheet);
+        panel.show_page();
+        // The first build of "认识的人" draws the 30 faces; both rebuilds
+        // below find them kept.
+        QCoreApplication::processEvents();
+        double read = 1e300, kept_ms = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            read = std::min(read, rebuild(true));
+            kept_ms = std::min(kept_ms, rebuild(false));
+        }
+        const int reads = panel.profiles_model().gallery_reads();
+        std::printf("%-14s rebuild, gallery file changed (read again): %8.1f ms (= 1.0)\n",
+                    sheet == 0 ? "\"基础设定\"" : "\"认识的人\"", read);
+        std::printf("%-14s rebuild, gallery file unchanged (kept):     %8.2f ms = %.4f; file reads so far %d\n",
+                    "", kept_ms, kept_ms / read, reads);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -79,5 +154,7 @@ int main(int argc, char** argv)
     std::printf("profile sheet, first shown (its view new):         %.2f\n", sheet_first / portrait);
     std::printf("profile sheet, rebuilt:                            %.2f\n", sheet_again / portrait);
     std::printf("gifts page, rebuilt after the sheet:               %.2f\n", gifts_again / portrait);
+
+    heavy_gallery(runs);
     return 0;
 }

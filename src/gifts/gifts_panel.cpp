@@ -82,6 +82,11 @@ GiftsPanel::GiftsPanel(QWidget* parent)
     // Several times a second, so the count never lags a shown second.
     ticker_->setInterval(200);
     connect(ticker_, &QTimer::timeout, this, &GiftsPanel::update_countdown);
+    // A failed save has undone its change and said so: the page shows that.
+    connect(&store_, &GiftsStore::written, this, [this](bool ok) {
+        if (!ok)
+            show_page(page_);
+    });
 }
 
 GiftsPanel::~GiftsPanel() = default;

@@ -39,6 +39,8 @@ public:
     const QString& page() const { return page_; }
     // What the page shown says under its controls.
     const QString& message() const;
+    // True while a save of the store is still being written.
+    bool saving() const { return store_.busy(); }
     // The claim button of the gifts page; null on the other page.
     QPushButton* claim_button() const { return claim_button_; }
 

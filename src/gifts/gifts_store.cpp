@@ -1,11 +1,13 @@
 #include "gifts/gifts_store.h"
 
+#include "editor/file_writer.h"
 #include "recipe/json.h"
 #include "recipe/store.h"
 #include "recipe/text_limit.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -78,20 +80,52 @@ QByteArray record_text(const GiftsRecord& record)
 
 } // namespace
 
-GiftsStore::GiftsStore(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+struct GiftsStore::Shared {
+    // Set when the store was there but could not be read, so that the first
+    // save keeps a copy of it. Read and cleared on the writer's thread only,
+    // once loading is over.
+    std::atomic<bool> unreadable = false;
+    // The latest generation a save failed in, noted on the writer's thread
+    // as soon as it fails: the saves behind it of that generation hold its
+    // change and are dropped.
+    std::atomic<int> failed = -1;
 
-GiftsStore::~GiftsStore() = default;
+    void fail(int generation)
+    {
+        int seen = failed.load();
+        while (seen < generation && !failed.compare_exchange_weak(seen, generation)) {
+        }
+    }
+};
+
+GiftsStore::GiftsStore(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path)), shared_(std::make_shared<Shared>()),
+      writer_(std::make_unique<FileWriter>())
+{
+}
+
+GiftsStore::~GiftsStore()
+{
+    // Every save asked for ends before the record goes.
+    writer_.reset();
+}
+
+bool GiftsStore::busy() const
+{
+    return writer_->busy();
+}
 
 void GiftsStore::load()
 {
     record_ = GiftsRecord();
-    unreadable_ = false;
+    saved_ = record_;
+    shared_->unreadable = false;
     if (!QFileInfo::exists(path_))
         return;
     const ReadResult read = read_file_limited(path_, MAX_STORE);
     const std::optional<QJsonValue> parsed = read.ok ? parse_json(read.bytes) : std::nullopt;
     if (!parsed || !parsed->isObject()) {
-        unreadable_ = true;
+        shared_->unreadable = true;
         return;
     }
     const QJsonObject stored = parsed->toObject();
@@ -105,16 +139,47 @@ void GiftsStore::load()
     record_.total = std::max<qint64>(0, whole(stored.value(u"total"_s)));
     record_.profiles = profiles_within_limits(stored.value(u"profiles"_s).toObject());
     record_.ties = ties_within_limits(stored.value(u"ties"_s).toObject());
+    saved_ = record_;
 }
 
 void GiftsStore::change(const std::function<void(GiftsRecord&)>& edit, std::function<void(bool)> done)
 {
-    const GiftsRecord kept = record_;
     edit(record_);
-    const bool ok = safe_store_keeping_unreadable(path_, record_text(record_), unreadable_);
-    if (!ok)
-        record_ = kept;
-    if (done)
-        done(ok);
-    emit written(ok);
+    // The copy shares the record's data; the text is made on the writer's
+    // thread.
+    const GiftsRecord snapshot = record_;
+    const int generation = generation_;
+    writer_->write(
+        path_,
+        [snapshot, generation, shared = shared_, path = path_] {
+            if (shared->failed.load() >= generation)
+                return QByteArray();
+            if (shared->unreadable && QFileInfo::exists(path)) {
+                if (keep_unreadable(path).isEmpty()) {
+                    shared->fail(generation);
+                    return QByteArray();
+                }
+            }
+            shared->unreadable = false;
+            return record_text(snapshot);
+        },
+        [this, snapshot, generation, done = std::move(done)](bool ok) {
+            if (ok) {
+                saved_ = snapshot;
+            } else if (generation == generation_) {
+                // The first failure of its generation undoes the change and
+                // every later one; the rest of the generation failed with it.
+                record_ = saved_;
+                ++generation_;
+            }
+            if (done)
+                done(ok);
+            emit written(ok);
+        },
+        FileWriter::Write([shared = shared_, generation](const QString& path, const QByteArray& bytes) {
+            if (safe_store(path, bytes))
+                return WriteResult::Ok;
+            shared->fail(generation);
+            return WriteResult::WriteFailed;
+        }));
 }

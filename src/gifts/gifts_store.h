@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class FileWriter;
 
 // Far more than either store the panel reads could hold, and still read at
 // once.
@@ -26,14 +29,18 @@ struct GiftsRecord {
 };
 
 // The store both pages of the gifts panel share. It holds the record in
-// memory, which is the truth the pages show; every change is written whole
-// through `safe_store`. A store that was there but could not be read is kept
-// aside before the first save replaces it, and a change whose save fails is
-// undone: the record goes back to what was last written.
+// memory, which is the truth the pages show; every change is written whole,
+// beside the interface thread, one save after another in the order they
+// were asked for, each through `safe_store` (so a file is never half
+// written). A store that was there but could not be read is kept aside
+// before the first save replaces it. A save that fails undoes its change:
+// the record goes back to what was last written, and saves asked for before
+// that was known, which hold the change as well, write nothing and fail too.
 class GiftsStore : public QObject {
     Q_OBJECT
 public:
     explicit GiftsStore(QString path, QObject* parent = nullptr);
+    // Waits for every save asked for.
     ~GiftsStore() override;
 
     // Reads the file. Anything but a readable JSON object leaves the fresh
@@ -42,19 +49,28 @@ public:
     void load();
     const GiftsRecord& record() const { return record_; }
 
-    // Applies `edit` to the record and saves it. `done` runs once the save
-    // has ended, with whether it was written; a failed save has put the
-    // record back by then.
+    // Applies `edit` to the record at once and saves it. `done` runs on this
+    // thread once the save has ended, with whether it was written; a failed
+    // save has put the record back by then.
     void change(const std::function<void(GiftsRecord&)>& edit, std::function<void(bool)> done = {});
+    // True while saves are pending.
+    bool busy() const;
 
 signals:
     // After every save's `done`.
     void written(bool ok);
 
 private:
+    struct Shared;
     QString path_;
     GiftsRecord record_;
-    // Set when the store was there but could not be read, so that the first
-    // save keeps a copy of it.
-    bool unreadable_ = false;
+    // What the file holds as far as this store knows: the record as loaded or
+    // as last written.
+    GiftsRecord saved_;
+    // Counts the failures seen here; a save belongs to the count of the
+    // moment it was asked for.
+    int generation_ = 0;
+    // What the saves share with the writer's thread.
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<FileWriter> writer_;
 };

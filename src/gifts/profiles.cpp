@@ -58,11 +58,18 @@ ProfilesPage::ProfilesPage(ProfilesModel& model, KeptViews& views, std::function
 
 ProfilesPage::~ProfilesPage() = default;
 
-QIcon ProfilesPage::face(const Look& look)
+QIcon ProfilesPage::face(const Person& who)
 {
+    const Look& look = who.look;
+    auto hashed = look_hashes_.find(who.id);
+    if (hashed == look_hashes_.end() || hashed->first != look)
+        hashed = look_hashes_.insert(
+            who.id, {look, QCryptographicHash::hash(json_text(look), QCryptographicHash::Sha1)});
+    else
+        // Equal; kept as this copy, which the next page shares.
+        hashed->first = look;
     const qreal dpr = qApp->devicePixelRatio();
-    const QByteArray key = QCryptographicHash::hash(json_text(look), QCryptographicHash::Sha1) +
-                           QByteArray::number(dpr);
+    const QByteArray key = hashed->second + QByteArray::number(dpr);
     if (const auto it = faces_.constFind(key); it != faces_.constEnd())
         return *it;
     // One renderer for every face, so the artwork is loaded once per run
@@ -189,7 +196,7 @@ void ProfilesPage::friends(QBoxLayout* body, const People& people)
             model_.set_detail(id);
             rebuild_();
         });
-        b->setIcon(face(other.look));
+        b->setIcon(face(other));
         b->setIconSize(FACE_ICON);
     }
 }

@@ -27,7 +27,7 @@ private:
     void friends(QBoxLayout* body, const People& people);
     void tie_detail(QBoxLayout* body, const Person& source, const Person& target);
     // A character's face for its button in the list, head and shoulders.
-    QIcon face(const Look& look);
+    QIcon face(const Person& who);
 
     ProfilesModel& model_;
     KeptViews& views_;
@@ -36,4 +36,7 @@ private:
     // for; kept for the run.
     std::unique_ptr<PortraitRenderer> face_renderer_;
     QHash<QByteArray, QIcon> faces_;
+    // The hash of each character's look as last seen, so that a look kept
+    // as it was (shared, so compared at once) is not written out again.
+    QHash<QString, std::pair<Look, QByteArray>> look_hashes_;
 };

@@ -4,8 +4,10 @@
 #include "recipe/store.h"
 #include "recipe/text_limit.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -66,18 +68,42 @@ void ProfilesModel::set_editor(LookReader reader)
     get_look_ = std::move(reader);
 }
 
-People ProfilesModel::people() const
+ProfilesModel::FileStamp ProfilesModel::stamp(const QString& path)
 {
-    People people{{CURRENT, u"当前角色"_s, get_look_ ? get_look_() : Look()}};
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp();
+    // Both times, to the nanosecond where the file system keeps them: an
+    // edit in place moves them even when the size stays; a file written
+    // anew and renamed over the old one (as the gallery saves) is another
+    // inode.
+    return {true,
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+            quint64(st.st_dev),
+            quint64(st.st_ino)};
+}
+
+People ProfilesModel::read_gallery() const
+{
+    // Taken before the read: a change while reading shows in the next stamp.
+    const FileStamp now = stamp(book_path_);
+    if (gallery_read_ && now == gallery_stamp_)
+        return gallery_;
+    gallery_read_ = true;
+    gallery_stamp_ = now;
+    gallery_.clear();
+    ++gallery_reads_;
     const ReadResult read = read_file_limited(book_path_, MAX_STORE);
     if (!read.ok)
-        return people;
+        return gallery_;
     const std::optional<QJsonValue> parsed = parse_json(read.bytes);
     if (!parsed || !parsed->isObject())
-        return people;
+        return gallery_;
     const QJsonValue book = parsed->toObject().value(u"book"_s);
     if (!book.isArray())
-        return people;
+        return gallery_;
     for (const QJsonValue& element : book.toArray()) {
         const QJsonObject entry = element.toObject();
         if (!element.isObject() || !entry.value(u"look"_s).isObject() ||
@@ -86,11 +112,18 @@ People ProfilesModel::people() const
         const QString id = id_text(entry.value(u"id"_s));
         // Ids are unique in a gallery the app wrote; should one repeat (or
         // read "current"), the first holder keeps it.
-        if (id.isEmpty() || find_person(people, id))
+        if (id.isEmpty() || id == CURRENT || find_person(gallery_, id))
             continue;
-        people.append({id, first_characters(entry.value(u"name"_s).toString(), NICK_CHARACTERS),
-                       look_of(entry)});
+        gallery_.append({id, first_characters(entry.value(u"name"_s).toString(), NICK_CHARACTERS),
+                         look_of(entry)});
     }
+    return gallery_;
+}
+
+People ProfilesModel::people() const
+{
+    People people{{CURRENT, u"当前角色"_s, get_look_ ? get_look_() : Look()}};
+    people += read_gallery();
     return people;
 }
 

@@ -56,8 +56,12 @@ public:
     // once its save fails, which undoes it.
     bool save_tie(const QString& source, const QString& target, const QString& role,
                   const QString& nick);
-    // "current" first, then the gallery's entries in order.
+    // "current" first, then the gallery's entries in order. The gallery is
+    // kept as read while its file stays the same file of the same size and
+    // times, and read afresh once any of them changes.
     People people() const;
+    // How many times people() has read the gallery's file.
+    int gallery_reads() const { return gallery_reads_; }
     // The profile's "名字" when it has one (even empty), else the list's name.
     QString display_name(const Person& who) const;
 
@@ -79,8 +83,28 @@ public:
     void set_message(const QString& message) { message_ = message; }
 
 private:
+    // What tells one state of the gallery's file from another without
+    // reading it.
+    struct FileStamp {
+        bool found = false;
+        qint64 size = 0;
+        qint64 modified_ns = 0;
+        qint64 changed_ns = 0;
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stamp(const QString& path);
+    // The gallery's entries; the file is read only when its stamp is not
+    // the one of the last read.
+    People read_gallery() const;
+
     GiftsStore& store_;
     QString book_path_;
+    mutable FileStamp gallery_stamp_;
+    mutable People gallery_;
+    mutable bool gallery_read_ = false;
+    mutable int gallery_reads_ = 0;
     LookReader get_look_;
     QString person_ = QStringLiteral("current");
     int sheet_ = 0;

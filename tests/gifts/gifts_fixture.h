@@ -39,6 +39,8 @@ struct Panel {
         panel->clock = [this] { return now; };
         panel->setup(editor.reader(), editor.writer());
     }
+    // Waits until every save asked for has ended, and its outcome is shown.
+    void settle() const { QTRY_VERIFY(!panel->saving()); }
     GiftsPanel* operator->() const { return panel.get(); }
     GiftsPanel* get() const { return panel.get(); }
 };
@@ -57,6 +59,8 @@ struct Models {
         profiles.set_editor(editor.reader());
         store.load();
     }
+    // Waits until every save asked for has ended.
+    void settle() const { QTRY_VERIFY(!store.busy()); }
 };
 
 inline const QString STORE = QStringLiteral("oc-gifts-profiles.json");

@@ -1,5 +1,8 @@
 #include "gifts_fixture.h"
 
+#include <QDir>
+#include <QSignalSpy>
+
 // The rules of the "礼物" page, without a widget.
 class TestGiftsModel : public QObject {
     Q_OBJECT
@@ -9,6 +12,8 @@ private slots:
     void crafting_refuses();
     void crafting_makes_the_next_rarity_data();
     void crafting_makes_the_next_rarity();
+    void failed_save_undoes_every_change_it_held();
+    void saves_in_a_row_keep_one_copy_of_an_unreadable_store();
 };
 
 void TestGiftsModel::claims_wait_for_the_cooldown()
@@ -35,6 +40,7 @@ void TestGiftsModel::claims_wait_for_the_cooldown()
                                QStringLiteral("收到蝴蝶结 ×1"), QStringLiteral("收到爱心 ×1"),
                                QStringLiteral("收到星星 ×1")}));
 
+    m.settle();
     const QJsonObject stored = read_object(data.path(STORE));
     QCOMPARE(stored.keys(), QStringList({QStringLiteral("profiles"), QStringLiteral("ready"),
                                          QStringLiteral("stock"), QStringLiteral("ties"),
@@ -131,9 +137,65 @@ void TestGiftsModel::crafting_makes_the_next_rarity()
     Models m;
     QVERIFY(m.gifts.craft(pair, false, singles));
     QCOMPARE(m.gifts.message(), message);
+    m.settle();
     QCOMPARE(m.gifts.stock(), stock_of(after));
     QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("stock")).toObject(),
              parse_json(after)->toObject());
+}
+
+void TestGiftsModel::failed_save_undoes_every_change_it_held()
+{
+    DataDir data;
+    const QByteArray text = R"({"stock":{"star":3},"total":0})";
+    write_all(data.path(STORE), text);
+    Models m;
+    // The temporary file cannot be made: every save fails.
+    QVERIFY(QDir(data.dir.path()).mkdir(STORE + QStringLiteral(".tmp")));
+    // Both changes show at once, before their saves end.
+    QVERIFY(m.gifts.claim(1000));
+    QVERIFY(m.gifts.craft({QStringLiteral("star"), QStringLiteral("star")}, false, true));
+    QCOMPARE(m.gifts.stock(), stock_of(R"({"flower":1,"star":2})"));
+    QCOMPARE(m.gifts.total(), 1);
+    QSignalSpy written(&m.store, &GiftsStore::written);
+    m.settle();
+    QCOMPARE(written.size(), 2);
+    QCOMPARE(written[0][0].toBool(), false);
+    QCOMPARE(written[1][0].toBool(), false);
+    QCOMPARE(m.gifts.stock(), stock_of(R"({"star":3})"));
+    QCOMPARE(m.gifts.total(), 0);
+    QCOMPARE(m.gifts.ready_at(), 0);
+    QCOMPARE(m.gifts.message(), CRAFT_FAILED);
+    QCOMPARE(read_all(data.path(STORE)), text);
+
+    // Once the folder takes files again the next change is saved, from the
+    // record as it was undone.
+    QVERIFY(QDir(data.dir.path()).rmdir(STORE + QStringLiteral(".tmp")));
+    QVERIFY(m.gifts.claim(1000));
+    m.settle();
+    QCOMPARE(written.size(), 3);
+    QVERIFY(written[2][0].toBool());
+    QCOMPARE(m.gifts.message(), QStringLiteral("收到星星 ×1"));
+    QCOMPARE(read_all(data.path(STORE)),
+             QByteArray(R"({"profiles":{},"ready":1015,"stock":{"star":4},"ties":{},"total":1})"));
+}
+
+void TestGiftsModel::saves_in_a_row_keep_one_copy_of_an_unreadable_store()
+{
+    DataDir data;
+    const QByteArray text = R"({"stock":{"star":)";
+    write_all(data.path(STORE), text);
+    Models m;
+    QVERIFY(m.gifts.claim(1000));
+    QVERIFY(m.gifts.claim(1015));
+    QVERIFY(m.profiles.save_profile(QStringLiteral("current"), {{NAME_FIELD, QStringLiteral("露露")}}));
+    m.settle();
+    const QStringList copies = QDir(data.dir.path()).entryList({QStringLiteral("*.unreadable")});
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(read_all(data.path(copies[0])), text);
+    const QJsonObject stored = read_object(data.path(STORE));
+    QCOMPARE(stored.value(QStringLiteral("total")).toInt(), 2);
+    QCOMPARE(stored.value(QStringLiteral("profiles")).toObject().value(QStringLiteral("current")),
+             QJsonValue(QJsonObject{{NAME_FIELD, QStringLiteral("露露")}}));
 }
 
 QTEST_GUILESS_MAIN(TestGiftsModel)

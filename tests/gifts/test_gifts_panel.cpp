@@ -163,6 +163,7 @@ void TestGiftsPanel::worn_item_is_withheld_and_used_up_stays_at_zero()
     QCOMPARE(p->gifts_model().stock().value(QStringLiteral("flower")), 1);
     QVERIFY(p->gifts_model().stock().contains(QStringLiteral("star")));
     QCOMPARE(p->gifts_model().stock().value(QStringLiteral("star")), 0);
+    p.settle();
     const QJsonObject stock = read_object(data.path(STORE)).value(QStringLiteral("stock")).toObject();
     QCOMPARE(stock.value(QStringLiteral("star")).toInt(-1), 0);
     QCOMPARE(stock.value(QStringLiteral("ribbon")).toInt(-1), 0);
@@ -398,6 +399,7 @@ void TestGiftsPanel::failed_save_restores_state()
     block_store(data);
     const auto stock = p->gifts_model().stock();
     QVERIFY(press(p.get(), action));
+    p.settle();
     QCOMPARE(p->message(), message);
     QCOMPARE(p->gifts_model().stock(), stock);
     QCOMPARE(p->gifts_model().total(), 4);
@@ -455,11 +457,13 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays()
     // The next claim writes a whole store in place of it, keeping a store
     // it could not read beside it: every profile, tie and item it held.
     QVERIFY(p->gifts_model().claim(2000));
+    p.settle();
     QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("total")).toInt(), total + 1);
     QCOMPARE(copies().size(), unreadable ? 1 : 0);
     if (unreadable)
         QCOMPARE(read_all(data.path(copies().constFirst())), text);
     QVERIFY(p->gifts_model().claim(2015));
+    p.settle();
     QCOMPARE(copies().size(), unreadable ? 1 : 0);
 }
 
@@ -488,11 +492,13 @@ void TestGiftsPanel::special_files_are_refused_at_once()
         const FifoGuard guard(path);
         Panel p;
         QVERIFY(press(p.get(), QStringLiteral("领取礼物")));
+        p.settle();
         QCOMPARE(p->message(), store ? QStringLiteral("礼物暂不可领取。") : QStringLiteral("收到星星 ×1"));
         QCOMPARE(p->gifts_model().total(), store ? 0 : 1);
         QVERIFY(press(p.get(), QStringLiteral("角色档案")));
         QCOMPARE(p->profiles_model().people().size(), 1);
         QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+        p.settle();
         QCOMPARE(p->message(), store ? QStringLiteral("档案保存失败。") : QStringLiteral("档案已保存。"));
         QVERIFY2(!guard.rescued(), "the panel opened the FIFO and waited on it");
     }

@@ -134,6 +134,7 @@ void TestProfiles::saving_one_sheet_keeps_the_other()
     QCOMPARE(field(p.get(), QStringLiteral("名字"))->text(), QStringLiteral("露露"));
     field(p.get(), QStringLiteral("喜欢的食物"))->setText(QStringLiteral("桃子"));
     QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+    p.settle();
 
     const QJsonObject profile = read_object(data.path(STORE))
                                     .value(QStringLiteral("profiles"))
@@ -254,6 +255,7 @@ void TestProfiles::failed_saves_restore_data_and_say_so()
     QVERIFY(press(p.get(), QStringLiteral("角色档案")));
     field(p.get(), QStringLiteral("名字"))->setText(QStringLiteral("新名字"));
     QVERIFY(press(p.get(), QStringLiteral("保存档案")));
+    p.settle();
     QCOMPARE(p->message(), QStringLiteral("档案保存失败。"));
     QCOMPARE(p->profiles_model().profiles(), profiles);
     QCOMPARE(field(p.get(), QStringLiteral("名字"))->text(), QStringLiteral("露露"));
@@ -262,6 +264,7 @@ void TestProfiles::failed_saves_restore_data_and_say_so()
     QVERIFY(press(p.get(), QStringLiteral("邻居 · 阿岚")));
     field(p.get(), QStringLiteral("RelationshipNickname"))->setText(QStringLiteral("岚岚"));
     QVERIFY(press(p.get(), QStringLiteral("保存关系身份")));
+    p.settle();
     QCOMPARE(p->message(), QStringLiteral("保存失败。"));
     QCOMPARE(p->profiles_model().ties(), ties);
     QCOMPARE(read_all(data.path(STORE)), text);
@@ -360,6 +363,7 @@ void TestProfiles::texts_keep_their_characters()
     QCOMPARE(field(p.get(), u"名字"_s)->text(), one.repeated(20));
     type_characters(field(p.get(), u"名字"_s), one.repeated(80));
     QVERIFY(press(p.get(), u"保存档案"_s));
+    p.settle();
     QCOMPARE(p->message(), u"档案已保存。"_s);
     QCOMPARE(stored("current", u"名字"_s), one.repeated(80));
     Panel again;

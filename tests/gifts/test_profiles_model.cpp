@@ -1,5 +1,8 @@
 #include "gifts_fixture.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace {
 
 // A gallery of two saved characters, as the activities panel writes it.
@@ -24,6 +27,8 @@ private slots:
     void profiles_merge_sheets_within_limits();
     void display_names_data();
     void display_names();
+    void gallery_is_read_again_only_when_its_file_changes_data();
+    void gallery_is_read_again_only_when_its_file_changes();
 };
 
 void TestProfilesModel::ties_are_directed()
@@ -87,6 +92,7 @@ void TestProfilesModel::profiles_merge_sheets_within_limits()
                                {QStringLiteral("性格"), QStringLiteral("安静")},
                                {QStringLiteral("生日"), u"😀"_s.repeated(80)}};
     QCOMPARE(m.profiles.profiles(), (QJsonObject{{QStringLiteral("7"), expected}}));
+    m.settle();
     QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("profiles")).toObject(),
              m.profiles.profiles());
     // A nickname keeps its 32 characters.
@@ -128,6 +134,89 @@ void TestProfilesModel::display_names()
     const Person* who = find_person(people, id);
     QVERIFY(who);
     QCOMPARE(m.profiles.display_name(*who), shown);
+}
+
+namespace {
+
+// Ways the gallery's file changes, or does not.
+enum class Change { None, InPlaceSameSize, ReplacedSameSizeAndTime, Grown, Removed };
+
+} // namespace
+
+void TestProfilesModel::gallery_is_read_again_only_when_its_file_changes_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("ids");
+    const QStringList before{QStringLiteral("current"), QStringLiteral("41"), QStringLiteral("7")};
+    // The same size as GALLERY: "41" becomes "42".
+    const QStringList renamed{QStringLiteral("current"), QStringLiteral("42"), QStringLiteral("7")};
+    QTest::newRow("unchanged") << int(Change::None) << before;
+    QTest::newRow("written in place, same size") << int(Change::InPlaceSameSize) << renamed;
+    QTest::newRow("another file of the same size and time")
+        << int(Change::ReplacedSameSizeAndTime) << renamed;
+    QTest::newRow("an entry more") << int(Change::Grown) << (before + QStringList{QStringLiteral("9")});
+    QTest::newRow("removed") << int(Change::Removed) << QStringList{QStringLiteral("current")};
+}
+
+void TestProfilesModel::gallery_is_read_again_only_when_its_file_changes()
+{
+    QFETCH(int, change);
+    QFETCH(QStringList, ids);
+    DataDir data;
+    const QString path = data.path(BOOK);
+    write_all(path, GALLERY);
+    Models m;
+    const auto ids_now = [&] {
+        QStringList out;
+        for (const Person& p : m.profiles.people())
+            out << p.id;
+        return out;
+    };
+    QCOMPARE(ids_now().size(), 3);
+    QCOMPARE(m.profiles.gallery_reads(), 1);
+    QCOMPARE(ids_now().size(), 3);
+    QCOMPARE(m.profiles.gallery_reads(), 1);
+
+    QByteArray other = GALLERY;
+    other.replace("\"41\"", "\"42\"");
+    QCOMPARE(other.size(), GALLERY.size());
+    const QDateTime time = QFileInfo(path).lastModified();
+    switch (Change(change)) {
+    case Change::None:
+        break;
+    case Change::InPlaceSameSize: {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(other);
+        f.close();
+        // As a file system with coarse times would leave it.
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        break;
+    }
+    case Change::ReplacedSameSizeAndTime: {
+        const QString fresh = path + QStringLiteral(".new");
+        write_all(fresh, other);
+        QFile f(fresh);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        f.close();
+        QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
+        break;
+    }
+    case Change::Grown:
+        write_all(path, QByteArray(GALLERY).replace("}],", R"(},{"id":"9","look":{},"name":"丙"}],)"));
+        break;
+    case Change::Removed:
+        QVERIFY(QFile::remove(path));
+        break;
+    }
+    QCOMPARE(ids_now(), ids);
+    const int reads = change == int(Change::None) ? 1 : 2;
+    QCOMPARE(m.profiles.gallery_reads(), reads);
+    // Read once per change, then kept again.
+    QCOMPARE(ids_now(), ids);
+    QCOMPARE(m.profiles.gallery_reads(), reads);
 }
 
 QTEST_GUILESS_MAIN(TestProfilesModel)
