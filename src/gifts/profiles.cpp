@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -199,6 +200,12 @@ void ProfilesPage::friends(QBoxLayout* body, const People& people)
         b->setIcon(face(other));
         b->setIconSize(FACE_ICON);
     }
+    // Looks of characters gone from the gallery are not held on to.
+    QSet<QString> known;
+    for (const Person& p : people)
+        known.insert(p.id);
+    for (auto it = look_hashes_.begin(); it != look_hashes_.end();)
+        it = known.contains(it.key()) ? std::next(it) : look_hashes_.erase(it);
 }
 
 void ProfilesPage::tie_detail(QBoxLayout* body, const Person& source, const Person& target)
