@@ -30,3 +30,5 @@ configure_file(${desktop_src}/app.desktop.in ${PINBLOOM_APP_ID}.desktop @ONLY)
 configure_file(${desktop_src}/app.metainfo.xml.in ${PINBLOOM_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PINBLOOM_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${PINBLOOM_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+# Last, once the entry and the icons are in place.
+install(SCRIPT ${desktop_src}/refresh-caches.cmake)

@@ -72,4 +72,14 @@ PINBLOOM_ASSET_DIR="$src" "$build/bin/pinbloom-tool" render "$prefix/look.json" 
     "$prefix/built.png" --size 200x165 || fail "the build's pinbloom-tool render failed"
 cmp -s "$prefix/installed.png" "$prefix/built.png" ||
     fail "the installed tool's render differs: it did not find the installed artwork"
+# The install tells the desktop at once: the entry is in the desktop's cache.
+if command -v update-desktop-database >/dev/null; then
+    grep -q "^image/png=.*$id.desktop" "$prefix/share/applications/mimeinfo.cache" ||
+        fail "the install did not refresh share/applications/mimeinfo.cache"
+fi
+
+# Uninstalling as the README says leaves only the desktop's own caches.
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+left=$(find "$prefix/bin" "$prefix/share" -type f ! -name mimeinfo.cache ! -name icon-theme.cache)
+[ -z "$left" ] || fail "uninstalling left: $left"
 echo "installed and checked: $id"

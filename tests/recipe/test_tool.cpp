@@ -1,5 +1,7 @@
+#include "activities/activities_store.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
+#include "recipe/look_file.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,14 +17,27 @@ namespace {
 struct Run {
     int code;
     QString out;
+    QString err;
 };
 
-Run tool(const QStringList& args)
+Run tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(S(PINBLOOM_TOOL), args);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
+}
+
+// As on a server or in a script: no display, no session, no runtime folder.
+QProcessEnvironment no_session()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE",
+                             "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    return env;
 }
 
 void write(const QString& path, const QByteArray& bytes)
@@ -30,6 +45,14 @@ void write(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// A PNG with no recipe in it.
+void write_plain_png(const QString& path)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path));
 }
 
 } // namespace
@@ -41,6 +64,13 @@ private slots:
     void refusals_data();
     void refusals();
     void special_files_refused_at_once();
+    void quiet_without_a_session_data();
+    void quiet_without_a_session();
+    void help_lists_every_command();
+    void gallery_exports_import_back();
+    void invalid_entry_left_out();
+    void unreadable_gallery_data();
+    void unreadable_gallery();
 };
 
 void TestTool::embed_check_extract()
@@ -95,9 +125,7 @@ void TestTool::refusals()
     QFETCH(QString, message);
     QFETCH(QString, must_not_exist);
     QTemporaryDir dir;
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QVERIFY(image.save(dir.filePath(S("in.png"))));
+    write_plain_png(dir.filePath(S("in.png")));
     write(dir.filePath(S("bad.json")), json_text(recipe(QJsonObject{{S("style"), S("nope")}})));
     write(dir.filePath(S("other.json")), "{\"format\":\"x\",\"version\":1,\"avatar\":{}}");
     write(dir.filePath(S("junk.json")), "{not json");
@@ -126,6 +154,147 @@ void TestTool::special_files_refused_at_once()
             QCOMPARE(r.out, S("无法读取参数文件"));
         }
     }
+}
+
+void TestTool::quiet_without_a_session_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("check ok") << QStringList{S("check"), S("look.json")} << 0 << S("ok");
+    QTest::newRow("check refused") << QStringList{S("check"), S("in.png")} << 1
+                                   << S("这张 PNG 没有本作 Vessa 版的造型配方。");
+    QTest::newRow("embed") << QStringList{S("embed"), S("in.png"), S("look.json"), S("out.png")} << 0 << QString();
+    QTest::newRow("render") << QStringList{S("render"), S("look.json"), S("shot.png")} << 0 << QString();
+    QTest::newRow("export") << QStringList{S("export-gallery"), S("out")} << 0 << QString();
+    QTest::newRow("help") << QStringList{S("--help")} << 0 << QString();
+}
+
+void TestTool::quiet_without_a_session()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    write_plain_png(dir.filePath(S("in.png")));
+    write(dir.filePath(S("look.json")), json_text(recipe(QJsonObject{{S("style"), S("bob")}})));
+    for (QString& a : args)
+        if (!a.startsWith(QLatin1String("-")) && a != args.first())
+            a = dir.filePath(a);
+    QProcessEnvironment env = no_session();
+    env.insert(S("XDG_DATA_HOME"), dir.filePath(S("data")));
+    const Run r = tool(args, env);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.code, code);
+    if (!out.isEmpty())
+        QCOMPARE(r.out, out);
+}
+
+void TestTool::help_lists_every_command()
+{
+    const Run help = tool({S("--help")}, no_session());
+    QCOMPARE(help.code, 0);
+    const Run wrong = tool({S("frobnicate")}, no_session());
+    QCOMPARE(wrong.code, 2);
+    QCOMPARE(wrong.err, help.out);
+    for (const char* command : {"check", "embed", "extract", "render", "export-gallery"})
+        QVERIFY2(help.out.contains(S("pinbloom-tool ") + QLatin1String(command) + QLatin1Char(' ')), command);
+}
+
+void TestTool::gallery_exports_import_back()
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
+    QVERIFY(QDir().mkpath(home.filePath(S("data/Pinbloom"))));
+    Look inked{{S("style"), S("twin")}, {S("hue"), 52.5}};
+    Mark dab;
+    dab.set_tool(S("画笔"));
+    dab.set_color(S("#ff0000ff"));
+    dab.set_radius(6);
+    dab.set_points({{30, 300}, {31.5, 302}});
+    inked.append_mark(S("bg"), dab);
+    ActivitiesData data;
+    data.book = {{S("1"), S("小花"), inked},
+                 {S("2"), S("小花"), Look{{S("style"), S("bob")}, {S("bg"), S("#c9dfed")}}},
+                 {S("3"), S("../..//etc/./passwd."), Look{{S("lashes"), S("fan")}}}};
+    write(home.filePath(S("data/Pinbloom/activities.json")), activities_json(data));
+    // A picture already in the folder under the first name stays as it is.
+    const QString out = home.filePath(S("out"));
+    QVERIFY(QDir().mkpath(out));
+    write(out + S("/小花.png"), "earlier");
+
+    const Run r = tool({S("export-gallery"), out}, env);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err, QString());
+    const QStringList written = r.out.split(QLatin1Char('\n'));
+    QCOMPARE(written.size(), 3);
+    QCOMPARE(QFileInfo(out + S("/小花.png")).size(), 7);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QFileInfo file(written[i]);
+        QCOMPARE(file.absolutePath(), QFileInfo(out).absoluteFilePath());
+        QVERIFY2(!file.fileName().startsWith(QLatin1Char('.')), qPrintable(file.fileName()));
+        QVERIFY(file.fileName().endsWith(S(".png")));
+        if (i < 2)
+            QVERIFY2(file.fileName().startsWith(S("小花")), qPrintable(file.fileName()));
+        const LookFileResult back = read_look_file(file.filePath());
+        QVERIFY2(back.ok, qPrintable(back.error));
+        QCOMPARE(recipe_look(back.recipe), data.book[i].look);
+        QCOMPARE(QImage(file.filePath()).size(), QSize(800, 660));
+    }
+    QVERIFY(written[0] != written[1]);
+
+    // Run again, nothing is replaced: three more files.
+    const Run again = tool({S("export-gallery"), out}, env);
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.out.split(QLatin1Char('\n')).size(), 3);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 7);
+}
+
+void TestTool::invalid_entry_left_out()
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
+    QVERIFY(QDir().mkpath(home.filePath(S("data/Pinbloom"))));
+    ActivitiesData data;
+    data.book = {{S("1"), S("坏"), Look{{S("zoom"), 9}}}, {S("2"), S("好"), Look{{S("style"), S("bob")}}}};
+    write(home.filePath(S("data/Pinbloom/activities.json")), activities_json(data));
+    const QString out = home.filePath(S("out"));
+    const Run r = tool({S("export-gallery"), out}, env);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, S("「坏」的造型无法导出\n") + QFileInfo(out + S("/好.png")).absoluteFilePath());
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{S("好.png")});
+}
+
+void TestTool::unreadable_gallery_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("not json") << S("text");
+    QTest::newRow("folder") << S("folder");
+    QTest::newRow("fifo") << S("fifo");
+}
+
+void TestTool::unreadable_gallery()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
+    const QString store = home.filePath(S("data/Pinbloom/activities.json"));
+    QVERIFY(QDir().mkpath(QFileInfo(store).path()));
+    if (kind == QLatin1String("text"))
+        write(store, "[{\"id\":");
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(store));
+    else
+        QVERIFY(::mkfifo(QFile::encodeName(store).constData(), 0600) == 0);
+    const QString out = home.filePath(S("out"));
+    const Run r = tool({S("export-gallery"), out}, env);
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.out, S("作品册文件无法读取。"));
+    QVERIFY(QDir(out).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTool)

@@ -66,6 +66,13 @@ const Look INKED = [] {
     return look;
 }();
 
+// Worn stickers are drawn from SVG, which the tool reads without a window system.
+const Look STICKERED = [] {
+    Look look = LOOK;
+    look.insert(S("accessory"), S("star"));
+    return look;
+}();
+
 } // namespace
 
 void TestRenderTool::initTestCase()
@@ -74,6 +81,7 @@ void TestRenderTool::initTestCase()
     write(S("look.json"), json_text(recipe(LOOK)));
     write(S("outlined.json"), json_text(recipe(OUTLINED)));
     write(S("inked.json"), json_text(recipe(INKED)));
+    write(S("stickered.json"), json_text(recipe(STICKERED)));
     QImage picture(40, 33, QImage::Format_ARGB32);
     picture.fill(Qt::white);
     QByteArray png;
@@ -118,6 +126,7 @@ void TestRenderTool::renders_as_the_view_paints_data()
                                          << QSize(333, 221) << false;
     QTest::newRow("outline and pattern") << S("outlined.json") << QStringList() << QSize(800, 660) << true;
     QTest::newRow("ink") << S("inked.json") << QStringList() << QSize(800, 660) << true;
+    QTest::newRow("sticker") << S("stickered.json") << QStringList() << QSize(800, 660) << true;
 }
 
 void TestRenderTool::renders_as_the_view_paints()
@@ -134,13 +143,17 @@ void TestRenderTool::renders_as_the_view_paints()
     const QImage written(out);
     QCOMPARE(written.size(), size);
     PortraitRenderer view;
-    view.look = look == QLatin1String("outlined.json") ? OUTLINED : look == QLatin1String("inked.json") ? INKED : LOOK;
+    const QHash<QString, Look> looks{
+        {S("outlined.json"), OUTLINED}, {S("inked.json"), INKED}, {S("stickered.json"), STICKERED}};
+    view.look = looks.value(look, LOOK);
     view.background = background;
     COMPARE_IMAGES(written, view.settled_image(size), S("tool-") + QString::fromLatin1(QTest::currentDataTag()));
     QCOMPARE(written.pixelColor(0, 0).alpha(), background ? 255 : 0);
     if (look == QLatin1String("inked.json"))
         for (QPointF p : {QPointF(30.5, 300.5), QPointF(370.5, 300.5)})
             QCOMPARE(written.pixelColor(model_pixel(p, size)), QColor(255, 0, 0));
+    if (look == QLatin1String("stickered.json"))
+        QCOMPARE(written.pixelColor(model_pixel(QPointF(243.5, 112.5), size)), QColor(255, 0, 0));
 }
 
 void TestRenderTool::refuses_without_writing_data()
