@@ -1,6 +1,7 @@
 #include "activities/activities.h"
 #include "editor/editor_window.h"
 #include "gifts/gifts_panel.h"
+#include "qt_chinese.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     // No organisation name, so the data directory is ~/.local/share/Pinbloom.
     QCoreApplication::setApplicationName(QStringLiteral("Pinbloom"));
     QCoreApplication::setOrganizationName(QString());
+    load_qt_chinese();
     // Ties the window to the installed desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PINBLOOM_APP_ID));
     QIcon icon;

@@ -1,0 +1,17 @@
+#include "qt_chinese.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+bool load_qt_chinese(const QString& dir)
+{
+    // Dates, sizes and numbers in the dialogs follow the same language.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), dir) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
