@@ -2,11 +2,25 @@
 #include "editor/editor_window.h"
 #include "gifts/gifts_panel.h"
 #include "qt_chinese.h"
+#include "recipe/paths.h"
+#include "single_instance.h"
+#include "window_requests.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <cstdio>
+
+namespace {
+
+void print(const QString& text, FILE* stream)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -14,6 +28,24 @@ int main(int argc, char** argv)
     // No organisation name, so the data directory is ~/.local/share/Pinbloom.
     QCoreApplication::setApplicationName(QStringLiteral("Pinbloom"));
     QCoreApplication::setOrganizationName(QString());
+    // "pinbloom FILE", as a file manager's "Open with" starts it.
+    const QString file = start_file(app.arguments());
+
+    // A second start hands its file to the window already open on this data
+    // folder and ends; the window's answer is shown to whoever started it.
+    SingleInstance instance(data_dir());
+    QString reply;
+    switch (instance.start(file, &reply)) {
+    case SingleInstance::Start::HandedOver:
+        if (!reply.isEmpty())
+            print(reply, stdout);
+        return 0;
+    case SingleInstance::Start::NoAnswer:
+        print(QStringLiteral("Pinbloom 已经打开，但没有回应"), stderr);
+        return 1;
+    case SingleInstance::Start::First: break;
+    }
+
     load_qt_chinese();
     // Ties the window to the installed desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PINBLOOM_APP_ID));
@@ -24,9 +56,8 @@ int main(int argc, char** argv)
     EditorWindow window;
     window.make_activities_panel = [] { return new ActivitiesPanel; };
     window.make_gifts_panel = [] { return new GiftsPanel; };
+    serve_requests(instance, window);
     window.show();
-    // "pinbloom FILE", as a file manager's "Open with" starts it.
-    const QString file = start_file(app.arguments());
     if (!file.isEmpty())
         window.import_look(file);
     return app.exec();
