@@ -166,6 +166,10 @@ void TestTool::quiet_without_a_session_data()
                                    << S("这张 PNG 没有本作 Vessa 版的造型配方。");
     QTest::newRow("embed") << QStringList{S("embed"), S("in.png"), S("look.json"), S("out.png")} << 0 << QString();
     QTest::newRow("render") << QStringList{S("render"), S("look.json"), S("shot.png")} << 0 << QString();
+    QTest::newRow("render refused") << QStringList{S("render"), S("in.png"), S("shot.png")} << 1
+                                    << S("这张 PNG 没有本作 Vessa 版的造型配方。");
+    QTest::newRow("extract refused") << QStringList{S("extract"), S("in.png")} << 1
+                                     << S("这张 PNG 没有本作 Vessa 版的造型配方。");
     QTest::newRow("export") << QStringList{S("export-gallery"), S("out")} << 0 << QString();
     QTest::newRow("help") << QStringList{S("--help")} << 0 << QString();
 }
@@ -204,7 +208,7 @@ void TestTool::help_lists_every_command()
 void TestTool::gallery_exports_import_back()
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = no_session();
     env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
     QVERIFY(QDir().mkpath(home.filePath(S("data/Pinbloom"))));
     Look inked{{S("style"), S("twin")}, {S("hue"), 52.5}};
@@ -255,7 +259,7 @@ void TestTool::gallery_exports_import_back()
 void TestTool::invalid_entry_left_out()
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = no_session();
     env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
     QVERIFY(QDir().mkpath(home.filePath(S("data/Pinbloom"))));
     ActivitiesData data;
@@ -264,6 +268,7 @@ void TestTool::invalid_entry_left_out()
     const QString out = home.filePath(S("out"));
     const Run r = tool({S("export-gallery"), out}, env);
     QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QString());
     QCOMPARE(r.out, S("「坏」的造型无法导出\n") + QFileInfo(out + S("/好.png")).absoluteFilePath());
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{S("好.png")});
 }
@@ -280,7 +285,7 @@ void TestTool::unreadable_gallery()
 {
     QFETCH(QString, kind);
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = no_session();
     env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
     const QString store = home.filePath(S("data/Pinbloom/activities.json"));
     QVERIFY(QDir().mkpath(QFileInfo(store).path()));
@@ -293,6 +298,7 @@ void TestTool::unreadable_gallery()
     const QString out = home.filePath(S("out"));
     const Run r = tool({S("export-gallery"), out}, env);
     QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QString());
     QCOMPARE(r.out, S("作品册文件无法读取。"));
     QVERIFY(QDir(out).isEmpty());
 }
