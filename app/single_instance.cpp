@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "recipe/look_file.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,7 +24,8 @@ namespace {
 constexpr int REQUEST_MS = 5000;
 constexpr int ANSWER_MS = 60000;
 // How long a later start tries to reach a window that holds the lock but is
-// still starting, or is just ending.
+// still starting, or is just ending, before it takes a lock that no window
+// behind it answers for.
 constexpr int REACH_MS = 10000;
 
 QString socket_name(const QString& data_dir)
@@ -96,8 +99,13 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Start SingleInstance::start(const QString& file, QString* reply)
 {
+    // A name no request can carry (a line break in it, far too long) is not
+    // sent cut short as another file's: the window only comes to the front,
+    // and the answer is the import's for a file it cannot read.
+    const bool sendable = parse_request(request_line(file).chopped(1)).has_value();
     const QDeadlineTimer deadline(REACH_MS);
-    do {
+    bool reached = false;
+    for (;;) {
         if (lock_.tryLock(0)) {
             listen();
             return Start::First;
@@ -106,22 +114,33 @@ SingleInstance::Start SingleInstance::start(const QString& file, QString* reply)
         // shared either, so the window runs on its own.
         if (lock_.error() != QLockFile::LockFailedError)
             return Start::First;
-        if (const std::optional<QString> answer = hand_over(file)) {
+        if (const std::optional<QString> answer = hand_over(sendable ? file : QString(), &reached)) {
             if (reply)
-                *reply = *answer;
+                *reply = sendable ? *answer : MSG_UNREADABLE;
             return Start::HandedOver;
         }
+        if (deadline.hasExpired())
+            break;
         QThread::msleep(100);
-    } while (!deadline.hasExpired());
+    }
+    // The lock's holder never took a connection on the folder's socket, which
+    // a window, even a busy one, does from its first moment: it is a window
+    // on another machine that shares the folder, whose lock Qt cannot judge,
+    // or a process that was given a crashed window's id. Its lock is stale.
+    if (!reached && lock_.removeStaleLockFile() && lock_.tryLock(0)) {
+        listen();
+        return Start::First;
+    }
     return Start::NoAnswer;
 }
 
-std::optional<QString> SingleInstance::hand_over(const QString& file)
+std::optional<QString> SingleInstance::hand_over(const QString& file, bool* reached)
 {
     QLocalSocket socket;
     socket.connectToServer(server_name_);
     if (!socket.waitForConnected(1000) || !same_user(socket))
         return std::nullopt;
+    *reached = true;
     socket.write(request_line(file));
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(REQUEST_MS))
@@ -136,7 +155,15 @@ std::optional<QString> SingleInstance::hand_over(const QString& file)
         answer += socket.read(MAX_REQUEST + 1 - answer.size());
     }
     const qsizetype end = answer.indexOf('\n');
-    return QString::fromUtf8(end < 0 ? QByteArray() : answer.left(end));
+    if (end >= 0)
+        return QString::fromUtf8(answer.left(end));
+    // Closed without an answer: the window was ending, and the request is
+    // made again, to the next holder of the folder or by this start itself.
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return std::nullopt;
+    // Still connected: a window that is busy for now reads the request
+    // when it gets to it.
+    return QString();
 }
 
 void SingleInstance::listen()

@@ -30,7 +30,7 @@ public:
     enum class Start {
         First,      // this process holds the folder (or cannot lock it and runs alone)
         HandedOver, // the running window took the request
-        NoAnswer,   // a running window holds the folder but did not answer
+        NoAnswer,   // a window holds the folder but did not answer
     };
     // Takes the folder, or hands `file` (absolute, or empty) to the window
     // that holds it; `reply` then gets what that window answered.
@@ -48,7 +48,7 @@ public:
 private:
     void listen();
     void take(QLocalSocket* socket);
-    std::optional<QString> hand_over(const QString& file);
+    std::optional<QString> hand_over(const QString& file, bool* reached);
 
     QLockFile lock_;
     QString server_name_;

@@ -4,6 +4,7 @@
 #include "../editor/editor_fixture.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
+#include "recipe/look_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +130,8 @@ private slots:
     void folders_are_apart();
     void window_serves_requests();
     void second_start_hands_over();
-    void crashed_window_does_not_block();
+    void stale_lock_does_not_block_data();
+    void stale_lock_does_not_block();
     void hostile_requests_are_dropped();
 };
 
@@ -222,6 +224,10 @@ void TestSingleInstance::window_serves_requests()
     const Look imported = window.look();
     ask(files.filePath(S("junk.json")));
     QCOMPARE(reply, NOT_OURS);
+    // A name with a line break is never sent cut short as another file's.
+    write_all(files.filePath(S("bob.json")), json_text(recipe(Look{{S("style"), S("bob")}})));
+    ask(files.filePath(S("bob.json\n")) + files.filePath(S("x.json")));
+    QCOMPARE(reply, MSG_UNREADABLE);
     ask(files.filePath(S("missing.json")));
     QCOMPARE(reply, window.feedback->text());
     QVERIFY(window.feedback->text() != IMPORTED);
@@ -258,24 +264,53 @@ void TestSingleInstance::second_start_hands_over()
     QCOMPARE(lock_holder(folder.data_dir()), window->processId());
 }
 
-void TestSingleInstance::crashed_window_does_not_block()
+void TestSingleInstance::stale_lock_does_not_block_data()
 {
-    Folder folder;
-    QProcess* crashed = folder.open_window();
-    QVERIFY(crashed);
-    const QString socket = SingleInstance(folder.data_dir()).server_name();
-    if (QDir::isAbsolutePath(socket))
-        QTRY_VERIFY(QFile::exists(socket));
-    const qint64 pid = crashed->processId();
-    crashed->kill();
-    QVERIFY(crashed->waitForFinished(10000));
-    // What the crash left: the lock file, and the socket where it listened.
-    QCOMPARE(lock_holder(folder.data_dir()), pid);
-    if (QDir::isAbsolutePath(socket))
-        QVERIFY(QFile::exists(socket));
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("crashed window") << S("crashed");
+    QTest::newRow("window on another machine") << S("machine");
+    QTest::newRow("id given to another window") << S("reused");
+}
 
-    // The next start is the window: it takes the folder, imports its own
-    // file, and the start after it reaches it.
+// A lock no window answers for never keeps the app from starting: the next
+// start is the window, imports its own file, and the start after it reaches it.
+void TestSingleInstance::stale_lock_does_not_block()
+{
+    QFETCH(QString, holder);
+    Folder folder;
+    Folder elsewhere;
+    QVERIFY(QDir().mkpath(folder.data_dir()));
+    QFile lock(folder.data_dir() + S("/pinbloom.lock"));
+    QProcess* other = nullptr;
+    if (holder == QLatin1String("crashed")) {
+        QProcess* crashed = folder.open_window();
+        QVERIFY(crashed);
+        const QString socket = SingleInstance(folder.data_dir()).server_name();
+        if (QDir::isAbsolutePath(socket))
+            QTRY_VERIFY(QFile::exists(socket));
+        const qint64 pid = crashed->processId();
+        crashed->kill();
+        QVERIFY(crashed->waitForFinished(10000));
+        // What the crash left: the lock file, and the socket where it listened.
+        QCOMPARE(lock_holder(folder.data_dir()), pid);
+        if (QDir::isAbsolutePath(socket))
+            QVERIFY(QFile::exists(socket));
+    } else if (holder == QLatin1String("machine")) {
+        // Qt cannot tell whether a process on another machine still runs.
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()) +
+                   "\npinbloom\nelsewhere\n0123456789abcdef0123456789abcdef\nnot-this-boot\n");
+        lock.close();
+    } else {
+        // A live pinbloom, on a folder of its own, under the id in the lock.
+        other = elsewhere.open_window();
+        QVERIFY(other);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(other->processId()) + "\npinbloom\n" + QSysInfo::machineHostName().toUtf8() +
+                   '\n' + QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n');
+        lock.close();
+    }
+
     QProcess* next = folder.open_window({folder.home.filePath(S("junk.json"))});
     QVERIFY(next);
     const Folder::Ended handed = folder.second({folder.home.filePath(S("good.json"))});
@@ -283,6 +318,10 @@ void TestSingleInstance::crashed_window_does_not_block()
     QCOMPARE(handed.code, 0);
     QCOMPARE(handed.out, IMPORTED);
     QCOMPARE(next->state(), QProcess::Running);
+    if (other) {
+        QCOMPARE(other->state(), QProcess::Running);
+        QCOMPARE(lock_holder(elsewhere.data_dir()), other->processId());
+    }
 }
 
 void TestSingleInstance::hostile_requests_are_dropped()
