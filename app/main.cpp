@@ -1,7 +1,6 @@
 #include "activities/activities.h"
 #include "editor/editor_window.h"
 #include "gifts/gifts_panel.h"
-#include "qt_chinese.h"
 #include "recipe/paths.h"
 #include "single_instance.h"
 #include "window_requests.h"
@@ -46,7 +45,6 @@ int main(int argc, char** argv)
     case SingleInstance::Start::First: break;
     }
 
-    load_qt_chinese();
     // Ties the window to the installed desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PINBLOOM_APP_ID));
     QIcon icon;

@@ -5,6 +5,7 @@
 #include "editor/flow_layout.h"
 #include "editor/ink_tools.h"
 #include "editor/part_presets.h"
+#include "editor/qt_chinese.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
@@ -96,6 +97,8 @@ EditorWindow::EditorWindow(QWidget* parent)
     const QFont font = interface_font();
     QApplication::setFont(font);
     setFont(font);
+    // Qt's own dialogs (import, colours) speak the interface's language.
+    load_qt_chinese();
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(0xeef2ec));
     setPalette(p);

@@ -1,7 +1,6 @@
-#include "qt_chinese.h"
-
 #include "editor/color_button.h"
 #include "editor/editor_window.h"
+#include "editor/qt_chinese.h"
 #include "recipe/paths.h"
 
 #include <QAbstractButton>
@@ -110,23 +109,23 @@ void TestQtChinese::cleanupTestCase()
     set_data_dir(QString());
 }
 
-// Run first: nothing is installed yet.
+// Run first, before any window installs the translation.
 void TestQtChinese::missing_translation_changes_nothing()
 {
     QTemporaryDir empty;
     QVERIFY(!load_qt_chinese(empty.path()));
-    Dialogs dialogs;
-    QVERIFY(dialogs.window.isVisible());
-    QVERIFY(dialogs.file);
-    QCOMPARE(button_text(*dialogs.file, QDialogButtonBox::RejectRole), S("Cancel"));
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QCOMPARE(button_text(dialog, QDialogButtonBox::RejectRole), S("Cancel"));
 }
 
+// The window installs the translation itself, so its dialogs read Chinese
+// however it is started.
 void TestQtChinese::dialogs_read_chinese()
 {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!QFile::exists(dir + S("/qtbase_zh_CN.qm")))
         QSKIP("Qt's Chinese translation is not installed (qt6-translations-l10n)");
-    QVERIFY(load_qt_chinese());
     Dialogs dialogs;
     QVERIFY(dialogs.file);
     QVERIFY(dialogs.colour);
