@@ -1,9 +1,9 @@
 #include "activities/activities_store.h"
 
 #include "recipe/json.h"
+#include "recipe/store_json.h"
 #include "recipe/text_limit.h"
 
-#include <QJsonArray>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -13,12 +13,13 @@ QByteArray look_text(const Look& look)
     return json_text(look);
 }
 
-std::optional<Look> look_of(const QJsonValue& value)
+std::optional<Look> look_of(const StoreValue& value)
 {
-    if (!value.isObject())
+    // Held as read from the store's text, every number a real; a look place
+    // holding anything but a map is read as a plain value.
+    if (value.kind() != StoreValue::LookMap)
         return std::nullopt;
-    // Read from the store's text: every number is a real.
-    return Look::from_read_json(value.toObject());
+    return value.to_look();
 }
 
 qint64 whole_count(const QJsonValue& value)
@@ -33,26 +34,28 @@ qint64 whole_count(const QJsonValue& value)
 
 std::optional<ActivitiesData> read_activities(const QByteArray& text)
 {
-    const std::optional<QJsonValue> parsed = parse_json(text);
-    if (!parsed || !parsed->isObject())
+    // Every entry's look is read straight into a Look: a gallery of heavy
+    // looks is held in about the size of its file, never as Qt trees.
+    static const StorePlaces places{{{u"book"_s, u"*"_s, u"look"_s}}, {}};
+    const std::optional<StoreValue> parsed = read_store(text, places);
+    if (!parsed || !parsed->is_map())
         return std::nullopt;
-    const QJsonObject root = parsed->toObject();
+    const StoreValue& root = *parsed;
     ActivitiesData data;
-    for (const QJsonValue& element : root.value(u"book"_s).toArray()) {
-        const QJsonObject entry = element.toObject();
-        if (!element.isObject() || !entry.contains(u"id"_s) || !entry.contains(u"name"_s))
-            continue;
+    for (const StoreValue& entry : root[u"book"_s].items()) {
         // The app writes ids and names as text only; anything else is as
         // malformed as a missing member.
-        const QJsonValue id = entry.value(u"id"_s), name = entry.value(u"name"_s);
-        const std::optional<Look> look = look_of(entry.value(u"look"_s));
-        if (!id.isString() || !name.isString() || !look)
+        const StoreValue &id = entry[u"id"_s], &name = entry[u"name"_s];
+        const std::optional<Look> look = look_of(entry[u"look"_s]);
+        if (id.kind() != StoreValue::Text || name.kind() != StoreValue::Text || !look)
             continue;
-        data.book.append({id.toString(), first_characters(name.toString(), NAME_CHARACTERS), *look});
+        data.book.append({id.to_text(), first_characters(name.to_text(), NAME_CHARACTERS), *look});
     }
-    data.meetings = root.value(u"meetings"_s).toObject();
-    data.relations = root.value(u"relations"_s).toObject();
-    data.best = whole_count(root.value(u"best"_s));
+    // Small maps of counts and ties, kept as Qt values.
+    data.meetings = root[u"meetings"_s].to_qt().toObject();
+    data.relations = root[u"relations"_s].to_qt().toObject();
+    const StoreValue& best = root[u"best"_s];
+    data.best = best.kind() == StoreValue::Number ? whole_count(QJsonValue(best.to_number())) : 0;
     return data;
 }
 

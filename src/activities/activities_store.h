@@ -9,6 +9,8 @@
 #include <QString>
 #include <optional>
 
+class StoreValue;
+
 // A gallery name is at most this many characters (code points).
 inline constexpr qsizetype NAME_CHARACTERS = 32;
 
@@ -42,9 +44,10 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text);
 QByteArray activities_json(const ActivitiesData& data);
 
 // A look as stored JSON text and back; the only two places that know how a
-// look is held in the store.
+// look is held in the store. `value` is an entry's "look" as read_store reads
+// it at the store's look places: nothing unless it was a map.
 QByteArray look_text(const Look& look);
-std::optional<Look> look_of(const QJsonValue& value);
+std::optional<Look> look_of(const StoreValue& value);
 
 // A whole number from a stored count or score: cut toward zero, never below
 // zero, anything that is not a number reads as zero.

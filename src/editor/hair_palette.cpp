@@ -4,6 +4,7 @@
 #include "editor/inline_sv.h"
 #include "recipe/json.h"
 #include "recipe/store.h"
+#include "recipe/store_json.h"
 
 #include <QFrame>
 #include <QJsonArray>
@@ -256,13 +257,13 @@ QStringList EditorWindow::read_swatches() const
     const ReadResult read = read_file_limited(swatch_path, MAX_SWATCH_FILE);
     if (!read.ok)
         return swatches;
-    const std::optional<QJsonValue> parsed = parse_json(read.bytes);
-    if (!parsed || !parsed->isArray())
+    const std::optional<StoreValue> parsed = read_store(read.bytes);
+    if (!parsed || !parsed->is_list())
         return swatches;
     // Entries stand as written; only text can be a colour at all.
-    for (const QJsonValue& entry : parsed->toArray())
-        if (entry.isString())
-            swatches << entry.toString();
+    for (const StoreValue& entry : parsed->items())
+        if (entry.kind() == StoreValue::Text)
+            swatches << entry.to_text();
     return swatches;
 }
 

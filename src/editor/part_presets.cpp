@@ -57,21 +57,26 @@ QString part_name(const QString& category)
 
 } // namespace
 
+const StorePlaces PRESET_PLACES{{{S("*"), S("params")}}, {{S("*"), S("marks")}}};
+
 PartPresets::PartPresets(EditorWindow& window)
     : preset_file(data_path(S("parts.json"))), w(window)
 {
 }
 
-QJsonArray PartPresets::read_presets() const
+QList<StoreValue> PartPresets::read_presets() const
 {
     const ReadResult file = read_file_limited(preset_file, qint64(1) << 30);
     if (!file.ok)
         return {};
-    const std::optional<QJsonValue> parsed = parse_json(file.bytes);
-    return parsed && parsed->isArray() ? parsed->toArray() : QJsonArray();
+    const std::optional<StoreValue> parsed = read_store(file.bytes, PRESET_PLACES);
+    if (!parsed || !parsed->is_list())
+        return {};
+    const std::vector<StoreValue>& records = parsed->items();
+    return QList<StoreValue>(records.begin(), records.end());
 }
 
-QJsonObject PartPresets::record(const QString& name) const
+StoreValue PartPresets::record(const QString& name) const
 {
     const QString& category = w.category;
     const Look& look = w.look();
@@ -93,16 +98,13 @@ QJsonObject PartPresets::record(const QString& name) const
             params.insert(e.key, e.fallback);
     }
 
-    QJsonArray marks;
-    for (const Mark& m : look.marks(category))
-        marks.append(m.to_json());
-
-    return QJsonObject{{S("group"), category},
-                       {S("name"), name},
-                       {S("variant"), variant},
-                       {S("params"), params},
-                       {S("marks"), marks},
-                       {S("warp"), look.value(S("warp")).toObject().value(category).toObject()}};
+    // The params are small; the marks are held as they are in the look.
+    return StoreValue::map({{S("group"), StoreValue(category)},
+                            {S("name"), StoreValue(name)},
+                            {S("variant"), StoreValue::from_qt(variant)},
+                            {S("params"), StoreValue::from_qt(params)},
+                            {S("marks"), StoreValue(look.marks(category))},
+                            {S("warp"), StoreValue::from_qt(look.value(S("warp")).toObject().value(category).toObject())}});
 }
 
 void PartPresets::save_part()
@@ -117,18 +119,24 @@ void PartPresets::overwrite_part()
 
 void PartPresets::store_part(bool overwrite)
 {
-    QJsonArray list = read_presets();
-    QJsonObject made = record(S("预设 %1").arg(list.size() + 1));
+    QList<StoreValue> list = read_presets();
+    StoreValue made = record(S("预设 %1").arg(list.size() + 1));
     const int before = active_preset;
     if (overwrite && active_preset >= 0 && active_preset < list.size()) {
-        made.insert(S("name"), list.at(active_preset).toObject().value(S("name")));
-        list[active_preset] = made;
+        // The overwritten record's name stays, and so does its lack of one.
+        const StoreValue& kept = list.at(active_preset)[S("name")];
+        if (kept.is_undefined())
+            made.remove(S("name"));
+        else
+            made.insert(S("name"), kept);
+        list[active_preset] = std::move(made);
     } else {
-        list.append(made);
+        list.append(std::move(made));
         active_preset = int(list.size()) - 1;
     }
     // Atomic: a failed or interrupted write leaves the presets on disk whole.
-    if (replace_file(preset_file, json_text(QJsonValue(list))) != WriteResult::Ok) {
+    const QByteArray text = json_text(StoreValue::list(std::vector<StoreValue>(list.begin(), list.end())));
+    if (replace_file(preset_file, text) != WriteResult::Ok) {
         // The new record is not on disk, so nothing may point at it.
         active_preset = before;
         w.feedback->setText(S("预设保存失败"));
@@ -144,13 +152,13 @@ void PartPresets::store_part(bool overwrite)
 
 void PartPresets::select_preset(int index)
 {
-    const QJsonArray list = read_presets();
+    const QList<StoreValue> list = read_presets();
     if (index < 0 || index >= list.size())
         return;
-    restore_part(list.at(index).toObject(), index);
+    restore_part(list.at(index), index);
 }
 
-bool PartPresets::restore_part(const QJsonObject& record, int index)
+bool PartPresets::restore_part(const StoreValue& record, int index)
 {
     // The record is judged by what it brings alone, written into an empty
     // look: a fault of the current look is no fault of the preset's.
@@ -173,36 +181,38 @@ bool PartPresets::restore_part(const QJsonObject& record, int index)
     return true;
 }
 
-Look PartPresets::with_record(Look next, const QJsonObject& record) const
+Look PartPresets::with_record(Look next, const StoreValue& record) const
 {
     const QString& category = w.category;
 
-    const QJsonValue variant = record.value(S("variant"));
-    if (!variant.isNull() && !variant.isUndefined())
-        next.insert(category, variant);
+    const StoreValue& variant = record[S("variant")];
+    if (variant.kind() != StoreValue::Null && !variant.is_undefined())
+        next.insert(category, variant.to_qt());
 
     QJsonObject warp = next.value(S("warp")).toObject();
-    warp.insert(category, record.value(S("warp")).toObject());
+    warp.insert(category, record[S("warp")].to_qt().toObject());
     next.insert(S("warp"), warp);
 
-    const QJsonObject params = record.value(S("params")).toObject();
-    // Stored numbers come back as reals, as every number read from a file.
-    const Look stored = Look::from_read_json(params);
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        if (it.key() == QLatin1String("hidden")) {
-            const QJsonObject saved = it.value().toObject();
+    // Stored numbers come back as reals, as every number read from a file;
+    // a record made here rather than read holds its params as a plain map.
+    const StoreValue& params = record[S("params")];
+    const Look stored = params.kind() == StoreValue::LookMap
+                            ? params.to_look()
+                            : Look::from_read_json(params.to_qt().toObject());
+    for (const QString& key : stored.keys()) {
+        if (key == QLatin1String("hidden")) {
+            const QJsonObject saved = stored.value(key).toObject();
             QJsonObject hidden = next.value(S("hidden")).toObject();
             hidden.insert(category, saved.contains(category) ? saved.value(category) : QJsonValue(false));
             next.insert(S("hidden"), hidden);
         } else {
-            next.copy_from(stored, it.key());
+            next.copy_from(stored, key);
         }
     }
 
-    QList<Mark> marks;
-    for (const QJsonValue& m : record.value(S("marks")).toArray())
-        marks << Mark::from_json(m);
-    next.set_marks(category, marks);
+    // Read at a marks place a list is held as marks; a record made here
+    // holds them so too.
+    next.set_marks(category, record[S("marks")].to_marks());
     return next;
 }
 
@@ -211,12 +221,12 @@ void PartPresets::add_buttons(FlowLayout* row)
     row->addWidget(btn(S("保存为新预设"), [this] { save_part(); }));
     if (active_preset >= 0)
         row->addWidget(btn(S("保存当前预设"), [this] { overwrite_part(); }));
-    const QJsonArray list = read_presets();
+    const QList<StoreValue> list = read_presets();
     for (int i = 0; i < list.size(); ++i) {
-        const QJsonObject r = list.at(i).toObject();
-        if (r.value(S("group")).toString() != w.category)
+        const StoreValue& r = list.at(i);
+        if (r[S("group")].to_text() != w.category)
             continue;
-        Button* b = btn(r.value(S("name")).toString(), [this, i] { select_preset(i); });
+        Button* b = btn(r[S("name")].to_text(), [this, i] { select_preset(i); });
         b->setObjectName(S("preset"));
         if (i == active_preset)
             tint(b, SELECTED_TINT);

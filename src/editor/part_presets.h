@@ -1,12 +1,18 @@
 #pragma once
 
-#include <QJsonArray>
 #include "recipe/look.h"
+#include "recipe/store_json.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 class EditorWindow;
 class FlowLayout;
+
+// Where "parts.json" keeps what is costly as Qt trees: every record's
+// "params" (read as a look, every number a real) and "marks".
+extern const StorePlaces PRESET_PLACES;
 
 // Saved copies of one part of the look (variant, sliders, colour settings,
 // marks and hair warp), all categories in one list in "parts.json". Owned by
@@ -20,9 +26,10 @@ public:
     // Index in the stored list of the preset last chosen or saved; -1 for none.
     int active_preset = -1;
 
-    // The stored records; an empty list when the file is missing, is not
-    // JSON or is not a list.
-    QJsonArray read_presets() const;
+    // The stored records, as read_store reads them with PRESET_PLACES (each
+    // record's params held as a look, its marks as marks); an empty list when
+    // the file is missing, is not JSON or is not a list.
+    QList<StoreValue> read_presets() const;
     // "保存为新预设" and "保存当前预设".
     void save_part();
     void overwrite_part();
@@ -33,16 +40,16 @@ public:
     // and makes `index` the active preset. A record that is faulty on its
     // own, or that would give a look the editor may not hold, is refused
     // with its message and changes nothing; false then.
-    bool restore_part(const QJsonObject& record, int index = -1);
+    bool restore_part(const StoreValue& record, int index = -1);
 
     // The record the current category would be saved as, named `name`.
-    QJsonObject record(const QString& name) const;
+    StoreValue record(const QString& name) const;
 
     // The save buttons and one button per preset of the current category.
     void add_buttons(FlowLayout* row);
 
 private:
     // `look` with the record written into the current category.
-    Look with_record(Look look, const QJsonObject& record) const;
+    Look with_record(Look look, const StoreValue& record) const;
     EditorWindow& w;
 };

@@ -1,7 +1,7 @@
 #include "gifts/profiles_model.h"
 
-#include "recipe/json.h"
 #include "recipe/store.h"
+#include "recipe/store_json.h"
 #include "recipe/text_limit.h"
 
 #include <QFile>
@@ -37,23 +37,17 @@ const QString CURRENT = u"current"_s;
 
 // A gallery id as text. The gallery writes texts; a number is read as the
 // whole number it holds.
-QString id_text(const QJsonValue& id)
+QString id_text(const StoreValue& id)
 {
-    if (id.isString())
-        return id.toString();
-    if (id.isDouble()) {
-        const double d = id.toDouble();
+    if (id.kind() == StoreValue::Text)
+        return id.to_text();
+    if (id.kind() == StoreValue::Number) {
+        const double d = id.to_number();
         if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e15)
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }
     return QString();
-}
-
-// Numbers read from the gallery's file are reals, as in any look file.
-Look look_of(const QJsonObject& entry)
-{
-    return Look::from_read_json(entry.value(u"look"_s).toObject());
 }
 
 } // namespace
@@ -98,24 +92,23 @@ People ProfilesModel::read_gallery() const
     const ReadResult read = read_file_limited(book_path_, MAX_STORE);
     if (!read.ok)
         return gallery_;
-    const std::optional<QJsonValue> parsed = parse_json(read.bytes);
-    if (!parsed || !parsed->isObject())
+    // Each entry's look is read straight into a Look (its numbers reals, as
+    // in any look file), never built as a Qt tree.
+    static const StorePlaces places{{{u"book"_s, u"*"_s, u"look"_s}}, {}};
+    const std::optional<StoreValue> parsed = read_store(read.bytes, places);
+    if (!parsed || !parsed->is_map())
         return gallery_;
-    const QJsonValue book = parsed->toObject().value(u"book"_s);
-    if (!book.isArray())
-        return gallery_;
-    for (const QJsonValue& element : book.toArray()) {
-        const QJsonObject entry = element.toObject();
-        if (!element.isObject() || !entry.value(u"look"_s).isObject() ||
-            !entry.contains(u"id"_s))
+    const StoreValue& book = (*parsed)[u"book"_s];
+    for (const StoreValue& entry : book.items()) {
+        const StoreValue& look = entry[u"look"_s];
+        if (look.kind() != StoreValue::LookMap || !entry.contains(u"id"_s))
             continue;
-        const QString id = id_text(entry.value(u"id"_s));
+        const QString id = id_text(entry[u"id"_s]);
         // Ids are unique in a gallery the app wrote; should one repeat (or
         // read "current"), the first holder keeps it.
         if (id.isEmpty() || id == CURRENT || find_person(gallery_, id))
             continue;
-        gallery_.append({id, first_characters(entry.value(u"name"_s).toString(), NICK_CHARACTERS),
-                         look_of(entry)});
+        gallery_.append({id, first_characters(entry[u"name"_s].to_text(), NICK_CHARACTERS), look.to_look()});
     }
     return gallery_;
 }

@@ -302,7 +302,9 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
 
     // A hand-edited record with a mark past the limits is refused, and
     // nothing changes: not the look, not the history, not the active preset.
-    QJsonArray list = w.presets->read_presets();
+    QJsonArray list;
+    for (const StoreValue& stored : w.presets->read_presets())
+        list.append(stored.to_qt());
     QJsonObject record = list.at(0).toObject();
     QJsonArray marks;
     for (int i = 0; i <= L::MARKS; ++i)
