@@ -61,16 +61,16 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text)
 
 QByteArray activities_json(const ActivitiesData& data)
 {
-    // Written piece by piece so that no look is built into a Qt tree first
-    // (an inked look holds many points); the members are in key order.
-    QByteArray text = "{\"best\":" + json_text(QJsonValue(double(data.best))) + ",\"book\":[";
-    for (qsizetype i = 0; i < data.book.size(); ++i) {
-        const GalleryEntry& e = data.book[i];
-        if (i)
-            text += ',';
-        text += "{\"id\":" + json_text(QJsonValue(e.id)) + ",\"look\":" + look_text(e.look) +
-                ",\"name\":" + json_text(QJsonValue(e.name)) + '}';
-    }
-    text += "],\"meetings\":" + json_text(data.meetings) + ",\"relations\":" + json_text(data.relations) + '}';
-    return text;
+    // Written in one pass into one text, each look straight from how it is
+    // held (a copy of a look shares its data), never built into a Qt tree.
+    std::vector<StoreValue> book;
+    book.reserve(size_t(data.book.size()));
+    for (const GalleryEntry& e : data.book)
+        book.push_back(StoreValue::map({{u"id"_s, StoreValue(e.id)},
+                                        {u"look"_s, StoreValue(e.look)},
+                                        {u"name"_s, StoreValue(e.name)}}));
+    return json_text(StoreValue::map({{u"best"_s, StoreValue(double(data.best))},
+                                      {u"book"_s, StoreValue::list(std::move(book))},
+                                      {u"meetings"_s, StoreValue::from_qt(data.meetings)},
+                                      {u"relations"_s, StoreValue::from_qt(data.relations)}}));
 }

@@ -1,7 +1,5 @@
 #include "activities/figure_surface.h"
 
-#include "recipe/json.h"
-
 #include <QThread>
 #include <QPainter>
 #include <QPaintEvent>
@@ -32,14 +30,10 @@ class PainterWorker : public QObject {
     Q_OBJECT
 public:
     PainterWorker() { renderer_.background = false; }
-    void render(quint64 job, const QByteArray& text, QSize pixels)
+    void render(quint64 job, const Look& look, QSize pixels)
     {
-        QImage image;
-        if (const std::optional<Look> look = parse_look(text)) {
-            renderer_.look = *look;
-            image = renderer_.settled_image(pixels);
-        }
-        emit rendered(job, image);
+        renderer_.look = look;
+        emit rendered(job, renderer_.settled_image(pixels));
     }
 
 signals:
@@ -73,7 +67,7 @@ void FigurePainter::render(const Look& look, QSize size, qreal dpr, QObject* con
 {
     const quint64 job = ++next_job_;
     jobs_.insert(job, {context, std::move(done), dpr});
-    emit start(job, json_text(look), (QSizeF(size) * dpr).toSize());
+    emit start(job, look, (QSizeF(size) * dpr).toSize());
 }
 
 void FigurePainter::request(PortraitFigure* figure)

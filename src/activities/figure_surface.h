@@ -19,7 +19,9 @@ class PortraitFigure;
 // Renders the pictures of figures, thumbnails and exported figures through
 // one renderer on a thread of its own: they share its artwork caches, and
 // neither loading artwork nor rendering a heavy look holds up the window.
-// Each look crosses over as JSON text, so the two threads share no data.
+// Each look crosses over as a copy of the Look, which shares its data with
+// the original (the look's copies may go to other threads): a heavy look is
+// neither written out as text nor held twice while its picture is on the way.
 class FigurePainter : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ public:
     int pending() const { return int(jobs_.size()); }
 
 signals:
-    void start(quint64 job, const QByteArray& look, QSize pixels);
+    void start(quint64 job, const Look& look, QSize pixels);
 
 private:
     struct Job {

@@ -65,6 +65,7 @@ private slots:
     void failed_write_reports_and_keeps_panel();
     void save_in_custom_mode_leaves_it();
     void front_hair_outlines_survive_save_and_restore();
+    void other_records_written_back_as_read();
 };
 
 void TestPresets::save_overwrite_and_restore_after_restart()
@@ -321,6 +322,33 @@ void TestPresets::front_hair_outlines_survive_save_and_restore()
         // Shortest round-trip numbers: the positions come back exactly.
         QCOMPARE(restored[i].points(), drawn[i].points());
     }
+}
+
+// Saving over one record writes every other record back as the file's
+// conventions write what was read (keys sorted, numbers as read, unknown
+// fields and odd marks kept); the overwritten record keeps its lack of a
+// name.
+void TestPresets::other_records_written_back_as_read()
+{
+    DataDir data;
+    const QByteArray kept =
+        R"({"name":"手写","group":"style","params":{"hue":12.50,"hidden":{"style":true},"zz":[1,{"b":2,"a":1}]},)"
+        R"("marks":[7,{"tool":"画笔","points":[[1,2.0],[3e0,4]],"x-note":"留着"},{"points":"none"}],)"
+        R"("variant":null,"warp":{"3":[1,2]},"extra":{"k":[true,null]}})";
+    const QByteArray nameless = R"({"group":"face","params":{},"marks":[],"variant":"round","warp":{}})";
+    write_all(data.path(u"parts.json"_s), "[" + kept + "," + nameless + "]");
+    EditorWindow w;
+    w.choose_group(u"face"_s);
+    w.presets->select_preset(1);
+    QCOMPARE(w.presets->active_preset, 1);
+    QVERIFY(press(&w, u"保存当前预设"_s));
+    const QByteArray text = read_all(w.presets->preset_file);
+    QVERIFY2(text.startsWith("[" + json_text(*parse_json(kept)) + ","), text.constData());
+    const QJsonArray list = stored(w);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[1][u"group"_s].toString(), u"face"_s);
+    QVERIFY(!list[1].toObject().contains(u"name"_s));
+    QCOMPARE(list[1][u"variant"_s].toString(), u"round"_s);
 }
 
 QTEST_MAIN(TestPresets)
