@@ -6,7 +6,13 @@
 // the interface thread is held by a save, a removal and going back to the
 // gallery, against the same work done the way a page of every row and a
 // store written in place of the interface would do it, in the same run.
-// Arguments, optional: RUNS, then "large" for the large gallery alone.
+// Then, each in a process of its own, the peak memory that opening a gallery
+// of 12 of the heaviest valid looks adds, against the store's file, counted
+// from the app with the same gallery shown without its ink; and the peak and
+// time of reading that store alone, through the store's light tree (as the
+// panel reads it) and through a Qt tree (as it was read before), in the same
+// run. Arguments, optional: RUNS, then "large" for the large gallery alone or
+// "heavy" for the heavy gallery alone.
 #include "activities/activities.h"
 #include "activities/activities_store.h"
 #include "activities/figure_surface.h"
@@ -14,7 +20,9 @@
 #include "activities/panel_widgets.h"
 #include "activities/photo_stage.h"
 #include "bench_fixtures.h"
+#include "recipe/json.h"
 #include "recipe/paths.h"
+#include "recipe/recipe_png.h"
 #include "recipe/store.h"
 #include "render/portrait_renderer.h"
 
@@ -30,7 +38,10 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,11 +190,163 @@ void large_gallery(int runs)
     }
 }
 
+// --- The heavy gallery, each part in a process of its own.
+
+// Sets the peak resident size back to what the process holds now, which it
+// returns.
+double reset_peak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    return status_mb("VmRSS:");
+}
+
+constexpr int HEAVY_ENTRIES = 12;
+
+// The heaviest valid look of whole-number points on two layers, each entry
+// its own strokes: as many points per mark as fit under the recipe limit.
+Look heaviest_look(quint32 seed)
+{
+    int points = 1000;
+    for (;;) {
+        const QByteArray text = ink_recipe_text({"face", "fringe"}, 1000, points, seed);
+        if (text.size() <= recipe_png::MAX_RECIPE)
+            return recipe_look(*parse_look(text));
+        points = int(points * double(recipe_png::MAX_RECIPE) / double(text.size())) - 1;
+    }
+}
+
+// Writes the heavy gallery to `heavy` and the same gallery without its ink
+// to `light`.
+void write_heavy_gallery(const QString& heavy, const QString& light)
+{
+    ActivitiesData with_ink, without;
+    for (int i = 0; i < HEAVY_ENTRIES; ++i) {
+        Look look = heaviest_look(quint32(40 + i));
+        look.insert(QStringLiteral("hue"), (i * 37) % 360);
+        const QString id = QString::number(i + 1), name = QStringLiteral("角色 %1").arg(i + 1);
+        with_ink.book.append({id, name, look});
+        look.remove(QStringLiteral("ink"));
+        without.book.append({id, name, look});
+    }
+    safe_store(heavy, activities_json(with_ink));
+    safe_store(light, activities_json(without));
+}
+
+// Opens "作品与活动" on the heavy gallery, after the same gallery without
+// its ink was opened and closed, and reports what the heavy one adds.
+void open_heavy_gallery(int argc, char** argv, const QString& heavy, const QString& light)
+{
+    QApplication app(argc, argv);
+    const QString store = data_path(QStringLiteral("activities.json"));
+    double baseline = 0, setup_peak = 0;
+    const auto open = [&](const QString& from, double& interface_ms) {
+        QFile::remove(store);
+        QFile::copy(from, store);
+        auto* panel = new ActivitiesPanel;
+        panel->resize(1200, 760);
+        interface_ms = best_ms(1, [&] {
+            panel->setup([] { return Look(); }, [](const Look&) { return true; });
+            panel->show();
+        });
+        setup_peak = status_mb("VmHWM:") - baseline;
+        drain(*panel);
+        return panel;
+    };
+    double light_ms = 0, heavy_ms = 0;
+    delete open(light, light_ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    const double file = QFileInfo(heavy).size() / 1048576.0;
+    baseline = reset_peak();
+    QElapsedTimer shown;
+    shown.start();
+    ActivitiesPanel* panel = open(heavy, heavy_ms);
+    const double all_ms = shown.nsecsElapsed() / 1e6;
+    const double peak = status_mb("VmHWM:") - baseline;
+    const double held = status_mb("VmRSS:") - baseline;
+    std::printf("gallery of %d heaviest looks (store %.1f MiB), opened after the same gallery without ink"
+                " (resident then %.0f MiB):\n"
+                "  peak +%.1f MiB = %.2f x the file (by the end of setup + show +%.1f MiB = %.2f x);"
+                " held after the thumbnails +%.1f MiB = %.2f x the file\n"
+                "  setup + show %.0f ms, until every thumbnail %.0f ms (without ink: setup + show %.0f ms)\n",
+                HEAVY_ENTRIES, file, baseline, peak, peak / file, setup_peak, setup_peak / file, held, held / file, heavy_ms, all_ms, light_ms);
+    delete panel;
+}
+
+// The store as it was read before: a Qt tree of the whole text, each look
+// built from its tree.
+ActivitiesData read_through_qt_tree(const QByteArray& text)
+{
+    ActivitiesData data;
+    const QJsonObject root = parse_json(text)->toObject();
+    for (const QJsonValue& e : root.value(QStringLiteral("book")).toArray()) {
+        const QJsonObject entry = e.toObject();
+        data.book.append({entry.value(QStringLiteral("id")).toString(), entry.value(QStringLiteral("name")).toString(),
+                          Look::from_read_json(entry.value(QStringLiteral("look")).toObject())});
+    }
+    data.meetings = root.value(QStringLiteral("meetings")).toObject();
+    data.relations = root.value(QStringLiteral("relations")).toObject();
+    return data;
+}
+
+// Reading the heavy store alone: the peak it adds and its time, first use
+// and warm, against a copy of the same bytes.
+void read_heavy_store(const QString& heavy, bool qt_tree)
+{
+    const char* name = qt_tree ? "a Qt tree (as before)" : "the store's light tree (read_activities)";
+    const ReadResult read = read_file_limited(heavy, qint64(1) << 30);
+    const double file = read.bytes.size() / 1048576.0;
+    const auto run = [&] { return qt_tree ? read_through_qt_tree(read.bytes) : *read_activities(read.bytes); };
+    QByteArray copy;
+    const double copy_first = best_ms(1, [&] {
+        copy = QByteArray(read.bytes.constData(), read.bytes.size());
+    });
+    copy = {};
+    malloc_trim(0);
+    const double baseline = reset_peak();
+    QElapsedTimer t;
+    t.start();
+    ActivitiesData data = run();
+    const double first = t.nsecsElapsed() / 1e6;
+    const double peak = status_mb("VmHWM:") - baseline;
+    const double held = status_mb("VmRSS:") - baseline;
+    if (data.book.size() != HEAVY_ENTRIES)
+        std::abort();
+    data = {};
+    const double copy_ms = best_ms(3, [&] { QByteArray c(read.bytes.constData(), read.bytes.size()); });
+    const double warm = best_ms(3, [&] { (void)run(); });
+    std::printf("reading the %.1f MiB store through %s: peak +%.1f MiB = %.2f x the file, held +%.1f MiB = %.2f x;"
+                " first use %.0f ms = %.1f x copy, warm %.0f ms = %.1f x copy\n",
+                file, name, peak, peak / file, held, held / file, first, first / copy_first, warm, warm / copy_ms);
+}
+
+void heavy_gallery(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    const QString heavy = dir.filePath(QStringLiteral("heavy.json")), light = dir.filePath(QStringLiteral("light.json"));
+    apart([&] { write_heavy_gallery(heavy, light); });
+    apart([&] { read_heavy_store(heavy, true); });
+    apart([&] { read_heavy_store(heavy, false); });
+    apart([&] {
+        QTemporaryDir data;
+        set_data_dir(data.path());
+        open_heavy_gallery(argc, argv, heavy, light);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (only == "heavy") {
+        heavy_gallery(argc, argv);
+        return 0;
+    }
     QApplication app(argc, argv);
     if (!assets_found())
         return 1;
@@ -192,7 +355,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     set_data_dir(dir.path());
     large_gallery(runs);
-    if (argc > 2 && QByteArray(argv[2]) == "large")
+    if (only == "large")
         return 0;
 
     // Baseline: what one new portrait costs, artwork loading included.

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,7 +14,10 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Best of `runs` in milliseconds: the least disturbed measurement.
 inline double best_ms(int runs, const std::function<void()>& work)
@@ -26,6 +30,33 @@ inline double best_ms(int runs, const std::function<void()>& work)
         best = std::min(best, t.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// Runs one part in a child process so that its peak memory is its own.
+template <class Part>
+void apart(Part part)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        part();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// A field of /proc/self/status ("VmRSS:", "VmHWM:", ...) in MiB.
+inline double status_mb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
 // The common baseline: best time of one 400 x 330 image copy, printed.

@@ -6,14 +6,18 @@
 // the import and start-up; a map of 1.3 million keys read into a Qt tree and
 // into a store's tree with its keys in order and shuffled; and a store (a
 // gallery) holding the largest look, read, checked and written through Qt
-// trees and through the store's light tree. The reader is set against the
+// trees, through the store's light tree and through the gallery's own
+// functions, and the part presets holding one preset of its marks, through a
+// Qt tree and through the presets' places. The reader is set against the
 // earlier one built on simdjson's tree (tests/recipe/reference_reader.cpp)
 // in the same run. Memory is the heap in use (glibc's own count) and the
 // process's peak resident size; each part runs in a process of its own so
 // that the peaks do not mix.
+#include "activities/activities_store.h"
 #include "bench_fixtures.h"
 #include "editor/editor_window.h"
 #include "editor/file_writer.h"
+#include "editor/part_presets.h"
 #include "recipe/json.h"
 #include "recipe/look.h"
 #include "recipe/look_file.h"
@@ -190,32 +194,6 @@ void many_keys()
                     mb(sorted.size()), path.name, sorted_first, shuffled_first, shuffled_first / sorted_first,
                     sorted_ms, shuffled_ms, shuffled_ms / sorted_ms);
     }
-}
-
-// Runs one part in a child process so that its peak memory is its own.
-template <class Part>
-void apart(Part part)
-{
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        part();
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-
-double status_mb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
 }
 
 // What running `work` adds to the process's peak resident size, counted
@@ -418,6 +396,16 @@ QByteArray through_store_tree(const QByteArray& text, bool write = true)
     return write ? json_text(*store) : QByteArray();
 }
 
+// The gallery's own reading and writing, as the panel and the tool do.
+QByteArray through_gallery_store(const QByteArray& text, bool write = true)
+{
+    const std::optional<ActivitiesData> data = read_activities(text);
+    for (const GalleryEntry& entry : data->book)
+        if (!valid(recipe(entry.look)))
+            std::abort();
+    return write ? activities_json(*data) : QByteArray();
+}
+
 const struct StorePath {
     const char* name;
     std::function<QByteArray(const QByteArray&, bool write)> run;
@@ -426,7 +414,51 @@ const struct StorePath {
      [](const QByteArray& t, bool write) { return through_qt_trees(t, reference_parse_json, write); }},
     {"Qt trees, the reader", [](const QByteArray& t, bool write) { return through_qt_trees(t, our_tree, write); }},
     {"the store's tree", through_store_tree},
+    {"the gallery's read_activities and activities_json", through_gallery_store},
 };
+
+// "parts.json" holding one record of the largest look's marks of a layer.
+QByteArray presets_text()
+{
+    const Look look = recipe_look(*parse_look(largest_recipe()));
+    const StoreValue record = StoreValue::map({{QStringLiteral("group"), StoreValue(QStringLiteral("face"))},
+                                               {QStringLiteral("marks"), StoreValue(look.marks(QStringLiteral("face")))},
+                                               {QStringLiteral("name"), StoreValue(QStringLiteral("预设 1"))},
+                                               {QStringLiteral("params"), StoreValue::map()},
+                                               {QStringLiteral("variant"), StoreValue(QStringLiteral("soft"))},
+                                               {QStringLiteral("warp"), StoreValue::map()}});
+    return json_text(StoreValue::list({record}));
+}
+
+// The presets as they were read and written: a Qt tree, each record's marks
+// built from it, the list written back from the tree.
+QByteArray presets_through_qt_tree(const QByteArray& text)
+{
+    const QJsonArray list = parse_json(text)->toArray();
+    for (const QJsonValue& r : list) {
+        QList<Mark> marks;
+        for (const QJsonValue& m : r.toObject().value(QStringLiteral("marks")).toArray())
+            marks << Mark::from_json(m);
+        Look alone;
+        alone.set_marks(r.toObject().value(QStringLiteral("group")).toString(), marks);
+        if (!valid(recipe(alone)))
+            std::abort();
+    }
+    return json_text(QJsonValue(list));
+}
+
+// The same through the presets' places.
+QByteArray presets_through_store_tree(const QByteArray& text)
+{
+    const std::optional<StoreValue> list = read_store(text, PRESET_PLACES);
+    for (const StoreValue& r : list->items()) {
+        Look alone;
+        alone.set_marks(r[QStringLiteral("group")].to_text(), r[QStringLiteral("marks")].to_marks());
+        if (!valid(recipe(alone)))
+            std::abort();
+    }
+    return json_text(*list);
+}
 
 // The largest look in a gallery store: parse + valid + write against a copy
 // of the store's bytes, each path in a process of its own so that its first
@@ -447,6 +479,31 @@ void stores()
                 const double copy_ms = baseline.warm_ms();
                 const double warm = best_ms(3, [&] { (void)path.run(text, true); });
                 std::printf("store of the largest look (%.1f MiB) through %s, written back identical %s:\n"
+                            "  parse + valid + write: first use %.1f ms = %.1f x copy; warm %.1f ms = %.1f x copy\n",
+                            mb(text.size()), path.name, written == text ? "yes" : "NO", first, first / copy_first,
+                            warm, warm / copy_ms);
+            }).join();
+        });
+    }
+    const struct {
+        const char* name;
+        QByteArray (*run)(const QByteArray&);
+    } presets[] = {{"a Qt tree (as before)", presets_through_qt_tree},
+                   {"the presets' places (PRESET_PLACES)", presets_through_store_tree}};
+    for (const auto& path : presets) {
+        apart([&] {
+            std::thread([&] {
+                const QByteArray text = presets_text();
+                CopyBaseline baseline(text);
+                const double copy_first = baseline.first_ms;
+                QElapsedTimer t;
+                t.start();
+                const QByteArray written = path.run(text);
+                const double first = t.nsecsElapsed() / 1e6;
+                const double copy_ms = baseline.warm_ms();
+                const double warm = best_ms(3, [&] { (void)path.run(text); });
+                std::printf("\"parts.json\" of one preset of the largest look's face marks (%.1f MiB) through %s,"
+                            " written back identical %s:\n"
                             "  parse + valid + write: first use %.1f ms = %.1f x copy; warm %.1f ms = %.1f x copy\n",
                             mb(text.size()), path.name, written == text ? "yes" : "NO", first, first / copy_first,
                             warm, warm / copy_ms);
