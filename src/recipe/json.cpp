@@ -211,6 +211,8 @@ void write_known(JsonOut& out, const MarkData& m, Mark::Field field)
     }
 }
 
+} // namespace
+
 void write_mark(JsonOut& out, const Mark& mark)
 {
     const MarkData& m = LookAccess::data(mark);
@@ -246,6 +248,8 @@ void write_mark(JsonOut& out, const Mark& mark)
         write_extra(m.extra[e++]);
     out += '}';
 }
+
+namespace {
 
 void write_marks(JsonOut& out, const QList<Mark>& marks, qsizetype from, qsizetype to)
 {

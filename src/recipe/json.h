@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <optional>
@@ -18,17 +19,24 @@ inline QByteArray json_text(const QJsonObject& object) { return json_text(QJsonV
 // The same bytes as json_text(look.to_json()), without building Qt values.
 QByteArray json_text(const Look& look);
 
-// The reader is strict RFC 8259 JSON: invalid escapes, raw control
-// characters in strings, numbers such as ".5", "1." or "1.e3", lone
-// surrogates, numbers beyond the 64-bit real range, invalid UTF-8 and text
-// after the value all make a text that does not parse. A leading UTF-8 byte
+// The reader (json_read.cpp) reads the text once, front to back, into what
+// is asked for, with no tree of the whole text in between. It is strict
+// RFC 8259 JSON: invalid escapes, raw control characters in strings, numbers
+// such as ".5", "1." or "1.e3", lone surrogates, numbers beyond the 64-bit
+// real range, invalid UTF-8 and text after the value all make a text that
+// does not parse. Numbers read as the nearest 64-bit real (one too small for
+// a real reads as zero), whole numbers of any length too. A leading UTF-8 byte
 // order mark is skipped; when a map has a key twice, the last one counts.
 // Maps and lists may nest JSON_MAX_DEPTH deep (the outermost counts as one).
 constexpr int JSON_MAX_DEPTH = 1024;
 
 // A whole JSON text whose top level is a map or a list, as Qt values. Every
 // number reads back as a real.
-std::optional<QJsonValue> parse_json(const QByteArray& text);
+std::optional<QJsonValue> parse_json(QByteArrayView text);
 // A whole JSON text whose top level is a map, as a look (or a recipe: its
 // "avatar" map is held as a look too). Every number is a real.
-std::optional<Look> parse_look(const QByteArray& text);
+std::optional<Look> parse_look(QByteArrayView text);
+
+// True when `size` bytes at `text` are valid UTF-8: no overlong forms,
+// surrogates, code points beyond U+10FFFF or sequences cut short.
+bool valid_utf8(const char* text, size_t size);

@@ -1,157 +1,119 @@
-// The strict reader: simdjson checks the whole text (structure, UTF-8,
-// escapes, numbers) before anything is built from it.
+// The strict reader. It reads the text once, front to back, checking every
+// rule as it goes (structure, UTF-8, escapes, numbers, depth) and building
+// the look, the Qt tree or the canonical text of a value directly: a look is
+// held in about the size of its text, and reading it needs little more.
 
-#include "recipe/json.h"
-#include "recipe/look_data.h"
+#include "recipe/json_reader.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
-#include <QThread>
-#include <QStringDecoder>
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <simdjson.h>
+#include <limits>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+using Bad = JsonReader::Bad;
 
-// simdjson refuses integers beyond 64 bits, which JSON allows and which read
-// as reals like any number. Written with a fraction they take its real path
-// (which still refuses what lies beyond the 64-bit real range).
-QByteArray widen_long_integers(const char* p, size_t n)
+// Steps over the multi-byte UTF-8 character at `p`; nullptr when it is not
+// one (overlong, a surrogate, beyond U+10FFFF, cut short).
+const char* utf8_char(const char* p, const char* end)
 {
-    QByteArray out;
-    out.reserve(qsizetype(n) + 64);
-    bool in_string = false;
-    size_t i = 0;
-    while (i < n) {
-        const char c = p[i];
-        if (in_string) {
-            if (c == '\\' && i + 1 < n) {
-                out.append(p + i, 2);
-                i += 2;
-                continue;
-            }
-            in_string = c != '"';
-            out += c;
-            ++i;
+    const ptrdiff_t left = end - p;
+    const auto u = [p](ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    const auto cont = [&](ptrdiff_t i) { return i < left && (u(i) & 0xC0) == 0x80; };
+    const unsigned char c = u(0);
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? p + 2 : nullptr;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (left < 3)
+            return nullptr;
+        const unsigned char c1 = u(1);
+        const bool second = c == 0xE0   ? c1 >= 0xA0 && c1 <= 0xBF
+                            : c == 0xED ? c1 >= 0x80 && c1 <= 0x9F
+                                        : (c1 & 0xC0) == 0x80;
+        return second && cont(2) ? p + 3 : nullptr;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (left < 4)
+            return nullptr;
+        const unsigned char c1 = u(1);
+        const bool second = c == 0xF0   ? c1 >= 0x90 && c1 <= 0xBF
+                            : c == 0xF4 ? c1 >= 0x80 && c1 <= 0x8F
+                                        : (c1 & 0xC0) == 0x80;
+        return second && cont(2) && cont(3) ? p + 4 : nullptr;
+    }
+    return nullptr;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+
+void append_utf8(std::string& out, unsigned cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Powers of ten that are exact as reals.
+constexpr double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The raw bytes of a key as json_text wrote it (between its quotes, escapes
+// undone).
+std::string raw_key(const char* canonical, size_t size)
+{
+    std::string out;
+    out.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        if (canonical[i] != '\\') {
+            out += canonical[i];
             continue;
         }
-        if (c == '-' || (c >= '0' && c <= '9')) {
-            size_t j = c == '-' ? i + 1 : i;
-            const size_t digits = j;
-            while (j < n && p[j] >= '0' && p[j] <= '9')
-                ++j;
-            out.append(p + i, qsizetype(j - i));
-            const bool integer = j >= n || (p[j] != '.' && p[j] != 'e' && p[j] != 'E');
-            if (integer && j - digits >= 19)
-                out += ".0";
-            i = j;
-            continue;
+        const char e = canonical[++i];
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'u':
+            out += char(hex_digit(canonical[i + 3]) * 16 + hex_digit(canonical[i + 4]));
+            i += 4;
+            break;
+        default: out += e; // the quote and the backslash
         }
-        in_string = c == '"';
-        out += c;
-        ++i;
     }
     return out;
 }
 
-// The reader's buffers are about fourteen times the text's size; allocating
-// them afresh costs more than the reading. Each thread keeps its reader, but
-// the interface thread keeps only a small one: it lives for the whole run,
-// while the threads that read imports beside it end when idle.
-constexpr size_t KEPT_ON_INTERFACE_THREAD = 1 << 20;
-
-thread_local simdjson::dom::parser kept_reader;
-thread_local bool kept_reader_busy = false;
-
-// The thread's kept reader, or none when it is in use (a read within a
-// read) or the text is too big to keep buffers for on the interface thread.
-bool use_kept_reader(size_t n)
-{
-    if (kept_reader_busy)
-        return false;
-    const QCoreApplication* app = QCoreApplication::instance();
-    return n <= KEPT_ON_INTERFACE_THREAD || !app || QThread::currentThread() != app->thread();
-}
-
-// Parses `text` and hands the root to `use`; false when it does not parse.
-template <class Use>
-bool with_root(const QByteArray& text, Use use)
-{
-    const char* p = text.constData();
-    size_t n = size_t(text.size());
-    if (n >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-        p += 3;
-        n -= 3;
-    }
-    std::unique_ptr<simdjson::dom::parser> own;
-    const bool kept = use_kept_reader(n);
-    if (!kept)
-        own = std::make_unique<simdjson::dom::parser>();
-    simdjson::dom::parser& parser = kept ? kept_reader : *own;
-    // The kept reader's document lives until `use` returns.
-    struct InUse {
-        bool kept;
-        explicit InUse(bool k) : kept(k)
-        {
-            if (kept)
-                kept_reader_busy = true;
-        }
-        ~InUse()
-        {
-            if (kept)
-                kept_reader_busy = false;
-        }
-    } in_use(kept);
-    const auto ready = [&](size_t size) {
-        return (parser.capacity() >= size && parser.max_depth() == JSON_MAX_DEPTH) ||
-               parser.allocate(std::max<size_t>(size, 64), JSON_MAX_DEPTH) == simdjson::SUCCESS;
-    };
-    if (!ready(n))
-        return false;
-    element root;
-    auto error = parser.parse(p, n).get(root);
-    if (error == simdjson::NUMBER_ERROR) {
-        const QByteArray widened = widen_long_integers(p, n);
-        if (size_t(widened.size()) != n) {
-            if (!ready(size_t(widened.size())))
-                return false;
-            error = parser.parse(widened.constData(), size_t(widened.size())).get(root);
-        }
-    }
-    if (error != simdjson::SUCCESS)
-        return false;
-    return use(root);
-}
-
-double number_of(element e)
-{
-    switch (e.type()) {
-    case element_type::INT64: return double(int64_t(e));
-    case element_type::UINT64: return double(uint64_t(e));
-    default: return double(e);
-    }
-}
-
-bool is_number(element e)
-{
-    const element_type t = e.type();
-    return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
-}
-
-using Field = std::pair<std::string_view, element>;
-
-// The first eight bytes of a key as a number in the same order: most
-// comparisons of a sort need nothing else, and it is kept beside the key
-// rather than read from the parser's strings, scattered over memory.
+// The first eight bytes of a key as a number in the same order.
 std::uint64_t key_prefix(std::string_view key)
 {
     unsigned char bytes[8] = {};
@@ -162,329 +124,798 @@ std::uint64_t key_prefix(std::string_view key)
     return prefix;
 }
 
-// A map's fields in code-point order (UTF-8 byte order is that order), the
-// last of equal keys kept.
-std::vector<Field> fields_of(simdjson::dom::object o)
+// Sorts fields into code-point order; of equal keys the last counts.
+template <class Fields>
+void keep_last_of_equal_keys(Fields& fields)
 {
-    std::vector<Field> fields;
-    fields.reserve(o.size());
-    for (const auto field : o)
-        fields.emplace_back(field.key, field.value);
-    const bool strictly_sorted =
-        std::adjacent_find(fields.begin(), fields.end(),
-                           [](const Field& a, const Field& b) { return !(a.first < b.first); }) == fields.end();
-    if (strictly_sorted)
-        return fields;
-    struct Sorted {
-        std::uint64_t prefix;
-        size_t at; // in the text: equal keys keep their order
-    };
-    std::vector<Sorted> order(fields.size());
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const auto& a, const auto& b) { return CodePointLess()(a.first, b.first); });
+    size_t kept = 0;
     for (size_t i = 0; i < fields.size(); ++i)
-        order[i] = {key_prefix(fields[i].first), i};
-    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int c = fields[a.at].first.compare(fields[b.at].first);
-        return c != 0 ? c < 0 : a.at < b.at;
-    });
-    std::vector<Field> kept;
-    kept.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        if (i + 1 == order.size() || order[i + 1].prefix != order[i].prefix ||
-            fields[order[i + 1].at].first != fields[order[i].at].first)
-            kept.push_back(fields[order[i].at]);
-    return kept;
+        if (i + 1 == fields.size() || fields[i + 1].first != fields[i].first)
+            fields[kept++] = std::move(fields[i]);
+    fields.resize(kept);
 }
-
-// QString::fromUtf8 drops a leading U+FEFF, which in a JSON string is text.
-QString text_of(std::string_view s)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return utf8(QByteArrayView(s.data(), qsizetype(s.size())));
-}
-
-// The canonical compact text of a value, as json_text writes it.
-void write_element(JsonOut& out, element e)
-{
-    switch (e.type()) {
-    case element_type::ARRAY: {
-        out += '[';
-        bool first = true;
-        for (const element item : simdjson::dom::array(e)) {
-            if (!first)
-                out += ',';
-            first = false;
-            write_element(out, item);
-        }
-        out += ']';
-        break;
-    }
-    case element_type::OBJECT: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, value] : fields_of(simdjson::dom::object(e))) {
-            if (!first)
-                out += ',';
-            first = false;
-            write_json_string(out, key.data(), qsizetype(key.size()));
-            out += ':';
-            write_element(out, value);
-        }
-        out += '}';
-        break;
-    }
-    case element_type::STRING: {
-        const std::string_view s(e);
-        write_json_string(out, s.data(), qsizetype(s.size()));
-        break;
-    }
-    case element_type::INT64:
-    case element_type::UINT64:
-    case element_type::DOUBLE: write_json_number(out, number_of(e)); break;
-    case element_type::BOOL: out += bool(e) ? "true" : "false"; break;
-    case element_type::NULL_VALUE: out += "null"; break;
-    }
-}
-
-QJsonValue qt_value(element e)
-{
-    switch (e.type()) {
-    case element_type::ARRAY: {
-        QJsonArray a;
-        for (const element item : simdjson::dom::array(e))
-            a.append(qt_value(item));
-        return a;
-    }
-    case element_type::OBJECT: {
-        // The last of equal keys counts.
-        const std::vector<Field> sorted = fields_of(simdjson::dom::object(e));
-        std::vector<std::pair<QString, QJsonValue>> fields;
-        fields.reserve(sorted.size());
-        for (const auto& [key, value] : sorted)
-            fields.emplace_back(text_of(key), qt_value(value));
-        return qt_object(std::move(fields));
-    }
-    case element_type::STRING: return text_of(std::string_view(e));
-    case element_type::INT64:
-    case element_type::UINT64:
-    case element_type::DOUBLE: return number_of(e);
-    case element_type::BOOL: return bool(e);
-    case element_type::NULL_VALUE: return QJsonValue(QJsonValue::Null);
-    }
-    return QJsonValue();
-}
-
-// Builds looks; the texts of marks repeat a lot, so they share one string.
-class LookBuilder {
-public:
-    Look look(simdjson::dom::object o)
-    {
-        Look look;
-        ValueMap& values = LookAccess::values(look);
-        for (const auto& [key, value] : fields_of(o))
-            values.emplace_hint(values.end(), text_of(key), entry(key, value));
-        return look;
-    }
-
-private:
-    std::unordered_map<std::string_view, QString> texts;
-
-    QString shared_text(std::string_view s)
-    {
-        const auto it = texts.find(s);
-        if (it != texts.end())
-            return it->second;
-        return texts.emplace(s, text_of(s)).first->second;
-    }
-
-    static JValue plain(element e)
-    {
-        switch (e.type()) {
-        case element_type::ARRAY:
-        case element_type::OBJECT: {
-            JsonOut text;
-            write_element(text, e);
-            return JValue::raw(text.take());
-        }
-        case element_type::STRING: return JValue::string(text_of(std::string_view(e)));
-        case element_type::INT64:
-        case element_type::UINT64:
-        case element_type::DOUBLE: return JValue::num(number_of(e), true);
-        case element_type::BOOL: return JValue::boolean(bool(e));
-        case element_type::NULL_VALUE: break;
-        }
-        return JValue::null();
-    }
-
-    JValue entry(std::string_view key, element e)
-    {
-        if (e.type() != element_type::OBJECT)
-            return plain(e);
-        JValue v;
-        if (key == "ink") {
-            v.kind = JValue::Ink;
-            v.ink = std::make_shared<InkData>(ink(simdjson::dom::object(e)));
-        } else if (key == "avatar") {
-            v.kind = JValue::Map;
-            v.look = look(simdjson::dom::object(e));
-        } else {
-            v = plain(e);
-        }
-        return v;
-    }
-
-    InkData ink(simdjson::dom::object o)
-    {
-        InkData data;
-        for (const auto& [key, value] : fields_of(o)) {
-            InkLayer layer;
-            if (value.type() == element_type::ARRAY) {
-                const simdjson::dom::array list(value);
-                layer.marks.reserve(qsizetype(list.size()));
-                for (const element m : list)
-                    layer.marks.append(mark(m));
-            } else {
-                layer.is_list = false;
-                layer.other = plain(value);
-            }
-            data.layers.emplace_hint(data.layers.end(), text_of(key), std::move(layer));
-        }
-        return data;
-    }
-
-    static bool points(element e, QList<QPointF>& out)
-    {
-        if (e.type() != element_type::ARRAY)
-            return false;
-        const simdjson::dom::array list(e);
-        // Exactly as many as there are: resize alone would leave room to grow.
-        out.reserve(qsizetype(list.size()));
-        out.resize(qsizetype(list.size()));
-        QPointF* at = out.data();
-        QPointF* end = at + out.size();
-        for (const element p : list) {
-            if (p.type() != element_type::ARRAY)
-                return false;
-            const simdjson::dom::array xy(p);
-            auto it = xy.begin();
-            if (it == xy.end() || !is_number(*it))
-                return false;
-            const double x = number_of(*it);
-            ++it;
-            if (it == xy.end() || !is_number(*it))
-                return false;
-            const double y = number_of(*it);
-            ++it;
-            if (it != xy.end())
-                return false;
-            if (at == end) {
-                // More points than the count simdjson gives for huge lists.
-                const qsizetype done = out.size();
-                out.resize(std::max<qsizetype>(done * 2, 16));
-                at = out.data() + done;
-                end = out.data() + out.size();
-            }
-            *at++ = QPointF(x, y);
-        }
-        out.resize(at - out.data());
-        return true;
-    }
-
-    Mark mark(element e)
-    {
-        Mark m;
-        MarkData& d = LookAccess::data(m);
-        if (e.type() != element_type::OBJECT) {
-            d.is_map = false;
-            d.extra.emplace_back(QString(), plain(e));
-            return m;
-        }
-        for (const auto& [key, value] : fields_of(simdjson::dom::object(e))) {
-            const Mark::Field field = mark_field(key.data(), qsizetype(key.size()));
-            const element_type t = value.type();
-            bool typed = true;
-            switch (field) {
-            case Mark::Tool:
-            case Mark::Color:
-            case Mark::Fill:
-                if ((typed = t == element_type::STRING))
-                    (field == Mark::Tool ? d.tool : field == Mark::Color ? d.color : d.fill) =
-                        shared_text(std::string_view(value));
-                break;
-            case Mark::Radius:
-            case Mark::Mosaic:
-            case Mark::Feather:
-                if ((typed = is_number(value)))
-                    (field == Mark::Radius ? d.radius : field == Mark::Mosaic ? d.mosaic : d.feather) =
-                        number_of(value);
-                break;
-            case Mark::Mirror:
-            case Mark::Edge:
-                if ((typed = t == element_type::BOOL))
-                    (field == Mark::Mirror ? d.mirror : d.edge) = bool(value);
-                break;
-            case Mark::Points:
-                typed = points(value, d.points);
-                if (!typed)
-                    d.points = QList<QPointF>();
-                break;
-            default: typed = false;
-            }
-            if (typed)
-                d.has |= field;
-            else
-                d.extra.emplace_back(text_of(key), plain(value));
-        }
-        return m;
-    }
-};
 
 } // namespace
 
-std::optional<QJsonValue> parse_json(const QByteArray& text)
+bool valid_utf8(const char* text, size_t size)
 {
-    std::optional<QJsonValue> out;
-    with_root(text, [&](element root) {
-        if (root.type() != element_type::ARRAY && root.type() != element_type::OBJECT)
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & HIGHS)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        p = utf8_char(p, end);
+        if (!p)
             return false;
-        out = qt_value(root);
-        return true;
-    });
-    return out;
+    }
+    return true;
 }
 
-std::optional<Look> parse_look(const QByteArray& text)
+JsonReader::JsonReader(const char* text, size_t size) : p(text), end(text + size)
 {
-    std::optional<Look> out;
-    with_root(text, [&](element root) {
-        if (root.type() != element_type::OBJECT)
-            return false;
-        out = LookBuilder().look(simdjson::dom::object(root));
-        return true;
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+}
+
+void JsonReader::expect_end()
+{
+    skip_space();
+    if (p != end)
+        throw Bad();
+}
+
+void JsonReader::literal(const char* word, size_t size)
+{
+    if (size_t(end - p) < size || std::memcmp(p, word, size) != 0)
+        throw Bad();
+    p += size;
+}
+
+JsonReader::Text JsonReader::string()
+{
+    const char* start = p;
+    bool ascii = true;
+    for (;;) {
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t quote = w ^ (ONES * '"');
+            const std::uint64_t slash = w ^ (ONES * '\\');
+            const std::uint64_t stop =
+                (((w - ONES * 0x20) & ~w) | ((quote - ONES) & ~quote) | ((slash - ONES) & ~slash) | w) & HIGHS;
+            if (stop)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            throw Bad();
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            const Text t{start, size_t(p - start), ascii};
+            ++p;
+            return t;
+        }
+        if (c == '\\')
+            break;
+        if (c < 0x20)
+            throw Bad();
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        ascii = false;
+        p = utf8_char(p, end);
+        if (!p)
+            throw Bad();
+    }
+    // Escapes: the contents are built apart.
+    unescaped.assign(start, p);
+    const auto hex4 = [&] {
+        if (end - p < 4)
+            throw Bad();
+        unsigned u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hex_digit(p[i]);
+            if (d < 0)
+                throw Bad();
+            u = u * 16 + unsigned(d);
+        }
+        p += 4;
+        return u;
+    };
+    for (;;) {
+        if (p >= end)
+            throw Bad();
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            ++p;
+            return Text{unescaped.data(), unescaped.size(), ascii};
+        }
+        if (c == '\\') {
+            if (end - p < 2)
+                throw Bad();
+            const char e = p[1];
+            p += 2;
+            switch (e) {
+            case '"': unescaped += '"'; break;
+            case '\\': unescaped += '\\'; break;
+            case '/': unescaped += '/'; break;
+            case 'b': unescaped += '\b'; break;
+            case 'f': unescaped += '\f'; break;
+            case 'n': unescaped += '\n'; break;
+            case 'r': unescaped += '\r'; break;
+            case 't': unescaped += '\t'; break;
+            case 'u': {
+                unsigned cp = hex4();
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    throw Bad();
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
+                        throw Bad();
+                    p += 2;
+                    const unsigned low = hex4();
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        throw Bad();
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                if (cp >= 0x80)
+                    ascii = false;
+                append_utf8(unescaped, cp);
+                break;
+            }
+            default: throw Bad();
+            }
+            continue;
+        }
+        if (c < 0x20)
+            throw Bad();
+        if (c < 0x80) {
+            unescaped += char(c);
+            ++p;
+            continue;
+        }
+        const char* next = utf8_char(p, end);
+        if (!next)
+            throw Bad();
+        unescaped.append(p, next);
+        p = next;
+        ascii = false;
+    }
+}
+
+QString JsonReader::qstring(Text t)
+{
+    if (t.ascii)
+        return QString::fromLatin1(t.bytes, qsizetype(t.size));
+    // Valid UTF-8 by now, so each character is decoded without checks; a
+    // leading U+FEFF is text like any other.
+    QString s(qsizetype(t.size), Qt::Uninitialized);
+    char16_t* const first = reinterpret_cast<char16_t*>(s.data());
+    char16_t* o = first;
+    const auto* b = reinterpret_cast<const unsigned char*>(t.bytes);
+    const auto* e = b + t.size;
+    while (b < e) {
+        const unsigned c = *b;
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++b;
+        } else if (c < 0xE0) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (b[1] & 0x3F));
+            b += 2;
+        } else if (c < 0xF0) {
+            *o++ = char16_t(((c & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F));
+            b += 3;
+        } else {
+            const unsigned cp =
+                (((c & 7) << 18) | ((b[1] & 0x3Fu) << 12) | ((b[2] & 0x3Fu) << 6) | (b[3] & 0x3Fu)) - 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+            b += 4;
+        }
+    }
+    s.truncate(o - first);
+    return s;
+}
+
+double JsonReader::full_number()
+{
+    const char* start = p;
+    const bool negative = peek() == '-';
+    if (negative)
+        ++p;
+    // The digits as one whole number `m` times ten to `scale`, while they
+    // fit; `order` is the place of the first significant digit (0 for the
+    // ones), which tells a real too large from one too small.
+    std::uint64_t m = 0;
+    int significant = 0;
+    std::int64_t scale = 0;
+    std::int64_t order = 0;
+    const auto digit = [this] { return p < end && *p >= '0' && *p <= '9'; };
+    if (peek() == '0') {
+        ++p;
+    } else if (digit()) {
+        while (digit()) {
+            if (significant < 19)
+                m = m * 10 + unsigned(*p - '0');
+            else
+                ++scale;
+            ++significant;
+            ++p;
+        }
+        order = significant - 1;
+    } else {
+        throw Bad();
+    }
+    if (peek() == '.') {
+        ++p;
+        if (!digit())
+            throw Bad();
+        while (digit()) {
+            const unsigned d = unsigned(*p - '0');
+            if (significant == 0 && d == 0) {
+                --order;
+                --scale;
+            } else {
+                if (significant == 0)
+                    --order;
+                if (significant < 19) {
+                    m = m * 10 + d;
+                    --scale;
+                }
+                ++significant;
+            }
+            ++p;
+        }
+    }
+    std::int64_t exponent = 0;
+    const char e = peek();
+    if (e == 'e' || e == 'E') {
+        ++p;
+        bool minus = false;
+        if (peek() == '+' || peek() == '-')
+            minus = *p++ == '-';
+        if (!digit())
+            throw Bad();
+        while (digit()) {
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (*p - '0');
+            ++p;
+        }
+        if (minus)
+            exponent = -exponent;
+    }
+    if (significant == 0)
+        return negative ? -0.0 : 0.0;
+    scale += exponent;
+    // Both exact as reals, so one rounding gives the nearest real.
+    if (significant <= 19 && m <= (std::uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+        const double d = scale < 0 ? double(m) / EXACT_TENS[-scale] : double(m) * EXACT_TENS[scale];
+        return negative ? -d : d;
+    }
+    double d = 0;
+    const std::from_chars_result r = std::from_chars(start, p, d);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond the largest real the text does not parse; below the
+        // smallest it reads as zero.
+        if (order + exponent > 0)
+            throw Bad();
+        return negative ? -0.0 : 0.0;
+    }
+    if (r.ec != std::errc() || r.ptr != p)
+        throw Bad();
+    return d;
+}
+
+void JsonReader::canonical_string(JsonOut& out, Text t)
+{
+    write_json_string(out, t.bytes, qsizetype(t.size));
+}
+
+void JsonReader::canonical(JsonOut& out)
+{
+    switch (peek()) {
+    case '{': canonical_map(out); return;
+    case '[': {
+        out += '[';
+        bool first = true;
+        list([&] {
+            if (!first)
+                out += ',';
+            first = false;
+            canonical(out);
+        });
+        out += ']';
+        return;
+    }
+    case '"': ++p; canonical_string(out, string()); return;
+    case 't': literal("true", 4); out += "true"; return;
+    case 'f': literal("false", 5); out += "false"; return;
+    case 'n': literal("null", 4); out += "null"; return;
+    default:
+        if (!at_number())
+            throw Bad();
+        write_json_number(out, number());
+    }
+}
+
+void JsonReader::canonical_map(JsonOut& out)
+{
+    out += '{';
+    const size_t first = members.size();
+    // The keys of a map written by the app are in order; only a map whose
+    // keys are not is sorted afterwards.
+    bool ordered = true;
+    size_t previous_size = 0; // of the key before, as written
+    bool previous_plain = false;
+    map([&](Text key) {
+        if (members.size() > first)
+            out += ',';
+        const qsizetype at = out.size();
+        canonical_string(out, key);
+        const size_t size = size_t(out.size() - at - 2);
+        // Compared as they stand in the output (which moves as it grows), or
+        // as raw bytes where escapes are in the way.
+        const std::string_view now(out.data() + at + 1, size);
+        const bool plain = now.find('\\') == std::string_view::npos;
+        if (ordered && members.size() > first) {
+            const std::string_view before(out.data() + members.back() + 1, previous_size);
+            ordered = plain && previous_plain
+                          ? before < now
+                          : raw_key(before.data(), before.size()) < raw_key(now.data(), now.size());
+        }
+        previous_size = size;
+        previous_plain = plain;
+        members.push_back(at);
+        out += ':';
+        canonical(out);
     });
-    return out;
+    if (!ordered)
+        sort_members(out, first);
+    members.resize(first);
+    out += '}';
+}
+
+void JsonReader::sort_members(JsonOut& out, size_t first)
+{
+    // Each member runs from its key to the comma before the next one.
+    const size_t count = members.size() - first;
+    const qsizetype section = members[first];
+    const qsizetype section_end = out.size();
+    const auto member_end = [&](size_t i) {
+        return i + 1 < count ? members[first + i + 1] - 1 : section_end;
+    };
+    const auto key_of = [&](size_t i) {
+        const char* base = out.data() + members[first + i] + 1;
+        size_t n = 0;
+        while (base[n] != '"')
+            n += base[n] == '\\' ? 2 : 1;
+        return std::string_view(base, n);
+    };
+    struct Sorted {
+        std::uint64_t prefix;
+        std::uint32_t at; // in the text: equal keys keep their order
+        bool plain;
+    };
+    std::vector<Sorted> order(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view key = key_of(i);
+        const bool plain = key.find('\\') == std::string_view::npos;
+        order[i] = {plain ? key_prefix(key) : key_prefix(raw_key(key.data(), key.size())), std::uint32_t(i),
+                    plain};
+    }
+    const auto compare = [&](const Sorted& a, const Sorted& b) {
+        const std::string_view ka = key_of(a.at), kb = key_of(b.at);
+        if (a.plain && b.plain)
+            return ka.compare(kb);
+        const std::string ra = raw_key(ka.data(), ka.size()), rb = raw_key(kb.data(), kb.size());
+        return ra.compare(rb);
+    };
+    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.at < b.at;
+    });
+    std::string sorted;
+    sorted.reserve(size_t(section_end - section));
+    for (size_t i = 0; i < count; ++i) {
+        // The last of equal keys counts.
+        if (i + 1 < count && order[i + 1].prefix == order[i].prefix && compare(order[i], order[i + 1]) == 0)
+            continue;
+        if (!sorted.empty())
+            sorted += ',';
+        const qsizetype from = members[first + order[i].at];
+        sorted.append(out.data() + from, size_t(member_end(order[i].at) - from));
+    }
+    std::memcpy(out.data() + section, sorted.data(), sorted.size());
+    out.truncate(section + qsizetype(sorted.size()));
+}
+
+JValue JsonReader::value()
+{
+    switch (peek()) {
+    case '{':
+    case '[': {
+        JsonOut text;
+        canonical(text);
+        return JValue::raw(text.take());
+    }
+    case '"': ++p; return JValue::string(qstring(string()));
+    case 't': literal("true", 4); return JValue::boolean(true);
+    case 'f': literal("false", 5); return JValue::boolean(false);
+    case 'n': literal("null", 4); return JValue::null();
+    default:
+        if (!at_number())
+            throw Bad();
+        return JValue::num(number(), true);
+    }
+}
+
+namespace {
+
+// Inserts into a map kept in code-point order: at its end while the keys
+// come in order, the last of equal keys replacing the one before.
+template <class Map, class Value>
+void put(Map& map, QString key, Value&& value)
+{
+    if (map.empty() || CodePointLess()(map.rbegin()->first, key))
+        map.emplace_hint(map.end(), std::move(key), std::forward<Value>(value));
+    else
+        map.insert_or_assign(std::move(key), std::forward<Value>(value));
+}
+
+} // namespace
+
+JValue JsonReader::entry(Special special)
+{
+    if (peek() == '{') {
+        if (special == Special::Ink) {
+            JValue v;
+            v.kind = JValue::Ink;
+            v.ink = std::make_shared<InkData>(ink());
+            return v;
+        }
+        if (special == Special::Avatar) {
+            JValue v;
+            v.kind = JValue::Map;
+            v.look = look();
+            return v;
+        }
+    }
+    return value();
+}
+
+Look JsonReader::look()
+{
+    Look look;
+    ValueMap& values = LookAccess::values(look);
+    map([&](Text key) {
+        // Told apart now: the key's bytes may live in the reader's buffer,
+        // which the value reuses.
+        const Special special = is_key(key, "ink")      ? Special::Ink
+                                : is_key(key, "avatar") ? Special::Avatar
+                                                        : Special::None;
+        QString name = qstring(key);
+        put(values, std::move(name), entry(special));
+    });
+    return look;
+}
+
+InkData JsonReader::ink()
+{
+    InkData data;
+    map([&](Text key) {
+        QString name = qstring(key);
+        InkLayer layer;
+        if (peek() == '[') {
+            layer.marks = marks();
+        } else {
+            layer.is_list = false;
+            layer.other = value();
+        }
+        put(data.layers, std::move(name), std::move(layer));
+    });
+    return data;
+}
+
+QList<Mark> JsonReader::marks()
+{
+    QList<Mark> marks;
+    list([&] { marks.append(mark()); });
+    return marks;
+}
+
+QString JsonReader::shared_text(Text t)
+{
+    std::string key(t.bytes, t.size);
+    const auto it = texts.find(key);
+    if (it != texts.end())
+        return it->second;
+    return texts.emplace(std::move(key), qstring(t)).first->second;
+}
+
+bool JsonReader::points(QList<QPointF>& out)
+{
+    const char* const start = p;
+    const int start_depth = depth;
+    const auto mismatch = [&] {
+        p = start;
+        depth = start_depth;
+        return false;
+    };
+    if (peek() != '[')
+        return false;
+    enter();
+    ++p;
+    skip_space();
+    point_buffer.clear();
+    if (peek() != ']') {
+        for (;;) {
+            if (peek() != '[')
+                return mismatch();
+            enter();
+            ++p;
+            double x, y;
+            // Compact text, as the app writes it, takes the short way.
+            if (at_number()) {
+                x = number();
+                if (end - p > 1 && *p == ',' && (p[1] == '-' || (p[1] >= '0' && p[1] <= '9'))) {
+                    ++p;
+                    y = number();
+                    if (peek() == ']') {
+                        ++p;
+                        leave();
+                        point_buffer.emplace_back(x, y);
+                        const char c = peek();
+                        if (c == ',') {
+                            ++p;
+                            continue;
+                        }
+                        if (c == ']')
+                            break;
+                        skip_space();
+                        goto next;
+                    }
+                    skip_space();
+                    if (peek() != ']')
+                        return mismatch();
+                    goto closed;
+                }
+            } else {
+                skip_space();
+                if (!at_number())
+                    return mismatch();
+                x = number();
+            }
+            skip_space();
+            if (peek() != ',')
+                return mismatch();
+            ++p;
+            skip_space();
+            if (!at_number())
+                return mismatch();
+            y = number();
+            skip_space();
+            if (peek() != ']')
+                return mismatch();
+        closed:
+            ++p;
+            leave();
+            point_buffer.emplace_back(x, y);
+            skip_space();
+        next:
+            const char c = peek();
+            if (c == ']')
+                break;
+            if (c != ',')
+                return mismatch();
+            ++p;
+            skip_space();
+        }
+    }
+    ++p;
+    leave();
+    // Exactly as many as there are: kept looks live long.
+    out = QList<QPointF>(point_buffer.begin(), point_buffer.end());
+    return true;
+}
+
+namespace {
+
+QLatin1String name_of(Mark::Field field)
+{
+    for (const KnownMarkField& f : MARK_FIELDS)
+        if (f.field == field)
+            return QLatin1String(f.name);
+    return {};
+}
+
+} // namespace
+
+Mark JsonReader::mark()
+{
+    Mark m;
+    MarkData& d = LookAccess::data(m);
+    if (peek() != '{') {
+        d.is_map = false;
+        d.extra.emplace_back(QString(), value());
+        return m;
+    }
+    unsigned known_in_extra = 0; // known fields kept in `extra` (of another type)
+    bool extra_ordered = true;
+    map([&](Text k) {
+        const Mark::Field field = mark_field(k.bytes, qsizetype(k.size));
+        QString key;
+        if (field) {
+            // The last of equal keys counts: an earlier one goes.
+            d.has &= ~unsigned(field);
+            if (known_in_extra & field) {
+                std::erase_if(d.extra, [&](const auto& e) { return e.first == name_of(field); });
+            }
+        } else {
+            key = qstring(k);
+        }
+        const char c = peek();
+        bool typed = false;
+        switch (field) {
+        case Mark::Tool:
+        case Mark::Color:
+        case Mark::Fill:
+            if ((typed = c == '"')) {
+                ++p;
+                (field == Mark::Tool ? d.tool : field == Mark::Color ? d.color : d.fill) = shared_text(string());
+            }
+            break;
+        case Mark::Radius:
+        case Mark::Mosaic:
+        case Mark::Feather:
+            if ((typed = at_number()))
+                (field == Mark::Radius ? d.radius : field == Mark::Mosaic ? d.mosaic : d.feather) = number();
+            break;
+        case Mark::Mirror:
+        case Mark::Edge:
+            if ((typed = c == 't' || c == 'f')) {
+                if (c == 't')
+                    literal("true", 4);
+                else
+                    literal("false", 5);
+                (field == Mark::Mirror ? d.mirror : d.edge) = c == 't';
+            }
+            break;
+        case Mark::Points:
+            typed = points(d.points);
+            if (!typed)
+                d.points = QList<QPointF>();
+            break;
+        default: break;
+        }
+        if (typed) {
+            d.has |= field;
+        } else {
+            if (field) {
+                known_in_extra |= field;
+                key = name_of(field);
+            }
+            if (!d.extra.empty() && !CodePointLess()(d.extra.back().first, key))
+                extra_ordered = false;
+            d.extra.emplace_back(std::move(key), value());
+        }
+    });
+    if (!extra_ordered)
+        keep_last_of_equal_keys(d.extra);
+    return m;
+}
+
+namespace {
+
+// Reads a whole text with `read`, which starts at its first value.
+template <class Read>
+auto read_whole(QByteArrayView text, Read read) -> std::optional<decltype(read(std::declval<JsonReader&>()))>
+{
+    try {
+        JsonReader r(text.data(), size_t(text.size()));
+        r.skip_space();
+        auto v = read(r);
+        r.expect_end();
+        return v;
+    } catch (const Bad&) {
+        return std::nullopt;
+    }
+}
+
+QJsonValue qt_value(JsonReader& r)
+{
+    switch (r.peek()) {
+    case '[': {
+        QJsonArray list;
+        r.list([&] { list.append(qt_value(r)); });
+        return list;
+    }
+    case '{': {
+        std::vector<std::pair<QString, QJsonValue>> fields;
+        bool ordered = true;
+        r.map([&](JsonReader::Text k) {
+            QString key = JsonReader::qstring(k);
+            if (!fields.empty() && !CodePointLess()(fields.back().first, key))
+                ordered = false;
+            fields.emplace_back(std::move(key), qt_value(r));
+        });
+        if (!ordered)
+            keep_last_of_equal_keys(fields);
+        return qt_object(std::move(fields));
+    }
+    case '"': ++r.p; return JsonReader::qstring(r.string());
+    case 't': r.literal("true", 4); return true;
+    case 'f': r.literal("false", 5); return false;
+    case 'n': r.literal("null", 4); return QJsonValue(QJsonValue::Null);
+    default:
+        if (!r.at_number())
+            throw Bad();
+        return r.number();
+    }
+}
+
+} // namespace
+
+std::optional<QJsonValue> parse_json(QByteArrayView text)
+{
+    return read_whole(text, [](JsonReader& r) {
+        if (r.peek() != '{' && r.peek() != '[')
+            throw Bad();
+        return qt_value(r);
+    });
+}
+
+std::optional<Look> parse_look(QByteArrayView text)
+{
+    return read_whole(text, [](JsonReader& r) {
+        if (r.peek() != '{')
+            throw Bad();
+        return r.look();
+    });
 }
 
 bool json_text_is_warp(const QByteArray& text)
 {
-    return with_root(text, [](element root) {
-        if (root.type() != element_type::OBJECT)
-            return false;
-        for (const auto layer : simdjson::dom::object(root)) {
-            if (layer.value.type() != element_type::OBJECT)
-                return false;
-            for (const auto offset : simdjson::dom::object(layer.value)) {
-                if (offset.value.type() != element_type::ARRAY)
-                    return false;
-                const simdjson::dom::array xy(offset.value);
-                if (xy.size() != 2)
-                    return false;
-                for (const element v : xy)
-                    if (!is_number(v))
-                        return false;
-            }
-        }
-        return true;
-    });
+    // A map of maps of pairs of numbers.
+    const auto a_map = [](JsonReader& r) {
+        if (r.peek() != '{')
+            throw Bad();
+    };
+    const auto a_number = [](JsonReader& r) {
+        if (!r.at_number())
+            throw Bad();
+        (void)r.number();
+    };
+    return read_whole(text, [&](JsonReader& r) {
+               a_map(r);
+               r.map([&](JsonReader::Text) {
+                   a_map(r);
+                   r.map([&](JsonReader::Text) {
+                       r.expect('[');
+                       r.skip_space();
+                       a_number(r);
+                       r.skip_space();
+                       r.expect(',');
+                       r.skip_space();
+                       a_number(r);
+                       r.skip_space();
+                       r.expect(']');
+                   });
+               });
+               return true;
+           }).has_value();
 }

@@ -168,6 +168,15 @@ public:
         append(b.constData(), b.size());
         return *this;
     }
+    qsizetype size() const { return at_ ? at_ - buf_.constData() : 0; }
+    // The bytes written so far; moves when the buffer grows.
+    char* data() { return buf_.data(); }
+    // Drops everything after the first `n` bytes.
+    void truncate(qsizetype n)
+    {
+        if (at_)
+            at_ = buf_.data() + n;
+    }
     // The text, without the room grown for more (kept values live long).
     QByteArray take()
     {
@@ -198,6 +207,7 @@ void write_json_string(JsonOut& out, const QString& s);
 void write_json_number(JsonOut& out, double d);
 void write_jvalue(JsonOut& out, const JValue& value);
 void write_look(JsonOut& out, const Look& look);
+void write_mark(JsonOut& out, const Mark& mark);
 
 // Rule 7 of `valid` on the text of a "warp" value: a map of maps of pairs
 // of numbers.

@@ -16,9 +16,9 @@ bool is_png_name(const QString& path)
 
 qint64 saved_look_limit()
 {
-    // Reading an ink-heavy look peaks at about ten times its text (the text,
-    // the parser's tree and the look); a sixteenth of the memory keeps that
-    // peak well inside it. Refusing a larger file leaves it for the user
+    // Reading an ink-heavy look peaks at about three times its text (the
+    // text, and the look holding its points); a sixteenth of the memory
+    // keeps that peak well inside it, beside what else the app holds. Refusing a larger file leaves it for the user
     // instead of the system ending the app at every start.
     const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
     return memory > 0 ? std::min(MAX_SAVED_LOOK, memory / 16) : MAX_SAVED_LOOK;

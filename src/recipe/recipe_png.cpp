@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QStringDecoder>
 #include <algorithm>
 #include <zlib.h>
 
@@ -276,14 +275,10 @@ DecodeResult decode(const QByteArray& png)
         r.error = S("这张 PNG 没有本作 Vessa 版的造型配方。");
         return r;
     }
-    const QByteArray data = png.mid(info.found + 8, info.length);
-    // A validity check, not a round trip: the round trip drops a leading
-    // byte-order mark, which a recipe file may start with too.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                    QStringConverter::Flag::Stateless);
-    const QString decoded = utf8.decode(data); // decodes only when converted
-    Q_UNUSED(decoded)
-    if (utf8.hasError()) {
+    // Read where it stands in the file: a copy would be one more recipe in
+    // memory. Checked as UTF-8 first, for its own message.
+    const QByteArrayView data(png.constData() + info.found + 8, info.length);
+    if (!valid_utf8(data.data(), size_t(data.size()))) {
         r.error = S("造型配方不是有效的 UTF-8 文本。");
         return r;
     }

@@ -1,5 +1,6 @@
 #include "recipe/json.h"
 #include "recipe/look.h"
+#include "reference_reader.h"
 
 #include <QJsonArray>
 #include <QProcess>
@@ -30,7 +31,67 @@ private slots:
     void independent_reader_agrees();
     void maps_in_any_key_order_data();
     void maps_in_any_key_order();
+    void agrees_with_earlier_reader_data();
+    void agrees_with_earlier_reader();
+    void mutated_texts_agree_with_earlier_reader();
+    void utf8_check_data();
+    void utf8_check();
+    void utf8_check_agrees_with_definition();
 };
+
+namespace {
+
+// What one text reads to, through both entry points, in every form a caller
+// can tell apart: whether it parses, the text it writes back, the look's
+// answer to `valid`, which top-level numbers are reals, and the marks.
+struct Reading {
+    bool look = false;
+    bool tree = false;
+    QByteArray look_text;
+    QByteArray tree_text;
+    bool valid = false;
+    QStringList reals;
+    Look held;
+};
+
+Reading reading(const std::optional<Look>& look, const std::optional<QJsonValue>& tree)
+{
+    Reading r;
+    r.look = bool(look);
+    r.tree = bool(tree);
+    if (look) {
+        r.look_text = json_text(*look);
+        r.valid = valid(*look);
+        for (const QString& key : look->keys())
+            if (look->is_real(key))
+                r.reals << key;
+        r.held = *look;
+    }
+    if (tree)
+        r.tree_text = json_text(*tree);
+    return r;
+}
+
+// Fails the test, naming the text, where the two readings differ.
+void compare_readings(const QByteArray& text)
+{
+    const Reading ours = reading(parse_look(text), parse_json(text));
+    const Reading before = reading(reference_parse_look(text), reference_parse_json(text));
+    const QByteArray shown = text.left(200).toPercentEncoding(" {}[]:,\"");
+    QVERIFY2(ours.look == before.look, shown.constData());
+    QVERIFY2(ours.tree == before.tree, shown.constData());
+    QVERIFY2(ours.look_text == before.look_text, shown.constData());
+    QVERIFY2(ours.tree_text == before.tree_text, shown.constData());
+    QVERIFY2(ours.valid == before.valid, shown.constData());
+    QVERIFY2(ours.reals == before.reals, shown.constData());
+    // Marks compare field by field, typed or kept as written.
+    QVERIFY2(ours.held == before.held, shown.constData());
+    for (const QString& layer : before.held.sub_look(S("avatar")).ink_layers())
+        QVERIFY2(ours.held.sub_look(S("avatar")).marks(layer) == before.held.sub_look(S("avatar")).marks(layer),
+                 shown.constData());
+}
+
+} // namespace
 
 void TestJson::keys_in_code_point_order()
 {
@@ -277,6 +338,265 @@ void TestJson::maps_in_any_key_order()
     QCOMPARE(json_text(*tree), written);
     QCOMPARE(json_text(*parse_look(text)), written);
     QCOMPARE(json_text(parse_look(text)->to_json()), written);
+}
+
+void TestJson::agrees_with_earlier_reader_data()
+{
+    // Texts at the edges of every rule, each read by the reader and by the
+    // earlier one; most stand in a look so that the look's own forms (typed
+    // marks, nested looks, kept texts) are read from them too.
+    QTest::addColumn<QByteArray>("text");
+    const auto row = [](const char* name, const QByteArray& text) { QTest::newRow(name) << text; };
+    const auto in_look = [](const QByteArray& value) { return "{\"a\":" + value + ",\"b\":[" + value + "]}"; };
+    const char* numbers[] = {
+        "0", "-0", "0.0", "-0.0", "1", "-1", "7", "12", "123", "1234", "12345", "123456", "1234567", "12345678",
+        "123456789", "-12345678", "1234567890123456", "12345678901234567", "123456789012345678",
+        "1234567890123456789", "12345678901234567890", "9223372036854775807", "9223372036854775808",
+        "-9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616",
+        "9007199254740993", "9007199254740992.5", "0.1", "0.30000000000000004", "1e22", "1e23", "1E+5",
+        "1e-5", "1.5e-7", "123.456e2", "0.000001", "1e308", "1.7976931348623157e308",
+        "1.7976931348623158e308", "1.7976931348623159e308", "2e308", "5e-324", "3e-324", "2.5e-324",
+        "2.4703282292062328e-324", "2.4703282292062327e-324", "2e-324", "1e-400", "-1e-400", "1e400",
+        "0e400", "0.0e-999999999999999999999", "1e-999999999999999999999", "1e999999999999999999999",
+        "00", "01", "-01", "1.", ".1", "1.e1", "1e", "1e+", "-", "--1", "+1", "1.0e", "0x1", "1_0"};
+    for (const char* n : numbers)
+        row(qPrintable(S("number ") + QLatin1String(n)), in_look(n));
+    row("many digits", in_look("0." + QByteArray(800, '3') + "e1"));
+    row("long whole number", in_look("1" + QByteArray(330, '0')));
+    row("long whole number in range", in_look("1" + QByteArray(300, '0')));
+    row("long fraction of zeros", in_look("0." + QByteArray(400, '0') + "1e400"));
+    // Each of up to eight digits, then the end of the text: the fast
+    // number path reads eight bytes at once.
+    for (int n = 1; n <= 9; ++n)
+        row(qPrintable(S("number of %1 digits at the end").arg(n)), "[" + QByteArray(n, '7'));
+    for (int n = 1; n <= 9; ++n)
+        row(qPrintable(S("list ending in %1 digits").arg(n)), "[" + QByteArray(n, '9') + "]");
+    const char* strings[] = {
+        R"("")", R"("a")", R"("\"")", R"("\\")", R"("\/")", R"("\b\f\n\r\t")", R"("\u0000")",
+        R"("\u001F")", R"("\u0041\u00e9\u4e2d")", R"("\ud83d\ude00")", R"("\uD834\uDD1E")", R"("\ud83d")",
+        R"("\ude00")", R"("\ud83d\u0041")", R"("\ud83d\ud83d")", R"("\ud83dx")", R"("\u12")",
+        R"("\u12g4")", R"("\x")", R"("\")", R"("\u")", "\"\xef\xbb\xbf" "a\"", "\"\xc3\xa9\"",
+        "\"\xe4\xb8\xad\"", "\"\xf0\x9f\x98\x80\"", "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"",
+        "\"\xc0\xaf\"", "\"\xc1\xbf\"", "\"\xe0\x80\xaf\"", "\"\xe0\xa0\x80\"", "\"\xed\x9f\xbf\"",
+        "\"\xed\xa0\x80\"", "\"\xf0\x8f\xbf\xbf\"", "\"\xf8\x88\x80\x80\x80\"", "\"\x80\"",
+        "\"\xc3\"", "\"\xe4\xb8\"", "\"\xf0\x9f\x98\"", "\"\xef\xbf\xbe\"", "\"a\x01b\"",
+        "\"a\x7f" "b\"", "\"tab\there\"", "\"0123456789abcdef0123456789\"", "\"0123456789abcd\\n\""};
+    for (const char* t : strings)
+        row(qPrintable(S("string ") + QString::fromLatin1(QByteArray(t).toPercentEncoding())), in_look(t));
+    row("whole text is a string", "\"a\"");
+    row("whole text is a number", "1");
+    row("empty", "");
+    row("only white space", " \n");
+    row("only a byte order mark", "\xef\xbb\xbf");
+    row("two byte order marks", "\xef\xbb\xbf\xef\xbb\xbf{}");
+    row("byte order mark then space", "\xef\xbb\xbf \t{}\r\n");
+    row("text after the value", "{} {}");
+    row("nul after the value", QByteArray("{}\0", 3));
+    row("form feed as space", "{\f}");
+    row("every kind of space", "{ \t\r\n\"a\" \t\r\n: \t\r\n[ 1 , 2 ] , \"b\" : { } }");
+    row("literals", in_look("[true,false,null]"));
+    row("cut literals", in_look("tru"));
+    row("capital literal", in_look("True"));
+    row("nesting at the limit", "{\"a\":" + QByteArray(JSON_MAX_DEPTH - 1, '[') + QByteArray(JSON_MAX_DEPTH - 1, ']') + "}");
+    row("nesting over the limit", "{\"a\":" + QByteArray(JSON_MAX_DEPTH, '[') + QByteArray(JSON_MAX_DEPTH, ']') + "}");
+    QByteArray maps = "{";
+    for (int i = 1; i < JSON_MAX_DEPTH; ++i)
+        maps += "\"m\":{";
+    row("maps nested at the limit", maps + "}" + QByteArray(JSON_MAX_DEPTH - 1, '}'));
+    row("maps nested over the limit", maps + "\"m\":{}}" + QByteArray(JSON_MAX_DEPTH - 1, '}'));
+    QByteArray avatars = "{";
+    for (int i = 1; i < JSON_MAX_DEPTH; ++i)
+        avatars += "\"avatar\":{";
+    row("looks nested at the limit", avatars + "}" + QByteArray(JSON_MAX_DEPTH - 1, '}'));
+    row("looks nested over the limit", avatars + "\"avatar\":{}}" + QByteArray(JSON_MAX_DEPTH - 1, '}'));
+    row("points at the depth limit",
+        avatars.left(avatars.size() - 6 * 11) + R"("ink":{"face":[{"points":[[1,2]]}]})" + QByteArray(JSON_MAX_DEPTH - 12, '}'));
+    // Keys: order, equal keys, escapes that make keys equal or reorder them.
+    row("unsorted keys", R"({"b":1,"a":{"d":[{"z":1,"y":2}],"c":3}})");
+    row("equal keys", R"({"a":1,"a":2,"b":{"x":1,"x":[2],"x":{"y":3}}})");
+    row("escaped key equal to a plain one", R"({"a":{"A":1,"\u0041":2},"\u0062":1,"b":2})");
+    row("escaped keys out of order", R"({"a":{"\u00e9":1,"\"":2,"\\":3,"\n":4,"\u0000":5," ":6}})");
+    row("keys that are prefixes", R"({"a":{"abcdefghij":1,"abcdefgh":2,"abcdefghi":3,"abcdefghij":4,"":5}})");
+    row("keys outside the BMP", "{\"a\":{\"\xf0\x9f\x98\x80\":1,\"\xef\xbc\x81\":2,\"\xee\x80\x80\":3}}");
+    row("missing colon", R"({"a" 1})");
+    row("missing comma", R"({"a":1 "b":2})");
+    row("trailing comma in a map", R"({"a":1,})");
+    row("key not a string", R"({a:1})");
+    row("unclosed map", R"({"a":{"b":1})");
+    row("unclosed list", R"({"a":[1,2})");
+    row("list closed by a brace", R"({"a":[1,2}})");
+    // The look's own forms.
+    const QByteArray brush = R"({"color":"#e686a3ff","points":[[1,2],[3,4]],"radius":4,"tool":"画笔"})";
+    const auto look_of = [](const QByteArray& avatar) {
+        return R"({"avatar":)" + avatar + R"(,"format":"oc-vessa","version":1})";
+    };
+    const auto ink_of = [&](const QByteArray& marks) { return look_of(R"({"ink":{"face":[)" + marks + "]}}"); };
+    row("a valid look", ink_of(brush + "," + brush));
+    row("marks with space", ink_of(R"( { "color" : "#fff" , "points" : [ [ 1 , 2 ] , [3 ,4] ,[ 5, 6 ] ] , "radius" : 4 , "tool" : "画笔" } )"));
+    row("points as reals", ink_of(R"({"points":[[1.5,-2.25],[1e2,-0],[0.1,3E-2]],"tool":"画笔"})"));
+    row("points of three numbers", ink_of(R"({"points":[[1,2],[3,4,5]],"tool":"画笔"})"));
+    row("points of one number", ink_of(R"({"points":[[1,2],[3]]})"));
+    row("point of no number", ink_of(R"({"points":[[1,2],[]]})"));
+    row("point of text", ink_of(R"({"points":[[1,"2"]]})"));
+    row("point that is a number", ink_of(R"({"points":[[1,2],3]})"));
+    row("points that are a map", ink_of(R"({"points":{"a":[1,2]}})"));
+    row("points empty", ink_of(R"({"points":[]})"));
+    row("points with a bad number", ink_of(R"({"points":[[1,2],[01,2]]})"));
+    row("points cut short", ink_of(R"({"points":[[1,2],[3,)"));
+    row("points list unclosed", ink_of(R"({"points":[[1,2],[3,4})"));
+    row("points nested deeper", ink_of(R"({"points":[[[1],2]]})"));
+    row("points with true", ink_of(R"({"points":[[true,2]]})"));
+    row("points spaced inside", ink_of(R"({"points":[[1 ,2],[ 3,4 ],[5, 6]]})"));
+    row("fields of other types", ink_of(R"({"color":1,"edge":"x","feather":true,"fill":null,"mirror":0,"mosaic":"2","points":"p","radius":[4],"tool":{}})"));
+    row("known fields twice, typed last", ink_of(R"({"tool":5,"tool":"画笔","points":"x","points":[[1,2]],"radius":"4","radius":4})"));
+    row("known fields twice, typed first", ink_of(R"({"tool":"画笔","tool":5,"points":[[1,2]],"points":"x","mirror":true,"mirror":1})"));
+    row("known fields twice, both typed", ink_of(R"({"tool":"套索","tool":"画笔","points":[[1,2]],"points":[[3,4],[5,6]]})"));
+    row("unknown fields out of order and twice", ink_of(R"({"z":1,"a":2,"m":3,"a":4,"tool":"画笔","b":[{"y":1,"x":2}]})"));
+    row("unknown and known fields mixed", ink_of(R"({"radius":4,"aa":1,"zz":2,"color":"#fff","pointz":3,"points":[[1,2]]})"));
+    row("a mark that is not a map", ink_of(R"(1,"x",[1,2],null,{})"));
+    row("an empty mark", ink_of("{}"));
+    row("an escaped field name", ink_of(R"({"\u0074ool":"画笔","po\u0069nts":[[1,2]]})"));
+    row("escaped tool text", ink_of(R"({"tool":"\u753b\u7b14","color":"\u0023fff"})"));
+    row("ink layers out of order and twice", look_of(R"({"ink":{"hair":[],"face":[1],"face":[)" + brush + R"(]}})"));
+    row("ink layer not a list", look_of(R"({"ink":{"face":{"a":1},"hair":"x","mouth":null}})"));
+    row("ink not a map", look_of(R"({"ink":[1,2]})"));
+    row("ink twice", look_of(R"({"ink":{"face":[]},"ink":"x"})"));
+    row("ink twice, a map last", look_of(R"({"ink":"x","ink":{"face":[)" + brush + "]}}"));
+    row("avatar not a map", R"({"avatar":[1],"format":"oc-vessa","version":1})");
+    row("avatar twice", R"({"avatar":{"a":1},"avatar":{"b":2},"format":"oc-vessa","version":1})");
+    row("look keys out of order", R"({"version":1,"format":"oc-vessa","avatar":{"zoom":1,"bg":"#fff","ink":{}}})");
+    row("ink inside a nested map stays text", look_of(R"({"hidden":{"ink":{"face":[1]}},"warp":{"style":{"3":[1,2]}}})"));
+    row("warp of the wrong shape", look_of(R"({"warp":{"style":{"3":[1,2,3]}}})"));
+    row("warp with space", look_of(R"({"warp": { "style" : { "3" : [ 1 , 2 ] } } })"));
+    row("whole numbers in the look", look_of(R"({"backWidth":125,"zoom":1,"hue":-0})"));
+}
+
+void TestJson::agrees_with_earlier_reader()
+{
+    QFETCH(QByteArray, text);
+    compare_readings(text);
+}
+
+void TestJson::mutated_texts_agree_with_earlier_reader()
+{
+    // Random edits of valid texts reach the corners of the rules a table
+    // misses; the generator is seeded, so a failure repeats.
+    const QByteArray seeds[] = {
+        R"({"avatar":{"bg":"#fff","hidden":{"face":true},"ink":{"face":[{"color":"#e686a3ff","edge":false,"mirror":true,"points":[[1,2],[-3.5,4e1],[0,0]],"radius":4,"tool":"画笔","x":[1,{"b":2,"a":1}]},3]},"warp":{"style":{"3":[15,5]}},"zoom":1.08},"format":"oc-vessa","version":1})",
+        "{\"a\":[\"\\ud83d\\ude00\xc3\xa9" "\\n\",123456789,-0.5e-3,{\"k\":null,\"j\":[true,false]}],\"\xe4\xb8\xad\":{}}",
+        R"([{"b":1,"a":2,"b":3},[[[]]],"A",1e308,5e-324,18446744073709551616])",
+    };
+    QRandomGenerator rng(24);
+    const QByteArray pieces[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "\\u", "d83d", "0", "-", ".", "e",
+                                 "1e400", " ", "\n", "\x01", "\xc3", "\xff", "\xed\xa0\x80", "ink", "avatar",
+                                 "points", "tool", "\"tool\":1,", "[1,2]", "true", "null"};
+    int compared = 0;
+    for (const QByteArray& seed : seeds) {
+        for (int round = 0; round < 1500; ++round) {
+            QByteArray text = seed;
+            const int edits = 1 + int(rng.bounded(3));
+            for (int e = 0; e < edits; ++e) {
+                const int at = int(rng.bounded(int(text.size()) + 1));
+                switch (rng.bounded(4)) {
+                case 0: text.remove(at, 1 + int(rng.bounded(4))); break;
+                case 1: text.insert(at, pieces[rng.bounded(int(std::size(pieces)))]); break;
+                case 2:
+                    if (at < text.size())
+                        text[at] = char(rng.bounded(256));
+                    break;
+                default: {
+                    // A piece of the text itself, elsewhere.
+                    const int from = int(rng.bounded(int(text.size()) + 1));
+                    text.insert(at, text.mid(from, 1 + int(rng.bounded(12))));
+                }
+                }
+            }
+            compare_readings(text);
+            if (QTest::currentTestFailed())
+                return;
+            ++compared;
+        }
+    }
+    QCOMPARE(compared, 4500);
+}
+
+void TestJson::utf8_check_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ASCII, longer than a word") << QByteArray("abcdefghijklmnopqrstuvwxyz") << true;
+    QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf{}") << true;
+    QTest::newRow("two, three and four bytes") << QByteArray("\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80") << true;
+    QTest::newRow("highest code point") << QByteArray("\xf4\x8f\xbf\xbf") << true;
+    QTest::newRow("noncharacter") << QByteArray("\xef\xbf\xbe") << true;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("overlong two bytes") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("overlong three bytes") << QByteArray("\xe0\x80\xaf") << false;
+    QTest::newRow("overlong four bytes") << QByteArray("\xf0\x8f\xbf\xbf") << false;
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("lone continuation") << QByteArray("abcdefgh\x80") << false;
+    QTest::newRow("cut at the end") << QByteArray("abcdefghij\xe4\xb8") << false;
+    QTest::newRow("cut in the middle") << QByteArray("\xe4\xb8" "abcdefgh") << false;
+    QTest::newRow("five bytes") << QByteArray("\xf8\x88\x80\x80\x80") << false;
+    QTest::newRow("0xff after eight ASCII bytes") << QByteArray("12345678\xff") << false;
+}
+
+void TestJson::utf8_check()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QCOMPARE(valid_utf8(text.constData(), size_t(text.size())), valid);
+}
+
+namespace {
+
+// UTF-8 by its definition, one code point at a time: the lead byte gives the
+// length, the code point must need that length and be a scalar value.
+bool utf8_by_definition(const QByteArray& text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c >> 6) != 2)
+                return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+void TestJson::utf8_check_agrees_with_definition()
+{
+    QRandomGenerator rng(8);
+    const QByteArray seed = "ab\xc3\xa9" "cdefgh\xe4\xb8\xad ijklmnop \xf0\x9f\x98\x80qrst\xf4\x8f\xbf\xbf";
+    int invalid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray text = seed;
+        for (int e = 0; e < 2; ++e) {
+            const int at = int(rng.bounded(int(text.size())));
+            if (rng.bounded(2))
+                text[at] = char(rng.bounded(256));
+            else
+                text.remove(at, 1);
+        }
+        const bool expected = utf8_by_definition(text);
+        invalid += !expected;
+        QVERIFY2(valid_utf8(text.constData(), size_t(text.size())) == expected, text.toPercentEncoding().constData());
+    }
+    // Both answers are well represented.
+    QVERIFY(invalid > 2000 && invalid < 18000);
 }
 
 QTEST_GUILESS_MAIN(TestJson)

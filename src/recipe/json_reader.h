@@ -1,0 +1,182 @@
+#pragma once
+
+// The strict reader's scanner, shared by the readers of looks, Qt trees and
+// stores in src/recipe/. It reads the text once, front to back, and builds
+// what is asked for as it goes: no tree of the whole text is ever made.
+// Nothing outside src/recipe/ includes this.
+
+#include "recipe/json.h"
+#include "recipe/look_data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class JsonReader {
+public:
+    // A text that breaks a rule; caught by the entry points, never beyond.
+    struct Bad {};
+
+    // The text after a leading byte order mark.
+    JsonReader(const char* text, size_t size);
+
+    char peek() const { return p < end ? *p : '\0'; }
+    // Compact text has none, so the first test nearly always ends it.
+    void skip_space()
+    {
+        if (p < end && static_cast<unsigned char>(*p) > ' ')
+            return;
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    }
+    // Throws unless the next character is `c`, then steps over it.
+    void expect(char c)
+    {
+        if (peek() != c)
+            throw Bad();
+        ++p;
+    }
+    // Throws unless only white space is left.
+    void expect_end();
+    bool at_number() const
+    {
+        const char c = peek();
+        return c == '-' || (c >= '0' && c <= '9');
+    }
+
+    // A map or list begins and ends: the depth counts against JSON_MAX_DEPTH.
+    void enter()
+    {
+        if (++depth > JSON_MAX_DEPTH)
+            throw Bad();
+    }
+    void leave() { --depth; }
+
+    // The map at the reader: `member(key)` is called with the reader at each
+    // member's value and must read it (the key's bytes last until the next
+    // string is read).
+    template <class Member>
+    void map(Member member)
+    {
+        container('}', [&] {
+            expect('"');
+            const Text key = string();
+            skip_space();
+            expect(':');
+            skip_space();
+            member(key);
+        });
+    }
+    // The list at the reader: `element()` is called with the reader at each
+    // element and must read it.
+    template <class Element>
+    void list(Element element)
+    {
+        container(']', element);
+    }
+
+    // A string's contents as UTF-8, after its opening quote (the reader
+    // stands behind the closing one). `bytes` points into the text when
+    // nothing was escaped, into a buffer of the reader otherwise (valid until
+    // the next string).
+    struct Text {
+        const char* bytes;
+        size_t size;
+        bool ascii; // every byte below 0x80
+    };
+    Text string();
+    static QString qstring(Text t);
+    static bool is_key(Text t, std::string_view name) { return std::string_view(t.bytes, t.size) == name; }
+    // The number at the reader as a 64-bit real, correctly rounded.
+    double number()
+    {
+        // Most numbers are short whole ones, exact as reals: up to seven
+        // digits are told and read eight bytes at once.
+        const char* q = p;
+        const bool negative = q < end && *q == '-';
+        q += negative;
+        if (end - q >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, q, 8);
+            std::uint64_t t = w - 0x3030303030303030ULL;
+            // The first byte that is no digit ends the number.
+            const std::uint64_t stop = ((w + 0x4646464646464646ULL) | t) & 0x8080808080808080ULL;
+            const int digits = stop ? __builtin_ctzll(stop) >> 3 : 8;
+            const char after = q[digits < 8 ? digits : 7];
+            if (digits > 0 && digits < 8 && (digits == 1 || *q != '0') && after != '.' && after != 'e' &&
+                after != 'E') {
+                t <<= 8 * (8 - digits);
+                t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
+                t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
+                t = (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
+                p = q + digits;
+                return negative ? -double(t) : double(t);
+            }
+        }
+        return full_number();
+    }
+    // true, false or null, at the reader.
+    void literal(const char* word, size_t size);
+
+    // A value in the look's held form: numbers are reals; maps and lists
+    // their canonical compact text.
+    JValue value();
+    // A map or list written as json_text writes it: keys in code-point
+    // order, the last of equal keys kept, every number in its shortest form.
+    void canonical(JsonOut& out);
+    // The map at the reader as a look, "ink" typed, "avatar" maps looks.
+    Look look();
+    // The list at the reader as marks.
+    QList<Mark> marks();
+    Mark mark();
+
+    const char* p;
+    const char* end;
+    int depth = 0;
+
+private:
+    template <class Item>
+    void container(char close, Item item)
+    {
+        enter();
+        ++p;
+        skip_space();
+        if (peek() == close) {
+            ++p;
+            leave();
+            return;
+        }
+        for (;;) {
+            item();
+            skip_space();
+            const char c = peek();
+            ++p;
+            if (c == close)
+                break;
+            if (c != ',')
+                throw Bad();
+            skip_space();
+        }
+        leave();
+    }
+    void canonical_string(JsonOut& out, Text t);
+    void canonical_map(JsonOut& out);
+    void sort_members(JsonOut& out, size_t first);
+    enum class Special { None, Ink, Avatar };
+    JValue entry(Special special);
+    InkData ink();
+    bool points(QList<QPointF>& out);
+    QString shared_text(Text t);
+    double full_number();
+
+    std::string unescaped;
+    // Where each member of the canonical maps being written starts.
+    std::vector<qsizetype> members;
+    std::vector<QPointF> point_buffer;
+    // The texts of marks repeat a lot, so they share one string.
+    std::unordered_map<std::string, QString> texts;
+};
