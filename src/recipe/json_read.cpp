@@ -124,18 +124,6 @@ std::uint64_t key_prefix(std::string_view key)
     return prefix;
 }
 
-// Sorts fields into code-point order; of equal keys the last counts.
-template <class Fields>
-void keep_last_of_equal_keys(Fields& fields)
-{
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const auto& a, const auto& b) { return CodePointLess()(a.first, b.first); });
-    size_t kept = 0;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (i + 1 == fields.size() || fields[i + 1].first != fields[i].first)
-            fields[kept++] = std::move(fields[i]);
-    fields.resize(kept);
-}
 
 } // namespace
 
@@ -821,20 +809,6 @@ Mark JsonReader::mark()
 
 namespace {
 
-// Reads a whole text with `read`, which starts at its first value.
-template <class Read>
-auto read_whole(QByteArrayView text, Read read) -> std::optional<decltype(read(std::declval<JsonReader&>()))>
-{
-    try {
-        JsonReader r(text.data(), size_t(text.size()));
-        r.skip_space();
-        auto v = read(r);
-        r.expect_end();
-        return v;
-    } catch (const Bad&) {
-        return std::nullopt;
-    }
-}
 
 QJsonValue qt_value(JsonReader& r)
 {

@@ -8,8 +8,11 @@
 #include "recipe/json.h"
 #include "recipe/look_data.h"
 
+#include <QByteArrayView>
 #include <cstddef>
+#include <optional>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -180,3 +183,38 @@ private:
     // The texts of marks repeat a lot, so they share one string.
     std::unordered_map<std::string, QString> texts;
 };
+
+// Sorts fields into code-point order; of equal keys the last counts.
+template <class Fields>
+inline void keep_last_of_equal_keys(Fields& fields)
+{
+    const auto strictly_less = [](const auto& a, const auto& b) { return CodePointLess()(a.first, b.first); };
+    if (std::adjacent_find(fields.begin(), fields.end(),
+                           [&](const auto& a, const auto& b) { return !strictly_less(a, b); }) == fields.end())
+        return;
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const auto& a, const auto& b) { return CodePointLess()(a.first, b.first); });
+    size_t kept = 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (i + 1 == fields.size() || fields[i + 1].first != fields[i].first) {
+            if (kept != i) // moving a value onto itself may empty it
+                fields[kept] = std::move(fields[i]);
+            ++kept;
+        }
+    fields.resize(kept);
+}
+
+// Reads a whole text with `read`, which starts at its first value.
+template <class Read>
+inline auto read_whole(QByteArrayView text, Read read) -> std::optional<decltype(read(std::declval<JsonReader&>()))>
+{
+    try {
+        JsonReader r(text.data(), size_t(text.size()));
+        r.skip_space();
+        auto v = read(r);
+        r.expect_end();
+        return v;
+    } catch (const JsonReader::Bad&) {
+        return std::nullopt;
+    }
+}
