@@ -3,8 +3,12 @@
 // reading, checking and writing of the largest valid recipe against a plain
 // copy of its bytes, and what one history entry costs after a slider step or
 // a stroke point; the peak that reading the largest recipes adds in "check",
-// the import and start-up; and a map of 1.3 million keys read into a Qt tree
-// with its keys in order and shuffled. Memory is the heap in use (glibc's own count) and the
+// the import and start-up; a map of 1.3 million keys read into a Qt tree and
+// into a store's tree with its keys in order and shuffled; and a store (a
+// gallery) holding the largest look, read, checked and written through Qt
+// trees and through the store's light tree. The reader is set against the
+// earlier one built on simdjson's tree (tests/recipe/reference_reader.cpp)
+// in the same run. Memory is the heap in use (glibc's own count) and the
 // process's peak resident size; each part runs in a process of its own so
 // that the peaks do not mix.
 #include "bench_fixtures.h"
@@ -15,9 +19,13 @@
 #include "recipe/look_file.h"
 #include "recipe/paths.h"
 #include "recipe/recipe_png.h"
+#include "recipe/store.h"
+#include "recipe/store_json.h"
+#include "reference_reader.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSlider>
@@ -133,25 +141,38 @@ void many_keys()
     const QByteArray sorted = text_of(order);
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     const QByteArray shuffled = text_of(order);
-    const auto read = [](const QByteArray& text) {
+    const auto qt_tree = [](const QByteArray& text) {
         const std::optional<QJsonValue> tree = parse_json(text);
         if (!tree || tree->toObject().value(QStringLiteral("looks")).toArray().first().toObject().value(
                          QStringLiteral("free")).toObject().size() != 1'300'000)
             std::abort();
     };
-    QElapsedTimer t;
-    t.start();
-    read(sorted);
-    const double sorted_first = t.nsecsElapsed() / 1e6;
-    t.restart();
-    read(shuffled);
-    const double shuffled_first = t.nsecsElapsed() / 1e6;
-    const double sorted_ms = best_ms(3, [&] { read(sorted); });
-    const double shuffled_ms = best_ms(3, [&] { read(shuffled); });
-    std::printf("a map of 1.3 M keys (%.1f MiB) read into a Qt tree: keys in order %.0f ms, shuffled %.0f ms"
-                " = %.2f x (first use); warm %.0f ms, %.0f ms = %.2f x\n",
-                mb(sorted.size()), sorted_first, shuffled_first, shuffled_first / sorted_first, sorted_ms,
-                shuffled_ms, shuffled_ms / sorted_ms);
+    // The store's tree holds the look, its free map as canonical text.
+    const StorePlaces places{{{QStringLiteral("looks"), QStringLiteral("*")}}, {}};
+    const auto store_tree = [&](const QByteArray& text) {
+        const std::optional<StoreValue> store = read_store(text, places);
+        if (!store || !(*store)[QStringLiteral("looks")].items().at(0).to_look().contains(QStringLiteral("free")))
+            std::abort();
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QByteArray&)> read;
+    } paths[] = {{"into a Qt tree", qt_tree}, {"into a store's tree, the look held", store_tree}};
+    for (const auto& path : paths) {
+        QElapsedTimer t;
+        t.start();
+        path.read(sorted);
+        const double sorted_first = t.nsecsElapsed() / 1e6;
+        t.restart();
+        path.read(shuffled);
+        const double shuffled_first = t.nsecsElapsed() / 1e6;
+        const double sorted_ms = best_ms(3, [&] { path.read(sorted); });
+        const double shuffled_ms = best_ms(3, [&] { path.read(shuffled); });
+        std::printf("a map of 1.3 M keys (%.1f MiB) read %s: keys in order %.0f ms, shuffled %.0f ms"
+                    " = %.2f x (first use); warm %.0f ms, %.0f ms = %.2f x\n",
+                    mb(sorted.size()), path.name, sorted_first, shuffled_first, shuffled_first / sorted_first,
+                    sorted_ms, shuffled_ms, shuffled_ms / sorted_ms);
+    }
 }
 
 // Runs one part in a child process so that its peak memory is its own.
@@ -178,6 +199,30 @@ double status_mb(const char* field)
         if (line.startsWith(field))
             return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// What running `work` adds to the process's peak resident size, counted
+// from what it holds when `work` starts.
+template <class Work>
+double peak_added_mb(Work work)
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const double before = status_mb("VmRSS:");
+    work();
+    return status_mb("VmHWM:") - before;
+}
+
+// "check" as it read a recipe file with the earlier reader.
+LookFileResult read_with_earlier_reader(const QString& path)
+{
+    LookFileResult r;
+    const ReadResult file = read_file_limited(path, recipe_png::MAX_RECIPE);
+    const std::optional<Look> look = file.ok ? reference_parse_look(file.bytes) : std::nullopt;
+    r.ok = look && valid(*look);
+    return r;
 }
 
 // The peak resident size that reading one file adds to the process, against
@@ -212,26 +257,22 @@ void reading_peaks()
             QString file;
             LookFileResult (*read)(const QString&);
             bool beside;
-        } paths[] = {{"check", json, read_look_file, false},
+        } paths[] = {{"check, the earlier reader", json, read_with_earlier_reader, false},
+                     {"check", json, read_look_file, false},
                      {"import (beside the interface)", json, read_look_file, true},
                      {"import of the editable PNG", png, read_look_file, true},
                      {"start-up (the saved look)", json, read_saved_look, false}};
         std::printf("%s, %.1f MiB:\n", c.name, mb(c.text.size()));
         for (const auto& path : paths) {
             apart([&] {
-                // Counts the peak from here on.
-                QFile clear(QStringLiteral("/proc/self/clear_refs"));
-                if (clear.open(QIODevice::WriteOnly))
-                    clear.write("5");
-                clear.close();
-                const double before = status_mb("VmRSS:");
                 bool ok = false;
-                const auto work = [&] { ok = path.read(path.file).ok; };
-                if (path.beside)
-                    std::thread(work).join();
-                else
-                    work();
-                const double added = status_mb("VmHWM:") - before;
+                const double added = peak_added_mb([&] {
+                    const auto work = [&] { ok = path.read(path.file).ok; };
+                    if (path.beside)
+                        std::thread(work).join();
+                    else
+                        work();
+                });
                 std::printf("  %-32s peak +%6.1f MiB = %5.2f x the recipe (read %s)\n", path.path, added,
                             added / mb(c.text.size()), ok ? "ok" : "FAILED");
             });
@@ -239,23 +280,41 @@ void reading_peaks()
     }
 }
 
+// A plain copy of `text`'s bytes, the baseline: its first use is timed when
+// made, before anything else runs, so that its page faults are its own.
+struct CopyBaseline {
+    const QByteArray& text;
+    std::vector<char> sink;
+    double first_ms = 0;
+    explicit CopyBaseline(const QByteArray& t) : text(t), sink(size_t(t.size()))
+    {
+        QElapsedTimer timer;
+        timer.start();
+        copy();
+        first_ms = timer.nsecsElapsed() / 1e6;
+    }
+    void copy() { std::memcpy(sink.data(), text.constData(), sink.size()); }
+    double warm_ms() { return best_ms(5, [&] { copy(); }); }
+};
+
 void report(const char* what, double ms, double copy_ms)
 {
     std::printf("  %-30s %8.2f ms = %6.1f x copy\n", what, ms, ms / copy_ms);
 }
 
-void speed()
+using Reader = std::optional<Look> (*)(const QByteArray&);
+std::optional<Look> our_reader(const QByteArray& text) { return parse_look(text); }
+
+void speed(const char* name, Reader parse)
 {
+    std::printf("%s:\n", name);
     const QByteArray text = largest_recipe();
-    std::vector<char> sink(size_t(text.size()));
-    const auto copy = [&] { std::memcpy(sink.data(), text.constData(), sink.size()); };
-    // First use: nothing warm yet (the copy runs first, so its page faults are its own).
+    // First use: nothing warm yet.
+    CopyBaseline baseline(text);
+    const double copy_first = baseline.first_ms;
     QElapsedTimer t;
     t.start();
-    copy();
-    const double copy_first = t.nsecsElapsed() / 1e6;
-    t.restart();
-    std::optional<Look> look = parse_look(text);
+    std::optional<Look> look = parse(text);
     const bool ok = look && valid(*look);
     const QByteArray out = json_text(*look);
     const double all_first = t.nsecsElapsed() / 1e6;
@@ -264,13 +323,13 @@ void speed()
     std::printf(" first use:\n");
     report("memory copy", copy_first, copy_first);
     report("parse + valid + write", all_first, copy_first);
-    const double copy_ms = best_ms(5, copy);
-    const double parse_ms = best_ms(5, [&] { look = parse_look(text); });
+    const double copy_ms = baseline.warm_ms();
+    const double parse_ms = best_ms(5, [&] { look = parse(text); });
     const double valid_ms = best_ms(5, [&] { (void)valid(*look); });
     QByteArray written;
     const double write_ms = best_ms(5, [&] { written = json_text(*look); });
     const double all_ms = best_ms(3, [&] {
-        const std::optional<Look> l = parse_look(text);
+        const std::optional<Look> l = parse(text);
         (void)valid(*l);
         (void)json_text(*l);
     });
@@ -282,6 +341,122 @@ void speed()
     report("write", write_ms, copy_ms);
     report("parse + valid + write", all_ms, copy_ms);
     report("Qt's reader alone, for scale", qt_ms, copy_ms);
+}
+
+// A gallery store holding `entries` copies of a look, as "activities.json"
+// is written.
+QByteArray gallery_text(const Look& look, int entries)
+{
+    const QByteArray look_text = json_text(look);
+    QByteArray text = "{\"best\":0,\"book\":[";
+    for (int i = 0; i < entries; ++i) {
+        if (i)
+            text += ',';
+        text += "{\"id\":\"e" + QByteArray::number(i) + "\",\"look\":" + look_text + ",\"name\":\"露娜\"}";
+    }
+    return text + "],\"meetings\":{},\"relations\":{}}";
+}
+
+// Read, check and write a store the way the stores do now: a Qt tree, each
+// look built from its tree, written piece by piece. Returns the text written
+// (none unless `write`).
+QByteArray through_qt_trees(const QByteArray& text, std::optional<QJsonValue> (*parse)(const QByteArray&),
+                            bool write = true)
+{
+    const std::optional<QJsonValue> tree = parse(text);
+    const QJsonObject root = tree->toObject();
+    QByteArray out = "{\"best\":" + json_text(root.value(QStringLiteral("best"))) + ",\"book\":[";
+    bool first = true;
+    std::vector<Look> looks;
+    for (const QJsonValue& e : root.value(QStringLiteral("book")).toArray())
+        looks.push_back(Look::from_read_json(e.toObject().value(QStringLiteral("look")).toObject()));
+    for (const Look& look : looks)
+        if (!valid(recipe(look)))
+            std::abort();
+    if (!write)
+        return {};
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const QJsonObject entry = root.value(QStringLiteral("book")).toArray().at(qsizetype(i)).toObject();
+        const Look& look = looks[i];
+        out += first ? "" : ",";
+        first = false;
+        out += "{\"id\":" + json_text(entry.value(QStringLiteral("id"))) + ",\"look\":" + json_text(look) +
+               ",\"name\":" + json_text(entry.value(QStringLiteral("name"))) + '}';
+    }
+    return out + "],\"meetings\":" + json_text(root.value(QStringLiteral("meetings"))) +
+           ",\"relations\":" + json_text(root.value(QStringLiteral("relations"))) + '}';
+}
+
+std::optional<QJsonValue> our_tree(const QByteArray& text) { return parse_json(text); }
+
+// The same through the store's light tree, its looks held as looks.
+QByteArray through_store_tree(const QByteArray& text, bool write = true)
+{
+    const StorePlaces places{{{QStringLiteral("book"), QStringLiteral("*"), QStringLiteral("look")}}, {}};
+    const std::optional<StoreValue> store = read_store(text, places);
+    for (const StoreValue& entry : (*store)[QStringLiteral("book")].items())
+        if (!valid(recipe(entry[QStringLiteral("look")].to_look())))
+            std::abort();
+    return write ? json_text(*store) : QByteArray();
+}
+
+const struct StorePath {
+    const char* name;
+    std::function<QByteArray(const QByteArray&, bool write)> run;
+} STORE_PATHS[] = {
+    {"Qt trees, the earlier reader",
+     [](const QByteArray& t, bool write) { return through_qt_trees(t, reference_parse_json, write); }},
+    {"Qt trees, the reader", [](const QByteArray& t, bool write) { return through_qt_trees(t, our_tree, write); }},
+    {"the store's tree", through_store_tree},
+};
+
+// The largest look in a gallery store: parse + valid + write against a copy
+// of the store's bytes, each path in a process of its own so that its first
+// use is its own; then the peak that reading a gallery of two such looks
+// adds, against the file.
+void stores()
+{
+    for (const StorePath& path : STORE_PATHS) {
+        apart([&] {
+            std::thread([&] {
+                const QByteArray text = gallery_text(recipe_look(*parse_look(largest_recipe())), 1);
+                CopyBaseline baseline(text);
+                const double copy_first = baseline.first_ms;
+                QElapsedTimer t;
+                t.start();
+                const QByteArray written = path.run(text, true);
+                const double first = t.nsecsElapsed() / 1e6;
+                const double copy_ms = baseline.warm_ms();
+                const double warm = best_ms(3, [&] { (void)path.run(text, true); });
+                std::printf("store of the largest look (%.1f MiB) through %s, written back identical %s:\n"
+                            "  parse + valid + write: first use %.1f ms = %.1f x copy; warm %.1f ms = %.1f x copy\n",
+                            mb(text.size()), path.name, written == text ? "yes" : "NO", first, first / copy_first,
+                            warm, warm / copy_ms);
+            }).join();
+        });
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("activities.json"));
+    qint64 size = 0;
+    apart([&] {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(gallery_text(recipe_look(*parse_look(largest_recipe())), 2));
+    });
+    size = QFileInfo(file).size();
+    for (const StorePath& path : STORE_PATHS) {
+        for (const bool write : {false, true}) {
+            apart([&] {
+                const double added = peak_added_mb([&] {
+                    const ReadResult read = read_file_limited(file, qint64(1) << 30);
+                    (void)path.run(read.bytes, write);
+                });
+                std::printf("a gallery of two largest looks (%.1f MiB) %s through %s: peak +%.1f MiB = %.2f x the file\n",
+                            mb(size), write ? "read, checked and written" : "read and checked", path.name, added,
+                            added / mb(size));
+            });
+        }
+    }
 }
 
 void imports(int argc, char** argv)
@@ -390,10 +565,14 @@ int main(int argc, char** argv)
     if (wanted("memory"))
         apart(memory_of_looks);
     // Imported files are read beside the interface thread, as here.
-    if (wanted("speed"))
-        apart([] { std::thread(speed).join(); });
+    if (wanted("speed")) {
+        apart([] { std::thread([] { speed("the reader", our_reader); }).join(); });
+        apart([] { std::thread([] { speed("the earlier reader (simdjson's tree)", reference_parse_look); }).join(); });
+    }
     if (wanted("peaks"))
         reading_peaks();
+    if (wanted("stores"))
+        stores();
     if (wanted("keys"))
         apart(many_keys);
     if (wanted("history"))

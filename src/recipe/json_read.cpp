@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <string_view>
 
 namespace {
@@ -116,12 +118,9 @@ std::string raw_key(const char* canonical, size_t size)
 // The first eight bytes of a key as a number in the same order.
 std::uint64_t key_prefix(std::string_view key)
 {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), 8));
-    std::uint64_t prefix = 0;
-    for (const unsigned char b : bytes)
-        prefix = (prefix << 8) | b;
-    return prefix;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, key.data(), std::min<size_t>(key.size(), 8));
+    return __builtin_bswap64(bytes);
 }
 
 
@@ -467,14 +466,50 @@ void JsonReader::canonical_map(JsonOut& out)
         previous_size = size;
         previous_plain = plain;
         members.push_back(at);
+        member_prefixes.push_back(plain ? key_prefix(now) : key_prefix(raw_key(now.data(), now.size())));
         out += ':';
         canonical(out);
     });
     if (!ordered)
         sort_members(out, first);
     members.resize(first);
+    member_prefixes.resize(first);
     out += '}';
 }
+
+namespace {
+
+} // namespace
+
+// Sorts by prefix alone, keeping the order of equal prefixes: eleven bits at
+// a time from the last, skipping the bits every prefix shares. Linear, where
+// a comparison sort of a million shuffled keys is most of the reading.
+void sort_by_prefix(std::vector<PrefixOrder>& order)
+{
+    if (order.size() < 256) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const PrefixOrder& a, const PrefixOrder& b) { return a.prefix < b.prefix; });
+        return;
+    }
+    constexpr int BITS = 11, DIGITS = (64 + BITS - 1) / BITS, VALUES = 1 << BITS;
+    std::vector<size_t> counts(size_t(DIGITS) * VALUES);
+    for (const PrefixOrder& s : order)
+        for (int digit = 0; digit < DIGITS; ++digit)
+            ++counts[size_t(digit) * VALUES + ((s.prefix >> (BITS * digit)) & (VALUES - 1))];
+    std::vector<PrefixOrder> other(order.size());
+    for (int digit = 0; digit < DIGITS; ++digit) {
+        size_t* c = counts.data() + size_t(digit) * VALUES;
+        if (*std::max_element(c, c + VALUES) == order.size())
+            continue; // the same in every prefix
+        size_t at = 0;
+        for (int v = 0; v < VALUES; ++v)
+            at += std::exchange(c[v], at);
+        for (const PrefixOrder& s : order)
+            other[c[(s.prefix >> (BITS * digit)) & (VALUES - 1)]++] = s;
+        order.swap(other);
+    }
+}
+
 
 void JsonReader::sort_members(JsonOut& out, size_t first)
 {
@@ -492,44 +527,49 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
             n += base[n] == '\\' ? 2 : 1;
         return std::string_view(base, n);
     };
-    struct Sorted {
-        std::uint64_t prefix;
-        std::uint32_t at; // in the text: equal keys keep their order
-        bool plain;
-    };
-    std::vector<Sorted> order(count);
-    for (size_t i = 0; i < count; ++i) {
-        const std::string_view key = key_of(i);
-        const bool plain = key.find('\\') == std::string_view::npos;
-        order[i] = {plain ? key_prefix(key) : key_prefix(raw_key(key.data(), key.size())), std::uint32_t(i),
-                    plain};
-    }
-    const auto compare = [&](const Sorted& a, const Sorted& b) {
+    std::vector<PrefixOrder> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = {member_prefixes[first + i], std::uint32_t(i)};
+    const auto compare = [&](const PrefixOrder& a, const PrefixOrder& b) {
         const std::string_view ka = key_of(a.at), kb = key_of(b.at);
-        if (a.plain && b.plain)
+        if (ka.find('\\') == std::string_view::npos && kb.find('\\') == std::string_view::npos)
             return ka.compare(kb);
         const std::string ra = raw_key(ka.data(), ka.size()), rb = raw_key(kb.data(), kb.size());
         return ra.compare(rb);
     };
-    std::sort(order.begin(), order.end(), [&](const Sorted& a, const Sorted& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int c = compare(a, b);
-        return c != 0 ? c < 0 : a.at < b.at;
-    });
-    std::string sorted;
-    sorted.reserve(size_t(section_end - section));
+    sort_by_prefix(order);
+    // Keys that share their first eight bytes are told apart in full.
+    for (size_t run = 0; run < count;) {
+        size_t run_end = run + 1;
+        while (run_end < count && order[run_end].prefix == order[run].prefix)
+            ++run_end;
+        if (run_end - run > 1)
+            std::stable_sort(order.begin() + qsizetype(run), order.begin() + qsizetype(run_end),
+                             [&](const PrefixOrder& a, const PrefixOrder& b) { return compare(a, b) < 0; });
+        run = run_end;
+    }
+    std::unique_ptr<char[]> sorted(new char[size_t(section_end - section)]);
+    char* to = sorted.get();
+    // The members are scattered over the section: the next ones are asked
+    // for while one is copied.
+    constexpr size_t AHEAD = 16;
     for (size_t i = 0; i < count; ++i) {
+        if (i + 2 * AHEAD < count)
+            __builtin_prefetch(&members[first + order[i + 2 * AHEAD].at]);
+        if (i + AHEAD < count)
+            __builtin_prefetch(out.data() + members[first + order[i + AHEAD].at]);
         // The last of equal keys counts.
         if (i + 1 < count && order[i + 1].prefix == order[i].prefix && compare(order[i], order[i + 1]) == 0)
             continue;
-        if (!sorted.empty())
-            sorted += ',';
+        if (to != sorted.get())
+            *to++ = ',';
         const qsizetype from = members[first + order[i].at];
-        sorted.append(out.data() + from, size_t(member_end(order[i].at) - from));
+        const size_t size = size_t(member_end(order[i].at) - from);
+        std::memcpy(to, out.data() + from, size);
+        to += size;
     }
-    std::memcpy(out.data() + section, sorted.data(), sorted.size());
-    out.truncate(section + qsizetype(sorted.size()));
+    std::memcpy(out.data() + section, sorted.get(), size_t(to - sorted.get()));
+    out.truncate(section + qsizetype(to - sorted.get()));
 }
 
 JValue JsonReader::value()

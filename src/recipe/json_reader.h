@@ -179,29 +179,86 @@ private:
     std::string unescaped;
     // Where each member of the canonical maps being written starts.
     std::vector<qsizetype> members;
+    std::vector<std::uint64_t> member_prefixes; // their keys' first eight bytes, for sorting
     std::vector<QPointF> point_buffer;
     // The texts of marks repeat a lot, so they share one string.
     std::unordered_map<std::string, QString> texts;
 };
 
+// A key's place in a sort: its first bytes (or code units) as a number in
+// the keys' order, and where it stands among the keys.
+struct [[gnu::packed]] PrefixOrder {
+    std::uint64_t prefix;
+    std::uint32_t at; // a map of more keys is longer than any text read
+};
+// Sorts by prefix alone, keeping the order of `at` among equal prefixes.
+void sort_by_prefix(std::vector<PrefixOrder>& order);
+
+// The first eight bytes of a key's UTF-8, as a number: UTF-8's byte order
+// is code-point order.
+inline std::uint64_t code_point_prefix(const QString& key)
+{
+    std::uint64_t prefix = 0;
+    int bytes = 0;
+    const auto put = [&](unsigned b) {
+        if (bytes < 8) {
+            prefix |= std::uint64_t(b & 0xFF) << (56 - 8 * bytes);
+            ++bytes;
+        }
+    };
+    for (qsizetype i = 0; i < key.size() && bytes < 8; ++i) {
+        char32_t c = key.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < key.size() && QChar::isLowSurrogate(key.at(i + 1).unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), key.at(++i).unicode());
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+    return prefix;
+}
+
 // Sorts fields into code-point order; of equal keys the last counts.
 template <class Fields>
 inline void keep_last_of_equal_keys(Fields& fields)
 {
-    const auto strictly_less = [](const auto& a, const auto& b) { return CodePointLess()(a.first, b.first); };
-    if (std::adjacent_find(fields.begin(), fields.end(),
-                           [&](const auto& a, const auto& b) { return !strictly_less(a, b); }) == fields.end())
+    const auto less = [&](const PrefixOrder& a, const PrefixOrder& b) {
+        return CodePointLess()(fields[a.at].first, fields[b.at].first);
+    };
+    if (std::adjacent_find(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
+            return !CodePointLess()(a.first, b.first);
+        }) == fields.end())
         return;
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](const auto& a, const auto& b) { return CodePointLess()(a.first, b.first); });
-    size_t kept = 0;
+    std::vector<PrefixOrder> order(fields.size());
     for (size_t i = 0; i < fields.size(); ++i)
-        if (i + 1 == fields.size() || fields[i + 1].first != fields[i].first) {
-            if (kept != i) // moving a value onto itself may empty it
-                fields[kept] = std::move(fields[i]);
-            ++kept;
-        }
-    fields.resize(kept);
+        order[i] = {code_point_prefix(fields[i].first), std::uint32_t(i)};
+    sort_by_prefix(order);
+    // Keys that share their first units are told apart in full.
+    for (size_t run = 0; run < order.size();) {
+        size_t run_end = run + 1;
+        while (run_end < order.size() && order[run_end].prefix == order[run].prefix)
+            ++run_end;
+        if (run_end - run > 1)
+            std::stable_sort(order.begin() + qsizetype(run), order.begin() + qsizetype(run_end), less);
+        run = run_end;
+    }
+    Fields kept;
+    kept.reserve(fields.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        if (i + 1 == order.size() || fields[order[i + 1].at].first != fields[order[i].at].first)
+            kept.push_back(std::move(fields[order[i].at]));
+    fields = std::move(kept);
 }
 
 // Reads a whole text with `read`, which starts at its first value.
