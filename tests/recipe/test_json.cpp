@@ -306,6 +306,15 @@ void TestJson::maps_in_any_key_order_data()
     QTest::newRow("outside the BMP and U+E000..U+FFFF")
         << QStringList{S("！"), S("😀"), S("\ue000"), S("𝄞"), S("！"), S("a"), S("\uffff"), S("😀")};
     QTest::newRow("empty key and prefixes") << QStringList{S("ab"), S(""), S("a"), S("ab"), S("a b"), S("")};
+    // Many keys that share their first bytes, told apart only further on.
+    QStringList shared;
+    for (int i = 0; i < 1200; ++i)
+        shared << S("a long shared beginning %1").arg((i * 7919) % 1000) << S("a lo%1").arg(i % 300);
+    QTest::newRow("long shared beginnings, shuffled, some twice") << shared;
+    QStringList wide;
+    for (int i = 0; i < 600; ++i)
+        wide << QString(QChar(0x4e00 + (i * 37) % 500)) + S("键") << S("😀%1").arg(i % 50) << S("\uff01%1").arg(i % 40);
+    QTest::newRow("many keys outside ASCII") << wide;
     QTest::newRow("one key") << QStringList{S("x")};
     QTest::newRow("no key") << QStringList{};
 }
@@ -338,6 +347,9 @@ void TestJson::maps_in_any_key_order()
     QCOMPARE(json_text(*tree), written);
     QCOMPARE(json_text(*parse_look(text)), written);
     QCOMPARE(json_text(parse_look(text)->to_json()), written);
+    // Inside a look, the map is kept as its canonical text.
+    QCOMPARE(json_text(*parse_look("{\"m\":" + text + "}")), "{\"m\":" + written + "}");
+    compare_readings("{\"m\":" + text + "}");
 }
 
 void TestJson::agrees_with_earlier_reader_data()
