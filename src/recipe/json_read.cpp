@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -484,7 +485,7 @@ namespace {
 // Sorts by prefix alone, keeping the order of equal prefixes: eleven bits at
 // a time from the last, skipping the bits every prefix shares. Linear, where
 // a comparison sort of a million shuffled keys is most of the reading.
-void sort_by_prefix(std::vector<PrefixOrder>& order)
+void sort_by_prefix(std::vector<PrefixOrder>& order, std::vector<PrefixOrder>& other)
 {
     if (order.size() < 256) {
         std::stable_sort(order.begin(), order.end(),
@@ -496,7 +497,7 @@ void sort_by_prefix(std::vector<PrefixOrder>& order)
     for (const PrefixOrder& s : order)
         for (int digit = 0; digit < DIGITS; ++digit)
             ++counts[size_t(digit) * VALUES + ((s.prefix >> (BITS * digit)) & (VALUES - 1))];
-    std::vector<PrefixOrder> other(order.size());
+    other.resize(order.size());
     for (int digit = 0; digit < DIGITS; ++digit) {
         size_t* c = counts.data() + size_t(digit) * VALUES;
         if (*std::max_element(c, c + VALUES) == order.size())
@@ -520,8 +521,10 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
     const auto member_end = [&](size_t i) {
         return i + 1 < count ? members[first + i + 1] - 1 : section_end;
     };
+    // Read by every thread below, changed by none until the end.
+    const char* const text = out.data();
     const auto key_of = [&](size_t i) {
-        const char* base = out.data() + members[first + i] + 1;
+        const char* base = text + members[first + i] + 1;
         size_t n = 0;
         while (base[n] != '"')
             n += base[n] == '\\' ? 2 : 1;
@@ -537,7 +540,8 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
         const std::string ra = raw_key(ka.data(), ka.size()), rb = raw_key(kb.data(), kb.size());
         return ra.compare(rb);
     };
-    sort_by_prefix(order);
+    std::vector<PrefixOrder> scratch;
+    sort_by_prefix(order, scratch);
     // Keys that share their first eight bytes are told apart in full.
     for (size_t run = 0; run < count;) {
         size_t run_end = run + 1;
@@ -548,28 +552,72 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
                              [&](const PrefixOrder& a, const PrefixOrder& b) { return compare(a, b) < 0; });
         run = run_end;
     }
-    std::unique_ptr<char[]> sorted(new char[size_t(section_end - section)]);
-    char* to = sorted.get();
-    // The members are scattered over the section: the next ones are asked
-    // for while one is copied.
-    constexpr size_t AHEAD = 16;
-    for (size_t i = 0; i < count; ++i) {
-        if (i + 2 * AHEAD < count)
-            __builtin_prefetch(&members[first + order[i + 2 * AHEAD].at]);
-        if (i + AHEAD < count)
-            __builtin_prefetch(out.data() + members[first + order[i + AHEAD].at]);
-        // The last of equal keys counts.
-        if (i + 1 < count && order[i + 1].prefix == order[i].prefix && compare(order[i], order[i + 1]) == 0)
-            continue;
-        if (to != sorted.get())
+    // Gathered into the sort's scratch when it is large enough: its pages are
+    // in memory already.
+    const size_t room = size_t(section_end - section) + 1;
+    std::unique_ptr<char[]> own;
+    char* const buffer = scratch.size() * sizeof(PrefixOrder) >= room
+                             ? reinterpret_cast<char*>(scratch.data())
+                             : (own.reset(new char[room]), own.get());
+    // The last of equal keys counts.
+    const auto kept = [&](size_t i) {
+        return i + 1 == count || order[i + 1].prefix != order[i].prefix || compare(order[i], order[i + 1]) != 0;
+    };
+    // Each kept member followed by a comma, over a run of the order. The
+    // members are scattered over the section: the next ones are asked for
+    // while one is copied.
+    const auto gather = [&](size_t from, size_t to_end, char* to) {
+        constexpr size_t AHEAD = 16;
+        for (size_t i = from; i < to_end; ++i) {
+            if (i + 2 * AHEAD < count)
+                __builtin_prefetch(&members[first + order[i + 2 * AHEAD].at]);
+            if (i + AHEAD < count)
+                __builtin_prefetch(text + members[first + order[i + AHEAD].at]);
+            if (!kept(i))
+                continue;
+            const qsizetype at = members[first + order[i].at];
+            const size_t size = size_t(member_end(order[i].at) - at);
+            std::memcpy(to, text + at, size);
+            to += size;
             *to++ = ',';
-        const qsizetype from = members[first + order[i].at];
-        const size_t size = size_t(member_end(order[i].at) - from);
-        std::memcpy(to, out.data() + from, size);
-        to += size;
-    }
-    std::memcpy(out.data() + section, sorted.get(), size_t(to - sorted.get()));
-    out.truncate(section + qsizetype(to - sorted.get()));
+        }
+        return to;
+    };
+    const auto size_of = [&](size_t from, size_t to_end) {
+        size_t size = 0;
+        for (size_t i = from; i < to_end; ++i)
+            if (kept(i))
+                size += size_t(member_end(order[i].at) - members[first + order[i].at]) + 1;
+        return size;
+    };
+    // A large map is gathered by a few threads, each a run of the order into
+    // its own place.
+    const unsigned threads = count < (1u << 16) ? 1u : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<size_t> bounds(threads + 1), places(threads + 1);
+    for (unsigned t = 0; t <= threads; ++t)
+        bounds[t] = count * t / threads;
+    const auto in_parallel = [&](const auto& work) {
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t)
+            helpers.emplace_back(work, t);
+        work(0u);
+        for (std::thread& h : helpers)
+            h.join();
+    };
+    if (threads > 1)
+        in_parallel([&](unsigned t) { places[t + 1] = size_of(bounds[t], bounds[t + 1]); });
+    for (unsigned t = 0; t < threads; ++t)
+        places[t + 1] += places[t];
+    char* to = buffer;
+    if (threads > 1)
+        in_parallel([&](unsigned t) { gather(bounds[t], bounds[t + 1], buffer + places[t]); });
+    else
+        to = gather(0, count, to);
+    if (threads > 1)
+        to = buffer + places[threads];
+    --to; // the last comma
+    std::memcpy(out.data() + section, buffer, size_t(to - buffer));
+    out.truncate(section + qsizetype(to - buffer));
 }
 
 JValue JsonReader::value()

@@ -191,8 +191,9 @@ struct [[gnu::packed]] PrefixOrder {
     std::uint64_t prefix;
     std::uint32_t at; // a map of more keys is longer than any text read
 };
-// Sorts by prefix alone, keeping the order of `at` among equal prefixes.
-void sort_by_prefix(std::vector<PrefixOrder>& order);
+// Sorts by prefix alone, keeping the order of `at` among equal prefixes;
+// `other` is its scratch, left as long as `order` when it was needed.
+void sort_by_prefix(std::vector<PrefixOrder>& order, std::vector<PrefixOrder>& other);
 
 // The first eight bytes of a key's UTF-8, as a number: UTF-8's byte order
 // is code-point order.
@@ -243,7 +244,8 @@ inline void keep_last_of_equal_keys(Fields& fields)
     std::vector<PrefixOrder> order(fields.size());
     for (size_t i = 0; i < fields.size(); ++i)
         order[i] = {code_point_prefix(fields[i].first), std::uint32_t(i)};
-    sort_by_prefix(order);
+    std::vector<PrefixOrder> scratch;
+    sort_by_prefix(order, scratch);
     // Keys that share their first units are told apart in full.
     for (size_t run = 0; run < order.size();) {
         size_t run_end = run + 1;

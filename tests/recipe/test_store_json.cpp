@@ -229,11 +229,12 @@ void TestStoreJson::values_built_and_edited()
 void TestStoreJson::unsorted_keys_in_a_stored_look()
 {
     // A look's free map of many keys, shuffled and some twice, in a gallery:
-    // read and written as the sorted map with the last of equal keys.
+    // read and written as the sorted map with the last of equal keys. Enough
+    // keys that the sorted map is gathered by several threads.
     QStringList keys;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 80000; ++i)
         keys << S("k%1").arg(i, 6, 10, QLatin1Char('0'));
-    QStringList order = keys + keys.mid(0, 3000);
+    QStringList order = keys + keys.mid(0, 12000);
     std::shuffle(order.begin(), order.end(), QRandomGenerator(5));
     QByteArray map = "{";
     std::map<QString, int> last;
