@@ -90,6 +90,23 @@ QByteArray free_key_recipe()
     return text;
 }
 
+// A free key holding a map of 1.2 million keys out of order, which the
+// reader sorts.
+QByteArray shuffled_map_recipe()
+{
+    std::vector<int> order(1'200'000);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    QByteArray text = "{\"avatar\":{\"free\":{";
+    text.reserve(qsizetype(order.size()) * 14 + 64);
+    for (size_t i = 0; i < order.size(); ++i) {
+        char key[32];
+        text.append(key, std::snprintf(key, sizeof key, "%s\"k%07d\":1", i ? "," : "", order[i]));
+    }
+    return text + "}},\"format\":\"oc-vessa\",\"version\":1}";
+}
+
 void look_memory(const char* what, const QByteArray& text)
 {
     // The reader keeps its buffers per thread; read once so that they are
@@ -237,7 +254,8 @@ void reading_peaks()
         QByteArray text;
     };
     const Case cases[] = {{"largest valid recipe (ink)", largest_recipe()},
-                          {"free key, four million [0]", free_key_recipe()}};
+                          {"free key, four million [0]", free_key_recipe()},
+                          {"free map, 1.2 million keys shuffled", shuffled_map_recipe()}};
     for (const Case& c : cases) {
         const QString json = dir.filePath(QStringLiteral("look.json"));
         const QString png = dir.filePath(QStringLiteral("look.png"));

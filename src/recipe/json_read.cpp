@@ -467,14 +467,12 @@ void JsonReader::canonical_map(JsonOut& out)
         previous_size = size;
         previous_plain = plain;
         members.push_back(at);
-        member_prefixes.push_back(plain ? key_prefix(now) : key_prefix(raw_key(now.data(), now.size())));
         out += ':';
         canonical(out);
     });
     if (!ordered)
         sort_members(out, first);
     members.resize(first);
-    member_prefixes.resize(first);
     out += '}';
 }
 
@@ -530,9 +528,28 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
             n += base[n] == '\\' ? 2 : 1;
         return std::string_view(base, n);
     };
+    // A key's first eight bytes read at once: up to its closing quote, or in
+    // full where an escape stands in them.
+    const char* const readable_end = text + out.readable();
+    const auto prefix_of = [&](size_t i) {
+        const char* key = text + members[first + i] + 1;
+        if (readable_end - key >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, key, 8);
+            const std::uint64_t quote = w ^ (ONES * '"'), slash = w ^ (ONES * '\\');
+            const std::uint64_t stop = (((quote - ONES) & ~quote) | ((slash - ONES) & ~slash)) & HIGHS;
+            if (!stop)
+                return __builtin_bswap64(w);
+            const int at = __builtin_ctzll(stop) >> 3;
+            if (key[at] == '"')
+                return at == 0 ? 0 : __builtin_bswap64(w & (~std::uint64_t(0) >> (64 - 8 * at)));
+        }
+        const std::string_view k = key_of(i);
+        return key_prefix(raw_key(k.data(), k.size()));
+    };
     std::vector<PrefixOrder> order(count);
     for (size_t i = 0; i < count; ++i)
-        order[i] = {member_prefixes[first + i], std::uint32_t(i)};
+        order[i] = {prefix_of(i), std::uint32_t(i)};
     const auto compare = [&](const PrefixOrder& a, const PrefixOrder& b) {
         const std::string_view ka = key_of(a.at), kb = key_of(b.at);
         if (ka.find('\\') == std::string_view::npos && kb.find('\\') == std::string_view::npos)

@@ -179,7 +179,6 @@ private:
     std::string unescaped;
     // Where each member of the canonical maps being written starts.
     std::vector<qsizetype> members;
-    std::vector<std::uint64_t> member_prefixes; // their keys' first eight bytes, for sorting
     std::vector<QPointF> point_buffer;
     // The texts of marks repeat a lot, so they share one string.
     std::unordered_map<std::string, QString> texts;

@@ -169,6 +169,8 @@ public:
         return *this;
     }
     qsizetype size() const { return at_ ? at_ - buf_.constData() : 0; }
+    // Bytes that may be read at data(), written or not.
+    qsizetype readable() const { return buf_.size(); }
     // The bytes written so far; moves when the buffer grows.
     char* data() { return buf_.data(); }
     // Drops everything after the first `n` bytes.
