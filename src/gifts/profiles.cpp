@@ -152,13 +152,14 @@ void ProfilesPage::sheet(QBoxLayout* body, const Person& who)
         edit->setValidator(new CharacterLimit(FIELD_CHARACTERS, edit));
         edit->setText(mine.value(names[i]).toString());
         edit->setMinimumWidth(FIELD_WIDTH * 3 / 4);
-        edit->setMaximumWidth(FIELD_WIDTH);
         style_input(edit);
         cell->addWidget(edit);
         grid->addLayout(cell, i / 2, i % 2);
         edits << edit;
     }
-    grid->setColumnStretch(2, 1);
+    // The two columns of fields share the page's width.
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     body->addLayout(grid);
 
     FlowLayout* actions = row(body);
