@@ -269,6 +269,10 @@ private:
     QImage snapshot;
     std::vector<Step> snapshot_steps;
     size_t snapshot_count = 0;
+    // The frame's background with its pattern, as the first step paints it,
+    // and that step's hash; null while there is no pattern to keep.
+    QImage backdrop;
+    quint64 backdrop_hash = 0;
     // The off-screen outline sources; see OutlinePass.
     std::unique_ptr<OutlinePass> outline_pass;
 };
