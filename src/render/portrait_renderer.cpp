@@ -83,11 +83,19 @@ PortraitRenderer::~PortraitRenderer()
     close_ink_mailbox();
 }
 
+namespace {
+
+QTransform base_for(double zoom, QSize size)
+{
+    const double f = std::min(size.width() / 400.0, size.height() / 330.0) * zoom;
+    return QTransform(f, 0, 0, f, (size.width() - 400 * f) / 2, (size.height() - 330 * f) / 2);
+}
+
+} // namespace
+
 QTransform PortraitRenderer::base_transform(QSize size) const
 {
-    const double z = look_number(look, S("zoom"), 1.0);
-    const double f = std::min(size.width() / 400.0, size.height() / 330.0) * z;
-    return QTransform(f, 0, 0, f, (size.width() - 400 * f) / 2, (size.height() - 330 * f) / 2);
+    return base_for(look_number(look, S("zoom"), 1.0), size);
 }
 
 QPointF PortraitRenderer::model_point(QPointF widget_point, QSize size) const
@@ -277,8 +285,12 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         ++frame_serial;
         return frame;
     }
-    if (mask_key.isEmpty())
+    if (mask_key.isEmpty()) {
         sync_outline_pass(layer_order(), size, dpr);
+        composed_look = look;
+        composed_size = size;
+        composed_dpr = dpr;
+    }
 
     prepare_ink();
     std::vector<Step> steps = steps_for(size);
@@ -460,9 +472,62 @@ bool PortraitRenderer::covers_target() const
     return background && mask_key.isEmpty() && look_colour(look, S("bg"), "#f5f5ed").alpha() == 255;
 }
 
+bool PortraitRenderer::paint_zoomed(QPainter& painter, QSize size, qreal dpr)
+{
+    if (!mask_key.isEmpty() || frame.isNull() || frame_steps.empty() || size != composed_size ||
+        dpr != composed_dpr)
+        return false;
+    const double from = look_number(composed_look, S("zoom"), 1.0), to = look_number(look, S("zoom"), 1.0);
+    if (from == to)
+        return false; // the kept frame is shown at once
+    Look now = look, then = composed_look;
+    now.remove(S("zoom"));
+    then.remove(S("zoom"));
+    if (!(now == then))
+        return false;
+    const QRect inside = frame.rect().adjusted(1, 1, -1, -1);
+    if (to < from)
+        for (size_t i = 1; i < frame_steps.size(); ++i)
+            if (!frame_steps[i].bounds.isEmpty() && !inside.contains(frame_steps[i].bounds))
+                return false;
+    const QTransform root = QTransform::fromScale(dpr, dpr);
+    // The frame's device pixels to this repaint's widget pixels.
+    const QTransform move = (base_for(from, size) * root).inverted() * base_for(to, size);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.setCompositionMode(covers_target() ? QPainter::CompositionMode_Source
+                                               : QPainter::CompositionMode_SourceOver);
+    if (backdrop_hash == frame_steps.front().hash && backdrop.size() == frame.size()) {
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(backdrop.size()) / dpr), backdrop);
+    } else if (background) {
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), look_colour(look, S("bg"), "#f5f5ed"));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        draw_pattern(painter, size);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(move);
+    for (size_t i = 1; i < frame_steps.size(); ++i) {
+        const Step& step = frame_steps[i];
+        const auto it = surfaces.constFind(step.id);
+        if (step.bounds.isEmpty() || it == surfaces.constEnd() || it->hash != step.hash || it->image.isNull())
+            continue;
+        painter.drawImage(QPointF(it->origin), it->image);
+    }
+    painter.restore();
+    return true;
+}
+
 void PortraitRenderer::paint(QPainter& painter, QSize size)
 {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (quick_zoom && paint_zoomed(painter, size, dpr)) {
+        painter.save();
+        draw_overlays(painter, size);
+        painter.restore();
+        return;
+    }
     const QImage& composed = compose(size, dpr);
     painter.save();
     painter.resetTransform();
