@@ -90,6 +90,10 @@ int main(int argc, char** argv)
         });
         std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f %9.3f %7.2f\n", size.width(), size.height(), "-",
                     "full-frame blit", blit.median, 1.0, blit.best, 1.0);
+        auto paint = [&](PortraitRenderer& r) {
+            QPainter p(&target);
+            r.paint(p, size);
+        };
         for (const auto& [look_name, base] : {std::pair{"default", Look()}, std::pair{"heavy", heavy_look()}}) {
             if (argc > 3 && std::strcmp(look_name, argv[3]) != 0)
                 continue;
@@ -98,19 +102,48 @@ int main(int argc, char** argv)
                     continue;
                 PortraitRenderer r;
                 r.look = base;
-                {
-                    QPainter p(&target);
-                    r.paint(p, size);
-                }
+                paint(r);
                 const Timing ms = median_ms(runs, [&](int i) {
                     if (s.change)
                         s.change(r.look, i);
-                    QPainter p(&target);
-                    r.paint(p, size);
+                    paint(r);
                 });
                 std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f %9.3f %7.2f\n", size.width(), size.height(), look_name,
                             s.name, ms.median, ms.median / blit.median, ms.best, ms.best / blit.best);
             }
+            if (argc > 2 && !QByteArray("zoom drag, quick frames / its release").contains(argv[2]))
+                continue;
+            // The zoom dragged as the editor's slider does it: the frames of
+            // the drag scale the picture composed before it (quick_zoom);
+            // the release composes the last zoom exactly.
+            PortraitRenderer r;
+            r.look = base;
+            paint(r);
+            const Timing quick = median_ms(runs, [&](int i) {
+                r.quick_zoom = true;
+                r.look.insert(S("zoom"), 0.9 + (i % 20) * 0.01);
+                paint(r);
+            });
+            // Each release after one quick frame, the first `runs` untimed.
+            std::vector<double> release;
+            for (int i = 0; i < 2 * runs; ++i) {
+                r.quick_zoom = true;
+                r.look.insert(S("zoom"), 0.9 + (i % 20) * 0.01);
+                paint(r);
+                r.quick_zoom = false;
+                QElapsedTimer t;
+                t.start();
+                paint(r);
+                if (i >= runs)
+                    release.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            std::sort(release.begin(), release.end());
+            std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f %9.3f %7.2f\n", size.width(), size.height(), look_name,
+                        "zoom drag, quick frames", quick.median, quick.median / blit.median, quick.best,
+                        quick.best / blit.best);
+            std::printf("%4dx%-4d %-6s %-26s %9.3f %7.2f %9.3f %7.2f\n", size.width(), size.height(), look_name,
+                        "its release (exact)", release[release.size() / 2], release[release.size() / 2] / blit.median,
+                        release.front(), release.front() / blit.best);
         }
     }
     return 0;

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -593,6 +594,23 @@ void EditorWindow::add_slider(const Param& spec)
                                      refresh();
                                  });
     slider->setObjectName(QStringLiteral("slider_") + key);
+    if (key == QStringLiteral("zoomPercent")) {
+        // While the zoom is dragged the preview scales its last picture; the
+        // release, or a panel rebuilt under the drag, paints it exactly.
+        const QPointer<PortraitView> preview = view;
+        auto settle = [preview] {
+            if (PortraitView* v = preview.data(); v && v->quick_zoom) {
+                v->quick_zoom = false;
+                v->update();
+            }
+        };
+        connect(slider, &QSlider::sliderPressed, this, [preview] {
+            if (PortraitView* v = preview.data())
+                v->quick_zoom = true;
+        });
+        connect(slider, &QSlider::sliderReleased, this, settle);
+        connect(slider, &QObject::destroyed, this, settle);
+    }
     // A screen reader reads the value from the slider itself.
     slider->setAccessibleName(spec.label);
     controls.insert(key, slider);

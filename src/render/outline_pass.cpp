@@ -2,6 +2,7 @@
 
 #include "render/canvas.h"
 #include "render/portrait_renderer.h"
+#include "render/shared_work.h"
 
 #include <QJsonObject>
 #include <QPainter>
@@ -40,6 +41,9 @@ quint64 look_hash(const Look& look)
 
 // The band is computed in blocks of this many columns.
 constexpr int BLOCK = 16;
+// A band this large is built by several threads, BAND_ROWS rows at a time.
+constexpr qint64 SHARED_PIXELS = qint64(1) << 17;
+constexpr int BAND_ROWS = 16;
 // Let through no more than this and a pixel is opaque whatever comes after.
 constexpr float COVERED = 1.0f / 1024;
 
@@ -102,33 +106,43 @@ QImage outline_band(const QImage& painting, double shift, int reach)
     std::vector<float> alpha(size_t(pw) * size_t(ph), 0.0f);
     // Per row of `alpha`, the columns that may be non-zero: [lo, hi).
     std::vector<int> lo(size_t(ph), pw), hi(size_t(ph), 0);
-    for (int y = 0; y < painting.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(y));
-        int first = 0, last = painting.width();
-        while (first < last && !qAlpha(line[first]))
-            ++first;
-        while (last > first && !qAlpha(line[last - 1]))
-            --last;
-        if (first == last)
-            continue;
-        const int row = y + margin;
-        float* out = alpha.data() + size_t(row) * size_t(pw) + margin;
-        int x = first;
-#ifdef __SSE2__
-        const __m128 scale = _mm_set1_ps(255.0f); // divided, so that 255 gives exactly 1
-        for (; x + 4 <= last; x += 4) {
-            const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), 24);
-            _mm_storeu_ps(out + x, _mm_div_ps(_mm_cvtepi32_ps(a), scale));
+    // Rows are shared out in bands: each row writes only its own row of the
+    // plane and of its tables, and each band row only itself, so the image
+    // is that of one pass.
+    const bool worth_sharing = qint64(w) * h >= SHARED_PIXELS;
+    const uchar* const painting_bits = painting.constBits();
+    const qsizetype painting_stride = painting.bytesPerLine();
+    share_work(worth_sharing, [&](int part, int parts) {
+        for (int y = 0; y < painting.height(); ++y) {
+            if ((y / BAND_ROWS) % parts != part)
+                continue;
+            const auto* line = reinterpret_cast<const QRgb*>(painting_bits + y * painting_stride);
+            int first = 0, last = painting.width();
+            while (first < last && !qAlpha(line[first]))
+                ++first;
+            while (last > first && !qAlpha(line[last - 1]))
+                --last;
+            if (first == last)
+                continue;
+            const int row = y + margin;
+            float* out = alpha.data() + size_t(row) * size_t(pw) + margin;
+            int x = first;
+    #ifdef __SSE2__
+            const __m128 scale = _mm_set1_ps(255.0f); // divided, so that 255 gives exactly 1
+            for (; x + 4 <= last; x += 4) {
+                const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), 24);
+                _mm_storeu_ps(out + x, _mm_div_ps(_mm_cvtepi32_ps(a), scale));
+            }
+    #endif
+            for (; x < last; ++x)
+                out[x] = float(qAlpha(line[x])) / 255.0f;
+            lo[size_t(row)] = first + margin;
+            hi[size_t(row)] = last + margin;
+            const float* plane = alpha.data() + size_t(row) * size_t(pw);
+            for (int q = (first + margin) / BLOCK; q * BLOCK < last + margin; ++q)
+                kind[size_t(row) * size_t(row_blocks) + size_t(q)] = block_kind(plane + q * BLOCK);
         }
-#endif
-        for (; x < last; ++x)
-            out[x] = float(qAlpha(line[x])) / 255.0f;
-        lo[size_t(row)] = first + margin;
-        hi[size_t(row)] = last + margin;
-        const float* plane = alpha.data() + size_t(row) * size_t(pw);
-        for (int q = (first + margin) / BLOCK; q * BLOCK < last + margin; ++q)
-            kind[size_t(row) * size_t(row_blocks) + size_t(q)] = block_kind(plane + q * BLOCK);
-    }
+    });
     struct Copy {
         int ix, iy;             // whole pixels of the placement
         float w00, w01, w10, w11; // weights of the taps (row, column): up-left, up, left, here
@@ -143,67 +157,105 @@ QImage outline_band(const QImage& painting, double shift, int reach)
     }
     QImage band(w, h, QImage::Format_ARGB32_Premultiplied);
     const int blocks = (w + BLOCK - 1) / BLOCK;
-    for (int y = 0; y < h; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(band.scanLine(y));
-        std::memset(out, 0, size_t(w) * sizeof(QRgb));
-        // Each copy's pair of source rows and the blocks of this row it reaches.
-        struct Rows {
-            const float *up, *here;
-            const quint8 *kind_up, *kind_here;
-        } rows[8];
-        int first = blocks, last = 0;
-        for (size_t i = 0; i < copies.size(); ++i) {
-            const Copy& c = copies[i];
-            const int r1 = y - c.iy + margin, r0 = r1 - 1;
-            rows[i] = {alpha.data() + size_t(r0) * size_t(pw), alpha.data() + size_t(r1) * size_t(pw),
-                       kind.data() + size_t(r0) * size_t(row_blocks), kind.data() + size_t(r1) * size_t(row_blocks)};
-            const int from = std::min(lo[size_t(r0)], lo[size_t(r1)]), to = std::max(hi[size_t(r0)], hi[size_t(r1)]);
-            if (from >= to)
+    uchar* const band_bits = band.bits();
+    const qsizetype band_stride = band.bytesPerLine();
+    share_work(worth_sharing, [&](int part, int parts) {
+        for (int y = 0; y < h; ++y) {
+            if ((y / BAND_ROWS) % parts != part)
                 continue;
-            // Columns x whose taps x - ix - 1 + margin .. x - ix + margin meet [from, to).
-            first = std::min(first, std::max(0, from + c.ix - margin) / BLOCK);
-            last = std::max(last, std::min(w, to + c.ix + 1 - margin));
-        }
-        for (int b = first; b * BLOCK < last; ++b) {
-            alignas(16) float t[BLOCK];
-            std::fill(t, t + BLOCK, 1.0f);
-            bool touched = false;
+            auto* out = reinterpret_cast<QRgb*>(band_bits + y * band_stride);
+            std::memset(out, 0, size_t(w) * sizeof(QRgb));
+            // Each copy's pair of source rows and the blocks of this row it reaches.
+            struct Rows {
+                const float *up, *here;
+                const quint8 *kind_up, *kind_here;
+            } rows[8];
+            int first = blocks, last = 0;
             for (size_t i = 0; i < copies.size(); ++i) {
                 const Copy& c = copies[i];
-                const Rows& r = rows[i];
-                // The taps of this block: columns s .. s + BLOCK of both rows.
-                const int s = b * BLOCK + margin - c.ix - 1, q0 = s / BLOCK, q1 = (s + BLOCK) / BLOCK;
-                const int any = r.kind_up[q0] | r.kind_up[q1] | r.kind_here[q0] | r.kind_here[q1];
-                if (any == EMPTY)
-                    continue; // outside the figure: this copy adds nothing here
-                touched = true;
-                if ((r.kind_up[q0] & r.kind_up[q1] & r.kind_here[q0] & r.kind_here[q1]) == FULL) {
-                    std::fill(t, t + BLOCK, 0.0f); // inside: this copy covers the block
-                    break;
+                const int r1 = y - c.iy + margin, r0 = r1 - 1;
+                rows[i] = {alpha.data() + size_t(r0) * size_t(pw), alpha.data() + size_t(r1) * size_t(pw),
+                           kind.data() + size_t(r0) * size_t(row_blocks), kind.data() + size_t(r1) * size_t(row_blocks)};
+                const int from = std::min(lo[size_t(r0)], lo[size_t(r1)]), to = std::max(hi[size_t(r0)], hi[size_t(r1)]);
+                if (from >= to)
+                    continue;
+                // Columns x whose taps x - ix - 1 + margin .. x - ix + margin meet [from, to).
+                first = std::min(first, std::max(0, from + c.ix - margin) / BLOCK);
+                last = std::max(last, std::min(w, to + c.ix + 1 - margin));
+            }
+            for (int b = first; b * BLOCK < last; ++b) {
+                alignas(16) float t[BLOCK];
+                std::fill(t, t + BLOCK, 1.0f);
+                bool touched = false;
+                for (size_t i = 0; i < copies.size(); ++i) {
+                    const Copy& c = copies[i];
+                    const Rows& r = rows[i];
+                    // The taps of this block: columns s .. s + BLOCK of both rows.
+                    const int s = b * BLOCK + margin - c.ix - 1, q0 = s / BLOCK, q1 = (s + BLOCK) / BLOCK;
+                    const int any = r.kind_up[q0] | r.kind_up[q1] | r.kind_here[q0] | r.kind_here[q1];
+                    if (any == EMPTY)
+                        continue; // outside the figure: this copy adds nothing here
+                    touched = true;
+                    if ((r.kind_up[q0] & r.kind_up[q1] & r.kind_here[q0] & r.kind_here[q1]) == FULL) {
+                        std::fill(t, t + BLOCK, 0.0f); // inside: this copy covers the block
+                        break;
+                    }
+                    const float* u = r.up + s;
+                    const float* v = r.here + s;
+                    for (int k = 0; k < BLOCK; ++k)
+                        t[k] *= 1.0f - (c.w00 * u[k] + c.w01 * u[k + 1] + c.w10 * v[k] + c.w11 * v[k + 1]);
+                    if (!any_open(t))
+                        break; // covered by the copies so far
                 }
-                const float* u = r.up + s;
-                const float* v = r.here + s;
-                for (int k = 0; k < BLOCK; ++k)
-                    t[k] *= 1.0f - (c.w00 * u[k] + c.w01 * u[k + 1] + c.w10 * v[k] + c.w11 * v[k + 1]);
-                if (!any_open(t))
-                    break; // covered by the copies so far
+                if (!touched)
+                    continue;
+                const int x0 = b * BLOCK, n = std::min(BLOCK, w - x0);
+                int k = 0;
+    #ifdef __SSE2__
+                const __m128 full = _mm_set1_ps(255.0f);
+                for (; k + 4 <= n; k += 4) {
+                    const __m128 a = _mm_sub_ps(full, _mm_mul_ps(full, _mm_load_ps(t + k)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0 + k), _mm_slli_epi32(_mm_cvtps_epi32(a), 24));
+                }
+    #endif
+                for (; k < n; ++k)
+                    out[x0 + k] = QRgb(std::lrint(255.0f - 255.0f * t[k])) << 24;
             }
-            if (!touched)
-                continue;
-            const int x0 = b * BLOCK, n = std::min(BLOCK, w - x0);
-            int k = 0;
+        }
+    });
+    return band;
+}
+
+// Whether `painting` has the alpha held in `kept`, which holds its alpha
+// afterwards, row by row.
+bool same_alpha(const QImage& painting, std::vector<quint8>& kept)
+{
+    const size_t w = size_t(painting.width()), h = size_t(painting.height());
+    bool same = kept.size() == w * h;
+    kept.resize(w * h);
+    for (size_t y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(int(y)));
+        quint8* held = kept.data() + y * w;
+        size_t x = 0;
 #ifdef __SSE2__
-            const __m128 full = _mm_set1_ps(255.0f);
-            for (; k + 4 <= n; k += 4) {
-                const __m128 a = _mm_sub_ps(full, _mm_mul_ps(full, _mm_load_ps(t + k)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x0 + k), _mm_slli_epi32(_mm_cvtps_epi32(a), 24));
-            }
+        for (; x + 16 <= w; x += 16) {
+            auto alpha4 = [&](size_t at) {
+                return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), 24);
+            };
+            const __m128i a = _mm_packus_epi16(_mm_packs_epi32(alpha4(x), alpha4(x + 4)),
+                                               _mm_packs_epi32(alpha4(x + 8), alpha4(x + 12)));
+            auto* at = reinterpret_cast<__m128i*>(held + x);
+            same = same && _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) == 0xffff;
+            _mm_storeu_si128(at, a);
+        }
 #endif
-            for (; k < n; ++k)
-                out[x0 + k] = QRgb(std::lrint(255.0f - 255.0f * t[k])) << 24;
+        for (; x < w; ++x) {
+            const auto a = quint8(qAlpha(line[x]));
+            same = same && held[x] == a;
+            held[x] = a;
         }
     }
-    return band;
+    return same;
 }
 
 } // namespace
@@ -266,13 +318,24 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     if (source.rendered == view.frame_serial)
         return;
     source.rendered = view.frame_serial;
-    source.band.reset();
-    source.dpr = dpr;
-    if (painting.isNull())
-        return;
     const double shift = outline_radius(source.size) * dpr;
     const int reach = int(std::ceil(shift)) + 1;
     const QRect area = QRect(view.frame_origin, painting.size()).adjusted(-reach, -reach, reach, reach);
+    if (painting.isNull()) {
+        source.band.reset();
+        source.alpha.clear();
+        return;
+    }
+    // The band is made from the painting's alpha alone: a new painting with
+    // the old alpha (a colour change) keeps the band it has, serial and all,
+    // so the owner's repaint finds its steps unchanged.
+    const bool same_place =
+        source.band && area == source.band->used && source.size == source.made_for && dpr == source.dpr;
+    if (same_alpha(painting, source.alpha) && same_place)
+        return;
+    source.band.reset();
+    source.dpr = dpr;
+    source.made_for = source.size;
     const QImage band = outline_band(painting, shift, reach);
     auto texture = std::make_shared<Texture>();
     texture->path = S("outline:") + key;

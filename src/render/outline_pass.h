@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 class Canvas;
 class PortraitRenderer;
@@ -42,6 +43,8 @@ public:
         TexturePtr band;      // the eight copies in black, cropped to their pixels; null when empty
         quint64 rendered = 0; // the view's frame serial `band` was made from
         qreal dpr = 1;        // device pixels per widget pixel of `band`
+        QSize made_for;       // widget size `band` was made for
+        std::vector<quint8> alpha; // the alpha of the painting `band` was made from, row by row
     };
 
     // Layer key or "whole" → its source.

@@ -83,11 +83,19 @@ PortraitRenderer::~PortraitRenderer()
     close_ink_mailbox();
 }
 
+namespace {
+
+QTransform base_for(double zoom, QSize size)
+{
+    const double f = std::min(size.width() / 400.0, size.height() / 330.0) * zoom;
+    return QTransform(f, 0, 0, f, (size.width() - 400 * f) / 2, (size.height() - 330 * f) / 2);
+}
+
+} // namespace
+
 QTransform PortraitRenderer::base_transform(QSize size) const
 {
-    const double z = look_number(look, S("zoom"), 1.0);
-    const double f = std::min(size.width() / 400.0, size.height() / 330.0) * z;
-    return QTransform(f, 0, 0, f, (size.width() - 400 * f) / 2, (size.height() - 330 * f) / 2);
+    return base_for(look_number(look, S("zoom"), 1.0), size);
 }
 
 QPointF PortraitRenderer::model_point(QPointF widget_point, QSize size) const
@@ -277,8 +285,12 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         ++frame_serial;
         return frame;
     }
-    if (mask_key.isEmpty())
+    if (mask_key.isEmpty()) {
         sync_outline_pass(layer_order(), size, dpr);
+        composed_look = look;
+        composed_size = size;
+        composed_dpr = dpr;
+    }
 
     prepare_ink();
     std::vector<Step> steps = steps_for(size);
@@ -335,6 +347,74 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         return frame;
     ++frame_serial;
 
+    // The step's surface, painted again when what it measured changed.
+    auto surface_for = [&](const Step& step) -> const Surface& {
+        Surface& surface = surfaces[step.id];
+        if (surface.hash != step.hash || surface.image.isNull() || surface.origin != step.bounds.topLeft() ||
+            surface.image.size() != step.bounds.size()) {
+            const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
+            surface.image = QImage();
+            if (surface.pixels.size() < needed)
+                surface.pixels = std::vector<uint32_t>(needed);
+            surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
+                                   step.bounds.height(), qsizetype(step.bounds.width()) * 4,
+                                   QImage::Format_ARGB32_Premultiplied);
+            // A kept buffer holds the last painting: clear every pixel.
+            surface.image.fill(Qt::transparent);
+            surface.origin = step.bounds.topLeft();
+            surface.hash = step.hash;
+            if (!borrow_surface(step, surface)) {
+                Canvas paint_canvas(surface.image, surface.origin, device);
+                run_step(paint_canvas, step, size, dpr);
+            }
+        }
+        return surface;
+    };
+
+    // Outside the pixels the changed steps cover, before and after, the
+    // frame already holds what this repaint would lay there. When a kept
+    // snapshot lies at or below the first changed step, only that rect is
+    // taken back from it and laid again; whole frames are copied only when
+    // the snapshot must move. Each pixel is laid by the same blends in the
+    // same order as a whole composition, so the frame is the same.
+    if (changed > 0 && snapshot_count > 0 && snapshot_count <= changed && frame_steps.size() == steps.size() &&
+        same_prefix(steps, snapshot_steps, snapshot_count)) {
+        QRect dirty;
+        bool aligned = true;
+        for (size_t i = changed; i < steps.size() && aligned; ++i) {
+            aligned = steps[i].id == frame_steps[i].id;
+            if (!same(steps[i], frame_steps[i]))
+                dirty |= steps[i].bounds | frame_steps[i].bounds;
+        }
+        dirty = dirty.translated(-frame_origin) & frame.rect();
+        if (aligned) {
+            for (int y = dirty.top(); y <= dirty.bottom(); ++y)
+                std::memcpy(frame.scanLine(y) + qsizetype(dirty.left()) * 4,
+                            snapshot.constScanLine(y) + qsizetype(dirty.left()) * 4, size_t(dirty.width()) * 4);
+            std::optional<QPainter> painter;
+            for (size_t i = snapshot_count; i < steps.size() && !dirty.isEmpty(); ++i) {
+                const Step& step = steps[i];
+                if (step.bounds.isEmpty())
+                    continue;
+                const Surface& surface = surface_for(step);
+                const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & dirty;
+                if (part.isEmpty())
+                    continue;
+                // The part of the surface in place, its pixels not copied.
+                const QPoint at = part.topLeft() - (surface.origin - frame_origin);
+                const QImage piece(surface.image.constBits() + qsizetype(at.y()) * surface.image.bytesPerLine() +
+                                       qsizetype(at.x()) * 4,
+                                   part.width(), part.height(), surface.image.bytesPerLine(),
+                                   QImage::Format_ARGB32_Premultiplied);
+                if (!painter)
+                    painter.emplace(&frame);
+                painter->drawImage(part.topLeft(), piece);
+            }
+            frame_steps = std::move(steps);
+            return frame;
+        }
+    }
+
     size_t start = 0;
     if (snapshot_count > 0 && same_prefix(steps, snapshot_steps, snapshot_count)) {
         std::memcpy(frame.bits(), snapshot.constBits(), size_t(frame.sizeInBytes()));
@@ -357,35 +437,28 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         const Step& step = steps[i];
         if (step.kind == Step::BACKGROUND) {
             painter.reset();
+            if (backdrop_hash == step.hash && backdrop.size() == frame.size()) {
+                std::memcpy(frame.bits(), backdrop.constBits(), size_t(frame.sizeInBytes()));
+                continue;
+            }
             frame.fill(fill ? bg : QColor(Qt::transparent));
-            if (fill) {
-                QPainter p(&frame);
-                p.scale(dpr, dpr);
-                draw_pattern(p, size);
+            backdrop = QImage();
+            backdrop_hash = 0;
+            if (fill && look_text(look, S("bgTexture"), S("plain")) != QLatin1String("plain")) {
+                {
+                    QPainter p(&frame);
+                    p.scale(dpr, dpr);
+                    draw_pattern(p, size);
+                }
+                // Thousands of pattern marks take far longer than a copy of them.
+                backdrop = frame.copy();
+                backdrop_hash = step.hash;
             }
             continue;
         }
         if (step.bounds.isEmpty())
             continue;
-        Surface& surface = surfaces[step.id];
-        if (surface.hash != step.hash || surface.image.isNull() || surface.origin != step.bounds.topLeft() ||
-            surface.image.size() != step.bounds.size()) {
-            const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
-            surface.image = QImage();
-            if (surface.pixels.size() < needed)
-                surface.pixels = std::vector<uint32_t>(needed);
-            surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
-                                   step.bounds.height(), qsizetype(step.bounds.width()) * 4,
-                                   QImage::Format_ARGB32_Premultiplied);
-            // A kept buffer holds the last painting: clear every pixel.
-            surface.image.fill(Qt::transparent);
-            surface.origin = step.bounds.topLeft();
-            surface.hash = step.hash;
-            if (!borrow_surface(step, surface)) {
-                Canvas paint_canvas(surface.image, surface.origin, device);
-                run_step(paint_canvas, step, size, dpr);
-            }
-        }
+        const Surface& surface = surface_for(step);
         if (!painter)
             painter.emplace(&frame);
         painter->drawImage(surface.origin - frame_origin, surface.image);
@@ -399,9 +472,62 @@ bool PortraitRenderer::covers_target() const
     return background && mask_key.isEmpty() && look_colour(look, S("bg"), "#f5f5ed").alpha() == 255;
 }
 
+bool PortraitRenderer::paint_zoomed(QPainter& painter, QSize size, qreal dpr)
+{
+    if (!mask_key.isEmpty() || frame.isNull() || frame_steps.empty() || size != composed_size ||
+        dpr != composed_dpr)
+        return false;
+    const double from = look_number(composed_look, S("zoom"), 1.0), to = look_number(look, S("zoom"), 1.0);
+    if (from == to)
+        return false; // the kept frame is shown at once
+    Look now = look, then = composed_look;
+    now.remove(S("zoom"));
+    then.remove(S("zoom"));
+    if (!(now == then))
+        return false;
+    const QRect inside = frame.rect().adjusted(1, 1, -1, -1);
+    if (to < from)
+        for (size_t i = 1; i < frame_steps.size(); ++i)
+            if (!frame_steps[i].bounds.isEmpty() && !inside.contains(frame_steps[i].bounds))
+                return false;
+    const QTransform root = QTransform::fromScale(dpr, dpr);
+    // The frame's device pixels to this repaint's widget pixels.
+    const QTransform move = (base_for(from, size) * root).inverted() * base_for(to, size);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(1);
+    painter.setCompositionMode(covers_target() ? QPainter::CompositionMode_Source
+                                               : QPainter::CompositionMode_SourceOver);
+    if (backdrop_hash == frame_steps.front().hash && backdrop.size() == frame.size()) {
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(backdrop.size()) / dpr), backdrop);
+    } else if (background) {
+        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), look_colour(look, S("bg"), "#f5f5ed"));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        draw_pattern(painter, size);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(move);
+    for (size_t i = 1; i < frame_steps.size(); ++i) {
+        const Step& step = frame_steps[i];
+        const auto it = surfaces.constFind(step.id);
+        if (step.bounds.isEmpty() || it == surfaces.constEnd() || it->hash != step.hash || it->image.isNull())
+            continue;
+        painter.drawImage(QPointF(it->origin), it->image);
+    }
+    painter.restore();
+    return true;
+}
+
 void PortraitRenderer::paint(QPainter& painter, QSize size)
 {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (quick_zoom && paint_zoomed(painter, size, dpr)) {
+        painter.save();
+        draw_overlays(painter, size);
+        painter.restore();
+        return;
+    }
     const QImage& composed = compose(size, dpr);
     painter.save();
     painter.resetTransform();

@@ -100,6 +100,16 @@ public:
     // Makes, here and now, the ink still being made beside.
     void finish_ink();
 
+    // Set by a host while the user drags the zoom (the editor's zoom slider
+    // held down). A repaint whose look differs from the one last composed
+    // only in "zoom" then lays that frame's layer pictures, scaled smoothly
+    // to the new zoom, over the background, instead of painting every layer
+    // again; a frame whose layers reach its edge is not shrunk (what lay
+    // beyond it would be missing), and composes instead. The host clears it
+    // and repaints when the drag ends, and that repaint composes exactly.
+    // render_image and settled_image never take this way.
+    bool quick_zoom = false;
+
     // Set on the outline sources only: the view whose outline this one
     // paints. Its artwork and its already painted layers are borrowed, so a
     // source loads nothing twice and repaints what the owner has not.
@@ -146,6 +156,8 @@ private:
     };
 
     QImage& compose(QSize size, qreal dpr);
+    // The quick_zoom repaint; false, painting nothing, where it does not apply.
+    bool paint_zoomed(QPainter& painter, QSize size, qreal dpr);
     std::vector<Step> steps_for(QSize size) const;
     void run_step(Canvas& canvas, const Step& step, QSize size, qreal dpr);
     QString variant(const QString& key) const;
@@ -260,6 +272,11 @@ private:
     QImage frame;
     QPoint frame_origin;
     std::vector<Step> frame_steps;
+    // The look, widget size and device pixel ratio `frame` was composed for
+    // (normal views only).
+    Look composed_look;
+    QSize composed_size;
+    qreal composed_dpr = 0;
     // Counts the compositions that changed `frame`.
     quint64 frame_serial = 0;
     // The frame as it stood after the first `snapshot_count` steps of
@@ -269,6 +286,10 @@ private:
     QImage snapshot;
     std::vector<Step> snapshot_steps;
     size_t snapshot_count = 0;
+    // The frame's background with its pattern, as the first step paints it,
+    // and that step's hash; null while there is no pattern to keep.
+    QImage backdrop;
+    quint64 backdrop_hash = 0;
     // The off-screen outline sources; see OutlinePass.
     std::unique_ptr<OutlinePass> outline_pass;
 };

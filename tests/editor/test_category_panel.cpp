@@ -254,6 +254,16 @@ void TestCategoryPanel::zoom_slider_stores_a_fraction_and_shows_percent()
     w.choose_group(QStringLiteral("accessory"));
     QCOMPARE(slider(w, QStringLiteral("zoomPercent"))->value(), 108);
     QCOMPARE(caption_of(w, QStringLiteral("画布缩放"))->text(), QStringLiteral("画布缩放   108"));
+
+    // Held down, the preview scales its last picture; released, or rebuilt
+    // away under the drag, it paints exactly again.
+    slider(w, QStringLiteral("zoomPercent"))->setSliderDown(true);
+    QVERIFY(w.view->quick_zoom);
+    slider(w, QStringLiteral("zoomPercent"))->setSliderDown(false);
+    QVERIFY(!w.view->quick_zoom);
+    slider(w, QStringLiteral("zoomPercent"))->setSliderDown(true);
+    w.choose_group(QStringLiteral("face"));
+    QTRY_VERIFY(!w.view->quick_zoom);
 }
 
 void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()

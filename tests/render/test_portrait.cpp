@@ -3,6 +3,7 @@
 #include "render/portrait_renderer.h"
 
 #include <QJsonArray>
+#include <QPainter>
 #include <QtTest>
 #include <cmath>
 
@@ -52,6 +53,8 @@ private slots:
     void cache_state_never_changes_picture();
     void zoom_drag_paints_as_a_fresh_renderer_data();
     void zoom_drag_paints_as_a_fresh_renderer();
+    void quick_zoom_scales_the_last_frame_data();
+    void quick_zoom_scales_the_last_frame();
     void body_group_parameters_leave_head_data();
     void body_group_parameters_leave_head();
     void small_body_shrinks_about_211();
@@ -212,6 +215,81 @@ void TestPortrait::zoom_drag_paints_as_a_fresh_renderer()
         r.look = with(look, S("zoom"), zooms[i]);
         COMPARE_IMAGES(r.render_image(size), render(r.look, size), S("zoom-walk-%1").arg(i));
     }
+}
+
+namespace {
+
+// Mean difference of the channels of two images of one size, 0..255.
+double mean_difference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 4; ++i)
+            sum += std::abs(int(p[i]) - int(q[i]));
+    }
+    return sum / (double(x.width()) * x.height() * 4);
+}
+
+QImage painted(PortraitRenderer& r, QSize size = SIZE)
+{
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    QPainter p(&target);
+    r.paint(p, size);
+    return target;
+}
+
+} // namespace
+
+void TestPortrait::quick_zoom_scales_the_last_frame_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("scaled"); // false: the frame must be composed
+    QTest::newRow("in") << 1.0 << 1.3 << S("plain") << true;
+    QTest::newRow("out, over a pattern") << 1.0 << 0.75 << S("dots") << true;
+    // Shrunk, a frame cut at its edge would miss what lay beyond it.
+    QTest::newRow("out of a cut frame") << 1.6 << 1.3 << S("plain") << false;
+}
+
+void TestPortrait::quick_zoom_scales_the_last_frame()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QString, pattern);
+    QFETCH(bool, scaled);
+    Look look = object({{S("rear"), S("pair")}, {S("legs"), S("long")}, {S("accessory"), S("glasses")},
+                        {S("bgTexture"), pattern}});
+    PortraitRenderer r;
+    r.look = with(look, S("zoom"), from);
+    const QImage before = painted(r);
+    r.quick_zoom = true;
+    r.look = with(look, S("zoom"), to);
+    const QImage quick = painted(r);
+    const QImage exact = render(r.look);
+    if (scaled) {
+        // The picture moved with the zoom, not quite as the exact one is.
+        QVERIFY(mean_difference(quick, exact) * 8 < mean_difference(before, exact));
+        QVERIFY(image_difference(quick, exact, S("quick")).size() > 0);
+    } else {
+        COMPARE_IMAGES(quick, exact, S("composed"));
+    }
+    // A change besides the zoom composes; the settled picture never scales.
+    r.look = with(with(look, S("zoom"), from), S("faceWidth"), 120);
+    COMPARE_IMAGES(painted(r), render(r.look), S("another change"));
+    r.look = with(look, S("zoom"), to);
+    COMPARE_IMAGES(r.settled_image(SIZE), exact, S("settled"));
+    // Once the drag is over, the repaint is exact.
+    r.look = with(look, S("zoom"), from);
+    painted(r);
+    r.look = with(look, S("zoom"), to);
+    r.quick_zoom = false;
+    COMPARE_IMAGES(painted(r), exact, S("released"));
 }
 
 void TestPortrait::body_group_parameters_leave_head_data()

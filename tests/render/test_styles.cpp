@@ -340,8 +340,11 @@ void TestStyles::caught_up_outline_matches_a_fresh_view()
     // Every kind of change a source must follow, one after another in one
     // view, each against a view that never saw the ones before.
     const QList<QPair<QString, QJsonValue>> changes = {
+        {S("bgTexture"), S("dots")}, // a kept backdrop from here on
         {S("faceWidth"), 120},
         {S("hue"), 40}, // the silhouette stays; the colour shows through nowhere
+        {S("hairValue"), 60}, // the alpha stays: the band made before is kept
+        {S("bg"), S("#203a4c")}, // a new backdrop
         {S("bodyX"), 12},
         {S("hidden"), QJsonObject{{S("face"), true}}},
         {S("hidden"), QJsonObject{}},
