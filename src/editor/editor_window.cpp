@@ -406,32 +406,24 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    if (files->busy()) {
+    switch (close_guard_.request(files->busy(), look() != saved_look_)) {
+    case CloseGuard::Answer::WaitForWrites:
         // The process must not end with a save half done or its failure
         // unseen: the window stays until every write has ended.
         event->ignore();
-        close_when_written_ = true;
         feedback->setText(QStringLiteral("正在保存，完成后关闭窗口…"));
         return;
-    }
-    if (!discard_on_close_ && look() != saved_look_) {
+    case CloseGuard::Answer::Ask:
         event->ignore();
         ask_before_close();
         return;
+    case CloseGuard::Answer::Close: QWidget::closeEvent(event); return;
     }
-    QWidget::closeEvent(event);
 }
 
 void EditorWindow::written(bool ok)
 {
-    write_failed_ = write_failed_ || !ok;
-    if (files->busy() || !close_when_written_)
-        return;
-    close_when_written_ = false;
-    const bool failed = write_failed_;
-    write_failed_ = false;
-    // A failed write keeps the window open, its message in the label.
-    if (!failed)
+    if (close_guard_.written(ok, files->busy()))
         close();
 }
 
@@ -451,11 +443,10 @@ void EditorWindow::ask_before_close()
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* pressed) {
         if (pressed == save) {
-            write_failed_ = false;
-            close_when_written_ = true;
+            close_guard_.close_after_save();
             save_look();
         } else if (pressed == discard) {
-            discard_on_close_ = true;
+            close_guard_.discard();
             close();
         }
     });

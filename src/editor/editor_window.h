@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/close_guard.h"
 #include "editor/look_document.h"
 #include "editor/look_panel.h"
 #include "editor/tool_context.h"
@@ -229,11 +230,8 @@ private:
     // "oc-look.json" was there at start but could not be used: the first
     // save keeps a copy of it aside before replacing it.
     bool saved_file_unreadable_ = false;
-    // The user chose "不保存" in the question before closing.
-    bool discard_on_close_ = false;
-    // A close waits for the writes under way; set again by each failure.
-    bool close_when_written_ = false;
-    bool write_failed_ = false;
+    // Whether a close may go ahead now (close_guard.h).
+    CloseGuard close_guard_;
     void ask_before_close();
     void written(bool ok);
 

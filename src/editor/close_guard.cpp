@@ -1,0 +1,30 @@
+#include "editor/close_guard.h"
+
+CloseGuard::Answer CloseGuard::request(bool writing, bool unsaved)
+{
+    if (writing) {
+        close_when_written_ = true;
+        return Answer::WaitForWrites;
+    }
+    if (!discard_ && unsaved)
+        return Answer::Ask;
+    return Answer::Close;
+}
+
+void CloseGuard::close_after_save()
+{
+    failed_ = false;
+    close_when_written_ = true;
+}
+
+bool CloseGuard::written(bool ok, bool still_writing)
+{
+    failed_ = failed_ || !ok;
+    if (still_writing || !close_when_written_)
+        return false;
+    close_when_written_ = false;
+    const bool failed = failed_;
+    failed_ = false;
+    // A failed write keeps the window open, its message in the label.
+    return !failed;
+}
