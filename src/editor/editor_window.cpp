@@ -372,21 +372,25 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
     const Look r = recipe(look());
     feedback->setText(QStringLiteral("正在保存…"));
     const bool saving = path == save_path;
-    // A saved look that could not be read at start is copied aside on the
-    // writer's thread, in order with the save; no copy, no save.
-    const bool keep_aside = saving && saved_file_unreadable_;
+    // A saved look that could not be read at start is copied aside by the
+    // write itself, on the writer's thread and in order with it; no copy, no
+    // save.
+    FileWriter::Write how = saving ? replace_file : write_chosen_file;
     auto kept = std::make_shared<QString>();
-    files->write(
-        path,
-        [r, path, keep_aside, kept] {
-            if (keep_aside && QFileInfo(path).isFile()) {
-                *kept = keep_unreadable(path);
-                if (kept->isEmpty())
-                    return QByteArray();
+    auto copy_failed = std::make_shared<bool>(false);
+    if (saving && saved_file_unreadable_)
+        how = [kept, copy_failed](const QString& to, const QByteArray& bytes) {
+            if (QFileInfo(to).isFile()) {
+                *kept = keep_unreadable(to);
+                *copy_failed = kept->isEmpty();
+                if (*copy_failed)
+                    return WriteResult::OpenFailed;
             }
-            return json_text(r);
-        },
-        [this, r, path, saving, keep_aside, kept, ok_text, failed_text](bool ok) {
+            return replace_file(to, bytes);
+        };
+    files->write(
+        path, [r] { return json_text(r); },
+        [this, r, saving, kept, copy_failed, ok_text, failed_text](bool ok) {
             if (!kept->isEmpty())
                 saved_file_unreadable_ = false;
             if (ok && saving) {
@@ -396,12 +400,12 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
             if (ok && !kept->isEmpty())
                 feedback->setText(ok_text + QStringLiteral("；原来无法读取的造型文件另存为 ")
                                   + QFileInfo(*kept).fileName());
-            else if (!ok && keep_aside && kept->isEmpty() && QFileInfo(path).isFile())
+            else if (*copy_failed)
                 feedback->setText(QStringLiteral("原来的造型文件无法读取，也无法另存一份，所以没有保存"));
             else
                 feedback->setText(ok ? ok_text : failed_text);
         },
-        saving ? replace_file : write_chosen_file);
+        how);
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)
