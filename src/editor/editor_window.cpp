@@ -105,7 +105,15 @@ EditorWindow::EditorWindow(QWidget* parent)
     setAutoFillBackground(true);
 
     save_path = data_path(QStringLiteral("oc-look.json"));
-    presets = std::make_unique<PartPresets>(*this);
+    // Saves of the look and of the presets go through one writer, in order.
+    files = new FileWriter(this);
+    connect(files, &FileWriter::written, this, &EditorWindow::written);
+    presets = std::make_unique<PartPresets>(*tool_context_, *files, [this] {
+        if (contour->on)
+            choose_group(category);
+        else
+            build_panel();
+    });
     swatch_path = data_path(QStringLiteral("hair-swatches.json"));
     make_activities_panel = [] {
         return new PendingPanel(QStringLiteral("activities"), QStringLiteral("作品与活动"));
@@ -264,8 +272,6 @@ void EditorWindow::build_frame()
     column->addWidget(edit_actions);
 
     feedback = new QLabel;
-    files = new FileWriter(this);
-    connect(files, &FileWriter::written, this, &EditorWindow::written);
     feedback->setWordWrap(true);
     QPalette fp = feedback->palette();
     fp.setColor(QPalette::WindowText, FEEDBACK_COLOR);

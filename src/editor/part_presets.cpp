@@ -1,9 +1,10 @@
 #include "editor/part_presets.h"
 
-#include "editor/contour_mode.h"
-#include "editor/editor_window.h"
+#include "editor/file_writer.h"
 #include "editor/flow_layout.h"
+#include "editor/look_document.h"
 #include "editor/look_limits.h"
+#include "editor/tool_context.h"
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"
 #include "recipe/json.h"
@@ -11,7 +12,10 @@
 #include "recipe/paths.h"
 #include "recipe/store.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+#include <QThread>
 
 #define S QStringLiteral
 
@@ -55,31 +59,262 @@ QString part_name(const QString& category)
     return g ? g->label : category;
 }
 
-} // namespace
+constexpr qint64 MAX_PRESETS = qint64(1) << 30;
+// A file up to this size is read at once, in a few frames at most; a larger
+// one beside the interface.
+constexpr qint64 READ_AT_ONCE = qint64(4) << 20;
 
-const StorePlaces PRESET_PLACES{{{S("*"), S("params")}}, {{S("*"), S("marks")}}};
-
-PartPresets::PartPresets(EditorWindow& window)
-    : preset_file(data_path(S("parts.json"))), w(window)
+// The records of the file at `path`; nothing when it cannot be read, is not
+// JSON or is not a list. Safe beside the interface.
+std::optional<QList<StoreValue>> read_records(const QString& path)
 {
-}
-
-QList<StoreValue> PartPresets::read_presets() const
-{
-    const ReadResult file = read_file_limited(preset_file, qint64(1) << 30);
+    const ReadResult file = read_file_limited(path, MAX_PRESETS);
     if (!file.ok)
-        return {};
+        return std::nullopt;
     const std::optional<StoreValue> parsed = read_store(file.bytes, PRESET_PLACES);
     if (!parsed || !parsed->is_list())
-        return {};
+        return std::nullopt;
     const std::vector<StoreValue>& records = parsed->items();
     return QList<StoreValue>(records.begin(), records.end());
 }
 
+} // namespace
+
+const StorePlaces PRESET_PLACES{{{S("*"), S("params")}}, {{S("*"), S("marks")}}};
+
+PartPresets::PartPresets(ToolContext& editor, FileWriter& writer, std::function<void()> saved)
+    : editor_(editor), writer_(writer), saved_(std::move(saved)), file_(data_path(S("parts.json")))
+{
+    refresh_from_disk();
+}
+
+PartPresets::~PartPresets()
+{
+    if (loader_) {
+        loader_->wait();
+        delete loader_;
+    }
+}
+
+void PartPresets::set_file(const QString& path)
+{
+    if (loader_) {
+        loader_->wait();
+        delete loader_;
+        loader_ = nullptr;
+    }
+    ++load_generation_;
+    file_ = path;
+    read_ = false;
+    refresh_from_disk();
+}
+
+const QList<StoreValue>& PartPresets::records()
+{
+    refresh_from_disk();
+    return records_;
+}
+
+void PartPresets::refresh_from_disk()
+{
+    // While writes are out the memory is ahead of the file, and it is the
+    // truth; a read is under way already while loading.
+    if (loader_ || writes_ > 0)
+        return;
+    const FileStamp now = file_stamp(file_);
+    if (read_ && now == stamp_)
+        return;
+    if (!now.found || now.size <= READ_AT_ONCE) {
+        take(now.found ? read_records(file_) : QList<StoreValue>(), now);
+        return;
+    }
+    auto result = std::make_shared<std::optional<QList<StoreValue>>>();
+    const int generation = ++load_generation_;
+    QThread* thread = QThread::create([path = file_, result] { *result = read_records(path); });
+    loader_ = thread;
+    connect(thread, &QThread::finished, this, [this, thread, generation, result, now] {
+        if (loader_ == thread)
+            loader_ = nullptr;
+        thread->deleteLater();
+        if (generation != load_generation_)
+            return;
+        take(std::move(*result), now);
+        // Saves asked for while the file was read, in the order asked.
+        std::vector<StoreValue> waiting = std::move(waiting_);
+        waiting_.clear();
+        QString said;
+        for (StoreValue& made : waiting) {
+            const QString group = made[S("group")].to_text();
+            made.insert(S("name"), StoreValue(S("预设 %1").arg(records_.size() + 1)));
+            said = S("预设已加入") + part_name(group) + S("图库");
+            append(std::move(made), said);
+        }
+        fill_row();
+        if (!said.isEmpty())
+            editor_.say(said);
+        emit loaded();
+    });
+    thread->start();
+}
+
+void PartPresets::take(std::optional<QList<StoreValue>> read, const FileStamp& stamp)
+{
+    // A list that changed under us (by hand) may have moved the records.
+    if (read_)
+        active_preset = -1;
+    read_ = true;
+    stamp_ = stamp;
+    // A file that is there but cannot be read is kept aside by the first
+    // save, which would otherwise be the end of whatever it held.
+    unreadable_ = std::make_shared<bool>(stamp.found && !read);
+    records_ = read ? std::move(*read) : QList<StoreValue>();
+    serials_.resize(size_t(records_.size()));
+    for (quint64& serial : serials_)
+        serial = next_serial_++;
+    if (active_preset >= records_.size())
+        active_preset = -1;
+}
+
+void PartPresets::save_part()
+{
+    store_part(false);
+}
+
+void PartPresets::overwrite_part()
+{
+    store_part(true);
+}
+
+void PartPresets::store_part(bool overwrite)
+{
+    refresh_from_disk();
+    if (loading()) {
+        // Made now, from the look as it is now; added once the list is in.
+        // (No preset can be active yet, so there is nothing to overwrite.)
+        if (!overwrite) {
+            waiting_.push_back(record(QString()));
+            editor_.say(S("正在读取…"));
+        }
+        return;
+    }
+    const QString said = overwrite ? S("当前预设已更新")
+                                   : S("预设已加入") + part_name(editor_.category()) + S("图库");
+    StoreValue made = record(S("预设 %1").arg(records_.size() + 1));
+    if (overwrite && active_preset >= 0 && active_preset < records_.size()) {
+        const int at = active_preset;
+        // The overwritten record's name stays, and so does its lack of one.
+        const StoreValue& kept = records_.at(at)[S("name")];
+        if (kept.is_undefined())
+            made.remove(S("name"));
+        else
+            made.insert(S("name"), kept);
+        const quint64 serial = next_serial_++;
+        StoreValue old = std::exchange(records_[at], std::move(made));
+        const quint64 old_serial = std::exchange(serials_[size_t(at)], serial);
+        write(
+            [this, serial, old = std::move(old), old_serial] {
+                const auto it = std::find(serials_.begin(), serials_.end(), serial);
+                if (it == serials_.end())
+                    return;
+                records_[int(it - serials_.begin())] = old;
+                *it = old_serial;
+            },
+            said);
+    } else {
+        append(std::move(made), said);
+    }
+    saved_();
+    editor_.say(said);
+}
+
+void PartPresets::append(StoreValue made, const QString& said)
+{
+    const int before = active_preset;
+    const quint64 serial = next_serial_++;
+    records_.append(std::move(made));
+    serials_.push_back(serial);
+    active_preset = int(records_.size()) - 1;
+    write(
+        [this, serial, before] {
+            const auto it = std::find(serials_.begin(), serials_.end(), serial);
+            if (it == serials_.end())
+                return;
+            const int at = int(it - serials_.begin());
+            records_.removeAt(at);
+            serials_.erase(it);
+            // The record is not on disk, so nothing may point at it.
+            if (active_preset == at)
+                active_preset = before < at ? before : -1;
+            else if (active_preset > at)
+                --active_preset;
+        },
+        said);
+}
+
+void PartPresets::write(std::function<void()> undo, const QString& said)
+{
+    ++writes_;
+    // A copy shares every record with the list until the list changes; the
+    // text is made beside the interface.
+    const auto snapshot = std::make_shared<const QList<StoreValue>>(records_);
+    const std::shared_ptr<bool> unreadable = unreadable_;
+    const auto kept = std::make_shared<QString>();
+    const QPointer<PartPresets> self(this);
+    writer_.write(
+        file_,
+        [snapshot] { return json_text(StoreValue::list(std::vector<StoreValue>(snapshot->begin(), snapshot->end()))); },
+        [self, undo = std::move(undo), said, kept](bool ok) {
+            PartPresets* const alive = self.data();
+            if (!alive)
+                return;
+            PartPresets& p = *alive;
+            --p.writes_;
+            if (ok) {
+                if (!kept->isEmpty())
+                    p.editor_.say(said + S("；原来无法读取的预设文件另存为 ") + QFileInfo(*kept).fileName());
+            } else {
+                undo();
+                p.editor_.say(S("预设保存失败"));
+                p.fill_row();
+                // The writes behind this one hold its change, which is undone
+                // by now; one more write, after them, leaves the file as the
+                // memory.
+                if (p.writes_ > 0 && !p.rewrite_queued_) {
+                    p.rewrite_queued_ = true;
+                    p.write([] {}, QString());
+                }
+            }
+            if (p.writes_ == 0) {
+                p.rewrite_queued_ = false;
+                p.stamp_ = file_stamp(p.file_);
+            }
+        },
+        [unreadable, kept](const QString& path, const QByteArray& text) {
+            if (*unreadable && QFileInfo::exists(path)) {
+                *kept = keep_unreadable(path);
+                if (kept->isEmpty())
+                    return WriteResult::WriteFailed;
+            }
+            *unreadable = false;
+            // Atomic: a failed or interrupted write leaves the presets on
+            // disk whole.
+            return replace_file(path, text);
+        });
+}
+
+void PartPresets::select_preset(int index)
+{
+    const QList<StoreValue>& list = records();
+    if (loading() || index < 0 || index >= list.size())
+        return;
+    const StoreValue chosen = list.at(index);
+    restore_part(chosen, index);
+}
+
 StoreValue PartPresets::record(const QString& name) const
 {
-    const QString& category = w.category;
-    const Look& look = w.look();
+    const QString category = editor_.category();
+    const Look& look = editor_.document().look();
 
     QJsonValue variant = QJsonValue::Null;
     if (look.contains(category))
@@ -107,64 +342,13 @@ StoreValue PartPresets::record(const QString& name) const
                             {S("warp"), StoreValue::from_qt(look.value(S("warp")).toObject().value(category).toObject())}});
 }
 
-void PartPresets::save_part()
-{
-    store_part(false);
-}
-
-void PartPresets::overwrite_part()
-{
-    store_part(true);
-}
-
-void PartPresets::store_part(bool overwrite)
-{
-    QList<StoreValue> list = read_presets();
-    StoreValue made = record(S("预设 %1").arg(list.size() + 1));
-    const int before = active_preset;
-    if (overwrite && active_preset >= 0 && active_preset < list.size()) {
-        // The overwritten record's name stays, and so does its lack of one.
-        const StoreValue& kept = list.at(active_preset)[S("name")];
-        if (kept.is_undefined())
-            made.remove(S("name"));
-        else
-            made.insert(S("name"), kept);
-        list[active_preset] = std::move(made);
-    } else {
-        list.append(std::move(made));
-        active_preset = int(list.size()) - 1;
-    }
-    // Atomic: a failed or interrupted write leaves the presets on disk whole.
-    const QByteArray text = json_text(StoreValue::list(std::vector<StoreValue>(list.begin(), list.end())));
-    if (replace_file(preset_file, text) != WriteResult::Ok) {
-        // The new record is not on disk, so nothing may point at it.
-        active_preset = before;
-        w.feedback->setText(S("预设保存失败"));
-        return;
-    }
-    if (w.contour->on)
-        w.choose_group(w.category);
-    else
-        w.build_panel();
-    w.feedback->setText(overwrite ? S("当前预设已更新")
-                                  : S("预设已加入") + part_name(w.category) + S("图库"));
-}
-
-void PartPresets::select_preset(int index)
-{
-    const QList<StoreValue> list = read_presets();
-    if (index < 0 || index >= list.size())
-        return;
-    restore_part(list.at(index), index);
-}
-
 bool PartPresets::restore_part(const StoreValue& record, int index)
 {
     // The record is judged by what it brings alone, written into an empty
     // look: a fault of the current look is no fault of the preset's.
     const Look alone = with_record(Look(), record);
     if (!valid(recipe(alone))) {
-        w.feedback->setText(S("预设已损坏，无法恢复"));
+        editor_.say(S("预设已损坏，无法恢复"));
         return false;
     }
     // Together with the rest of the look it may still pass a limit (the
@@ -173,9 +357,9 @@ bool PartPresets::restore_part(const StoreValue& record, int index)
     const int before = active_preset;
     // The panel is rebuilt with the new preset marked.
     active_preset = index;
-    if (!w.document().replace(with_record(w.look(), record), LookDocument::Scope::Rebuild, &why)) {
+    if (!editor_.document().replace(with_record(editor_.document().look(), record), LookDocument::Scope::Rebuild, &why)) {
         active_preset = before;
-        w.feedback->setText(why);
+        editor_.say(why);
         return false;
     }
     return true;
@@ -183,7 +367,7 @@ bool PartPresets::restore_part(const StoreValue& record, int index)
 
 Look PartPresets::with_record(Look next, const StoreValue& record) const
 {
-    const QString& category = w.category;
+    const QString category = editor_.category();
 
     const StoreValue& variant = record[S("variant")];
     if (variant.kind() != StoreValue::Null && !variant.is_undefined())
@@ -218,13 +402,31 @@ Look PartPresets::with_record(Look next, const StoreValue& record) const
 
 void PartPresets::add_buttons(FlowLayout* row)
 {
+    row_ = row;
+    fill_row();
+}
+
+void PartPresets::fill_row()
+{
+    FlowLayout* const row = row_.data();
+    if (!row)
+        return;
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<StoreValue>& list = records();
     row->addWidget(btn(S("保存为新预设"), [this] { save_part(); }));
+    if (loading()) {
+        row->addWidget(label(S("正在读取…")));
+        return;
+    }
     if (active_preset >= 0)
         row->addWidget(btn(S("保存当前预设"), [this] { overwrite_part(); }));
-    const QList<StoreValue> list = read_presets();
+    const QString category = editor_.category();
     for (int i = 0; i < list.size(); ++i) {
         const StoreValue& r = list.at(i);
-        if (r[S("group")].to_text() != w.category)
+        if (r[S("group")].to_text() != category)
             continue;
         Button* b = btn(r[S("name")].to_text(), [this, i] { select_preset(i); });
         b->setObjectName(S("preset"));

@@ -62,27 +62,10 @@ void ProfilesModel::set_editor(LookReader reader)
     get_look_ = std::move(reader);
 }
 
-ProfilesModel::FileStamp ProfilesModel::stamp(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return FileStamp();
-    // Both times, to the nanosecond where the file system keeps them: an
-    // edit in place moves them even when the size stays; a file written
-    // anew and renamed over the old one (as the gallery saves) is another
-    // inode.
-    return {true,
-            qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
-            quint64(st.st_dev),
-            quint64(st.st_ino)};
-}
-
 People ProfilesModel::read_gallery() const
 {
     // Taken before the read: a change while reading shows in the next stamp.
-    const FileStamp now = stamp(book_path_);
+    const FileStamp now = file_stamp(book_path_);
     if (gallery_read_ && now == gallery_stamp_)
         return gallery_;
     gallery_read_ = true;

@@ -3,6 +3,7 @@
 #include "editor/look_panel.h"
 #include "gifts/gifts_store.h"
 #include "recipe/look.h"
+#include "recipe/store.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -83,18 +84,6 @@ public:
     void set_message(const QString& message) { message_ = message; }
 
 private:
-    // What tells one state of the gallery's file from another without
-    // reading it.
-    struct FileStamp {
-        bool found = false;
-        qint64 size = 0;
-        qint64 modified_ns = 0;
-        qint64 changed_ns = 0;
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    static FileStamp stamp(const QString& path);
     // The gallery's entries; the file is read only when its stamp is not
     // the one of the last read.
     People read_gallery() const;

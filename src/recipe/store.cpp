@@ -256,3 +256,16 @@ ReadResult read_file_limited(const QString& path, qint64 limit)
         r.bytes.clear();
     return r;
 }
+
+FileStamp file_stamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp();
+    return {true,
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+            quint64(st.st_dev),
+            quint64(st.st_ino)};
+}

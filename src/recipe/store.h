@@ -67,3 +67,17 @@ struct ReadResult {
 };
 ReadResult read_file_limited(const QString& path, qint64 limit);
 
+// What tells one state of a file from another without reading it: its
+// size, both times to the nanosecond where the file system keeps them (an
+// edit in place moves them even when the size stays), and its identity (a
+// file written anew and renamed over the old one is another inode).
+struct FileStamp {
+    bool found = false;
+    qint64 size = 0;
+    qint64 modified_ns = 0;
+    qint64 changed_ns = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp file_stamp(const QString& path);

@@ -287,6 +287,7 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     w.choose_group(u"face"_s);
     w.document().edit([&](Look& l) { l.set_marks(u"face"_s, {stroke({{5, 5}, {9, 9}})}); });
     w.presets->save_part();
+    QTRY_VERIFY(!w.writing());
     // The current look breaks a rule elsewhere (as an older window could
     // leave it): the good preset of "face" still comes back.
     w.document().edit([&](Look& l) { l.set_marks(u"bg"_s, strokes_of(L::MARKS + 1)); });
@@ -303,7 +304,7 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     // A hand-edited record with a mark past the limits is refused, and
     // nothing changes: not the look, not the history, not the active preset.
     QJsonArray list;
-    for (const StoreValue& stored : w.presets->read_presets())
+    for (const StoreValue& stored : w.presets->records())
         list.append(stored.to_qt());
     QJsonObject record = list.at(0).toObject();
     QJsonArray marks;

@@ -1,12 +1,14 @@
 #include "editor_fixture.h"
-#include "editor/contour_mode.h"
+#include "editor/part_presets.h"
 
 #include "editor/contour_mode.h"
 #include "recipe/catalogue.h"
 #include "render/portrait_view.h"
 #include "recipe/look.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QLabel>
 
 namespace {
@@ -29,9 +31,13 @@ Mark lasso(int shift = 0)
     return mark(u"套索"_s, {QPointF(150 + shift, 100), QPointF(190 + shift, 100), QPointF(170 + shift, 140)});
 }
 
+// The file as the saves asked for so far leave it: they land beside the
+// interface.
 QJsonArray stored(const EditorWindow& w)
 {
-    const auto parsed = parse_json(read_all(w.presets->preset_file));
+    if (!QTest::qWaitFor([&] { return !w.writing(); }, 10000))
+        return {};
+    const auto parsed = parse_json(read_all(w.presets->file()));
     return parsed && parsed->isArray() ? parsed->toArray() : QJsonArray();
 }
 
@@ -62,10 +68,11 @@ private slots:
     void damaged_record_is_refused_whole();
     void malformed_file_data();
     void malformed_file();
-    void failed_write_reports_and_keeps_panel();
+    void failed_write_reports_and_takes_the_record_back();
     void save_in_custom_mode_leaves_it();
     void front_hair_outlines_survive_save_and_restore();
     void other_records_written_back_as_read();
+    void large_file_is_read_beside_and_saves_wait_for_it();
 };
 
 void TestPresets::save_overwrite_and_restore_after_restart()
@@ -220,17 +227,20 @@ void TestPresets::malformed_file_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("entries");
-    QTest::newRow("not JSON") << QByteArray("[{\"group\":") << 0;
-    QTest::newRow("not a list") << QByteArray(R"({"group":"face","name":"预设 1"})") << 0;
-    QTest::newRow("entries of the wrong shape") << QByteArray(R"([1,"face",{"group":5},{"name":"x"}])") << 4;
+    QTest::addColumn<bool>("kept_aside");
+    QTest::newRow("not JSON") << QByteArray("[{\"group\":") << 0 << true;
+    QTest::newRow("not a list") << QByteArray(R"({"group":"face","name":"预设 1"})") << 0 << true;
+    QTest::newRow("entries of the wrong shape") << QByteArray(R"([1,"face",{"group":5},{"name":"x"}])") << 4 << false;
 }
 
 // Read as no presets (or as records without a button), never rewritten by
-// merely starting and looking; the next save starts from what was read.
+// merely starting and looking; the next save starts from what was read,
+// and a file that could not be read is first copied aside, whole.
 void TestPresets::malformed_file()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, entries);
+    QFETCH(bool, kept_aside);
     DataDir data;
     const QString path = data.path(u"parts.json"_s);
     write_all(path, text);
@@ -240,26 +250,45 @@ void TestPresets::malformed_file()
         QVERIFY(preset_buttons(w).isEmpty());
     }
     QCOMPARE(read_all(path), text);
-    QCOMPARE(w.presets->read_presets().size(), entries);
+    QCOMPARE(w.presets->records().size(), entries);
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"保存为新预设"_s));
     QCOMPARE(stored(w).size(), entries + 1);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 %1"_s.arg(entries + 1)});
+    const QStringList copies = QDir(data.dir.path()).entryList({u"parts.json.*.unreadable"_s}, QDir::Files);
+    QCOMPARE(copies.size(), kept_aside ? 1 : 0);
+    if (kept_aside) {
+        QCOMPARE(read_all(data.path(copies.first())), text);
+        QCOMPARE(w.feedback->text(), u"预设已加入脸型图库；原来无法读取的预设文件另存为 "_s + copies.first());
+        // Only the first save makes a copy.
+        QVERIFY(press(&w, u"保存为新预设"_s));
+        QCOMPARE(stored(w).size(), entries + 2);
+        QCOMPARE(QDir(data.dir.path()).entryList({u"parts.json.*.unreadable"_s}, QDir::Files), copies);
+    }
 }
 
-void TestPresets::failed_write_reports_and_keeps_panel()
+// The save is told at once; the write that fails beside the interface
+// takes the record back out, and nothing points at it.
+void TestPresets::failed_write_reports_and_takes_the_record_back()
 {
     DataDir data;
     write_all(data.path(u"blocker"_s), "a file, not a folder");
     EditorWindow w;
-    w.presets->preset_file = data.path(u"blocker/parts.json"_s);
+    w.presets->set_file(data.path(u"blocker/parts.json"_s));
     w.choose_group(u"face"_s);
-    const QPointer<QWidget> shown = panel(w);
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QCOMPARE(w.feedback->text(), u"预设保存失败"_s);
-    QCOMPARE(panel(w), shown.data());
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QTRY_COMPARE(w.feedback->text(), u"预设保存失败"_s);
+    QTRY_VERIFY(!w.writing());
+    QCOMPARE(w.presets->records().size(), 0);
     QCOMPARE(w.presets->active_preset, -1);
     QVERIFY(!find_button(&w, u"保存当前预设"_s));
+    QVERIFY(preset_buttons(w).isEmpty());
+    // The window stays usable: a save to a place that takes it lands.
+    w.presets->set_file(data.path(u"parts.json"_s));
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QCOMPARE(stored(w).size(), 1);
+    QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 }
 
 void TestPresets::save_in_custom_mode_leaves_it()
@@ -342,13 +371,42 @@ void TestPresets::other_records_written_back_as_read()
     w.presets->select_preset(1);
     QCOMPARE(w.presets->active_preset, 1);
     QVERIFY(press(&w, u"保存当前预设"_s));
-    const QByteArray text = read_all(w.presets->preset_file);
+    QTRY_VERIFY(!w.writing());
+    const QByteArray text = read_all(w.presets->file());
     QVERIFY2(text.startsWith("[" + json_text(*parse_json(kept)) + ","), text.constData());
     const QJsonArray list = stored(w);
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[1][u"group"_s].toString(), u"face"_s);
     QVERIFY(!list[1].toObject().contains(u"name"_s));
     QCOMPARE(list[1][u"variant"_s].toString(), u"round"_s);
+}
+
+// A file too large to read in a frame or two is read beside the interface:
+// the row says so meanwhile, and a save asked for then is made from the look
+// of that moment and added after the records read.
+void TestPresets::large_file_is_read_beside_and_saves_wait_for_it()
+{
+    DataDir data;
+    const QByteArray big = R"({"group":"face","name":"大","variant":"round","params":{},"marks":[],"warp":{},"x":")" +
+                           QByteArray(6 << 20, 'a') + R"("})";
+    write_all(data.path(u"parts.json"_s), "[" + big + "]");
+    EditorWindow w;
+    w.choose_group(u"face"_s);
+    QVERIFY(w.presets->loading());
+    const QList<QLabel*> labels = panel(w)->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* l) { return l->text() == u"正在读取…"_s; }));
+    QVERIFY(preset_buttons(w).isEmpty());
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QCOMPARE(w.feedback->text(), u"正在读取…"_s);
+    QSignalSpy loaded(w.presets.get(), &PartPresets::loaded);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(preset_buttons(w), (QStringList{u"大"_s, u"预设 2"_s}));
+    QCOMPARE(w.feedback->text(), u"预设已加入脸型图库"_s);
+    QCOMPARE(w.presets->active_preset, 1);
+    const QJsonArray list = stored(w);
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0][u"x"_s].toString().size(), 6 << 20);
+    QCOMPARE(list[1][u"name"_s].toString(), u"预设 2"_s);
 }
 
 QTEST_MAIN(TestPresets)
