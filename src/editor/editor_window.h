@@ -147,7 +147,8 @@ public:
     // A grey keeps the current hue; alpha is ignored.
     void apply_color(const QColor& color);
     void submit_hex();
-    QStringList read_swatches() const;
+    // `unreadable` is set when the file is there but holds no list.
+    QStringList read_swatches(bool* unreadable = nullptr) const;
     void save_swatch();
     // The eyedropper's press: takes the preview pixel under `pos`.
     void sample_preview(QPointF pos);

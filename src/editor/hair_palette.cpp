@@ -6,6 +6,7 @@
 #include "recipe/store.h"
 #include "recipe/store_json.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QJsonArray>
 #include <QLabel>
@@ -251,15 +252,16 @@ void EditorWindow::submit_hex()
     apply_color(QColor(text.toUInt(nullptr, 16)));
 }
 
-QStringList EditorWindow::read_swatches() const
+QStringList EditorWindow::read_swatches(bool* unreadable) const
 {
     QStringList swatches;
     const ReadResult read = read_file_limited(swatch_path, MAX_SWATCH_FILE);
-    if (!read.ok)
+    const std::optional<StoreValue> parsed = read.ok ? read_store(read.bytes) : std::nullopt;
+    if (!parsed || !parsed->is_list()) {
+        if (unreadable)
+            *unreadable = QFileInfo::exists(swatch_path);
         return swatches;
-    const std::optional<StoreValue> parsed = read_store(read.bytes);
-    if (!parsed || !parsed->is_list())
-        return swatches;
+    }
     // Entries stand as written; only text can be a colour at all.
     for (const StoreValue& entry : parsed->items())
         if (entry.kind() == StoreValue::Text)
@@ -269,7 +271,8 @@ QStringList EditorWindow::read_swatches() const
 
 void EditorWindow::save_swatch()
 {
-    QStringList swatches = read_swatches();
+    bool unreadable = false;
+    QStringList swatches = read_swatches(&unreadable);
     const QFrame* strip = live(color_preview, this);
     const std::array<double, 3> hsv = hair_hsv();
     const QString text = (strip ? strip_color(strip) : hsv_color(hsv[0], hsv[1], hsv[2]))
@@ -279,8 +282,10 @@ void EditorWindow::save_swatch()
     // A hand-made list may be longer still; what the app writes never is.
     while (swatches.size() > MAX_SWATCHES)
         swatches.removeLast();
-    // Atomic, so a failed write leaves the earlier list on disk whole.
-    if (replace_file(swatch_path, json_text(QJsonArray::fromStringList(swatches))) !=
+    // A list that could not be read is kept beside before it is replaced;
+    // the write is atomic, so a failed one leaves the earlier list whole.
+    if ((unreadable && keep_unreadable(swatch_path).isEmpty()) ||
+        replace_file(swatch_path, json_text(QJsonArray::fromStringList(swatches))) !=
         WriteResult::Ok) {
         feedback->setText(QStringLiteral("色样保存失败"));
         return;

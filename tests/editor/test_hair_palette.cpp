@@ -375,17 +375,19 @@ void TestHairPalette::unreadable_swatch_file_reads_as_empty_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("read");
-    QTest::newRow("missing") << QByteArray() << QStringList{};
-    QTest::newRow("not JSON") << QByteArray("[\"#ffffff\"") << QStringList{};
-    QTest::newRow("a map") << QByteArray(R"({"0":"#ffffff"})") << QStringList{};
+    QTest::addColumn<bool>("kept_aside");
+    QTest::newRow("missing") << QByteArray() << QStringList{} << false;
+    QTest::newRow("not JSON") << QByteArray("[\"#ffffff\"") << QStringList{} << true;
+    QTest::newRow("a map") << QByteArray(R"({"0":"#ffffff"})") << QStringList{} << true;
     QTest::newRow("hand-edited entries") << QByteArray(R"(["#fff", 12, "rose"])")
-                                         << QStringList{u"#fff"_s, u"rose"_s};
+                                         << QStringList{u"#fff"_s, u"rose"_s} << false;
 }
 
 void TestHairPalette::unreadable_swatch_file_reads_as_empty()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, read);
+    QFETCH(bool, kept_aside);
     DataDir data;
     if (!content.isEmpty())
         write_file(data.path(u"hair-swatches.json"_s), content);
@@ -398,6 +400,12 @@ void TestHairPalette::unreadable_swatch_file_reads_as_empty()
         QCOMPARE(b->isEnabled(), b->text() != u"rose"_s);
     QVERIFY(press(&w, u"＋"_s));
     QCOMPARE(swatch_file(w), QJsonArray::fromStringList(QStringList{u"#00ffbf"_s} + read));
+    // What could not be read is kept beside, whole, before it is replaced.
+    const QStringList copies =
+        QDir(data.dir.path()).entryList({u"hair-swatches.json.*.unreadable"_s}, QDir::Files);
+    QCOMPARE(copies.size(), kept_aside ? 1 : 0);
+    if (kept_aside)
+        QCOMPARE(read_all(data.path(copies.first())), content);
 }
 
 void TestHairPalette::failed_swatch_write_reports_and_keeps_panel()
