@@ -1,6 +1,8 @@
 #include "editor/contour_mode.h"
 
 #include "editor/color_button.h"
+#include "editor/look_document.h"
+#include "editor/widgets.h"
 #include "editor/flow_layout.h"
 #include "editor/look_limits.h"
 #include "editor/part_presets.h"
@@ -12,8 +14,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
-
-using PointerKind = EditorWindow::Pointer;
 
 namespace {
 
@@ -74,13 +74,13 @@ struct Hit {
 
 QPointF ContourMode::part_point(QPointF pos) const
 {
-    return look_limits::clamp(w.view->part_transform(w.category).inverted().map(w.view->model_point(pos)));
+    return look_limits::clamp(h.view().part_transform(h.category()).inverted().map(h.view().model_point(pos)));
 }
 
 void ContourMode::enter()
 {
     on = true;
-    w.brush.mirror = true;
+    h.brush_settings().mirror = true;
     show_points = true;
     allow_nodes = false;
     set_tab(OUTLINE_TAB);
@@ -92,8 +92,8 @@ void ContourMode::set_tab(const QString& name)
     node_selection.clear();
     selecting.clear();
     preview.clear();
-    w.set_tool(QStringLiteral("画笔"));
-    w.build_panel();
+    h.set_tool(QStringLiteral("画笔"));
+    h.rebuild_panel();
 }
 
 void ContourMode::leave()
@@ -110,14 +110,14 @@ void ContourMode::show_on(PortraitRenderer& view) const
 {
     view.selected_nodes = node_selection;
     view.custom_axis = on;
-    view.custom_points = on && tab == OUTLINE_TAB && show_points && w.edit_tool == VERTEX_TOOL;
+    view.custom_points = on && tab == OUTLINE_TAB && show_points && h.tool() == VERTEX_TOOL;
     view.custom_preview = preview;
     view.preview_mirror = preview_mirror;
 }
 
 void ContourMode::build_panel(QVBoxLayout* column)
 {
-    column->addWidget(btn(QStringLiteral("‹ 返回") + w.part_name(), [this] { w.choose_group(w.category); }));
+    column->addWidget(btn(QStringLiteral("‹ 返回") + h.part_name(), [this] { h.choose_group(h.category()); }));
 
     FlowLayout* tabs = row(column);
     for (const QString& name : {OUTLINE_TAB, PATTERN_TAB}) {
@@ -132,34 +132,34 @@ void ContourMode::build_panel(QVBoxLayout* column)
                                   : QStringList{QStringLiteral("画笔"), QStringLiteral("套索"), QStringLiteral("擦除")};
     for (const QString& tool : names) {
         Button* b = btn(tool, [this, tool] {
-            w.set_tool(tool);
-            w.build_panel();
+            h.set_tool(tool);
+            h.rebuild_panel();
         });
-        tint(b, tool == w.edit_tool ? CUSTOM_TINT : NO_TINT);
+        tint(b, tool == h.tool() ? CUSTOM_TINT : NO_TINT);
         tools->addWidget(b);
     }
 
-    column->addWidget(toggle(QStringLiteral("左右对称编辑"), w.brush.mirror, [this](bool v) { w.brush.mirror = v; }));
+    column->addWidget(toggle(QStringLiteral("左右对称编辑"), h.brush().mirror, [this](bool v) { h.brush_settings().mirror = v; }));
 
     if (tab == OUTLINE_TAB) {
         column->addWidget(toggle(QStringLiteral("显示控制点"), show_points, [this](bool v) {
             show_points = v;
-            w.refresh();
+            h.refresh();
         }));
-        if (w.edit_tool == VERTEX_TOOL) {
+        if (h.tool() == VERTEX_TOOL) {
             FlowLayout* shapes = row(column);
             for (const QString& shape : {QStringLiteral("框选"), QStringLiteral("圈选")}) {
                 Button* b = btn(shape, [this, shape] {
                     select_shape = shape;
                     node_selection.clear();
-                    w.build_panel();
+                    h.rebuild_panel();
                 });
                 tint(b, shape == select_shape ? CUSTOM_TINT : NO_TINT);
                 shapes->addWidget(b);
             }
             column->addWidget(toggle(QStringLiteral("允许增加和删除控制点"), allow_nodes, [this](bool v) {
                 allow_nodes = v;
-                w.build_panel();
+                h.rebuild_panel();
             }));
             if (allow_nodes) {
                 QLabel* hint = label(QStringLiteral("点边线增加点 · 右键点顶点删除"), 14);
@@ -168,79 +168,79 @@ void ContourMode::build_panel(QVBoxLayout* column)
             }
         }
     } else {
-        auto* picker = new ColorButton(QStringLiteral("图案颜色"), w.brush.color, true);
-        QObject::connect(picker, &ColorButton::picked, &w, [this](const QColor& c) { w.brush.color = c; });
+        auto* picker = new ColorButton(QStringLiteral("图案颜色"), h.brush().color, true);
+        QObject::connect(picker, &ColorButton::picked, picker, [this](const QColor& c) { h.brush_settings().color = c; });
         FlowLayout* colour = row(column);
         colour->addWidget(picker);
-        w.add_slider({QStringLiteral("画笔粗细"), QStringLiteral("radius"), 1, 16, double(w.brush.radius)});
+        h.add_slider({QStringLiteral("画笔粗细"), QStringLiteral("radius"), 1, 16, double(h.brush().radius)});
     }
 
-    w.add_slider({QStringLiteral("画布缩放"), QStringLiteral("zoomPercent"), 70, 180, 100});
+    h.add_slider({QStringLiteral("画布缩放"), QStringLiteral("zoomPercent"), 70, 180, 100});
 
     // Only the save buttons: saving leaves the mode.
     FlowLayout* presets = row(column);
     presets->parentWidget()->setObjectName(QStringLiteral("preset_row"));
-    presets->addWidget(btn(QStringLiteral("保存为新预设"), [this] { w.presets->save_part(); }));
-    if (w.presets->active_preset >= 0)
-        presets->addWidget(btn(QStringLiteral("保存当前预设"), [this] { w.presets->overwrite_part(); }));
+    presets->addWidget(btn(QStringLiteral("保存为新预设"), [this] { h.presets().save_part(); }));
+    if (h.presets().active_preset >= 0)
+        presets->addWidget(btn(QStringLiteral("保存当前预设"), [this] { h.presets().overwrite_part(); }));
 }
 
 void ContourMode::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
 {
     const QPointF p = part_point(pos);
-    if (w.edit_tool == VERTEX_TOOL)
+    if (h.tool() == VERTEX_TOOL)
         edit_vertex(kind, p, button);
-    else if (w.edit_tool == QStringLiteral("画笔") || w.edit_tool == QStringLiteral("擦除"))
+    else if (h.tool() == QStringLiteral("画笔") || h.tool() == QStringLiteral("擦除"))
         draw_outline(kind, p, button);
 }
 
 QList<Mark>* ContourMode::ensure_edges(Look& look) const
 {
-    if (!has_edge(look.marks(w.category)))
-        for (const Mark& seed : w.view->seed_edges(look))
-            look.append_mark(w.category, seed);
-    if (!look.has_marks(w.category))
-        look.set_marks(w.category, {});
-    return look.edit_marks(w.category);
+    if (!has_edge(look.marks(h.category())))
+        for (const Mark& seed : h.seed_edges(look))
+            look.append_mark(h.category(), seed);
+    if (!look.has_marks(h.category()))
+        look.set_marks(h.category(), {});
+    return look.edit_marks(h.category());
 }
 
 void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton button)
 {
     if (kind == PointerKind::Press && button == Qt::LeftButton) {
-        w.drawing = true;
+        h.drawing() = true;
         outline = {p};
-    } else if (kind == PointerKind::Move && w.drawing) {
+    } else if (kind == PointerKind::Move && h.drawing()) {
         // The outline stops growing at a mark's point limit; told once.
         if (distance(p, outline.last()) >= 3) {
             if (outline.size() < look_limits::POINTS)
                 outline.append(p);
-            else if (outline.size() == look_limits::POINTS && w.feedback->text() != look_limits::MSG_POINTS)
-                w.feedback->setText(look_limits::MSG_POINTS);
+            else if (outline.size() == look_limits::POINTS && h.said() != look_limits::MSG_POINTS)
+                h.say(look_limits::MSG_POINTS);
         }
     } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
-        w.drawing = false;
+        h.drawing() = false;
         // A loop that could not be cut into triangles would mask nothing
         // sensible: dropped without a word. One that would take the look
         // past a limit is taken back with the reason.
         if (outline.size() >= 3 && geometry::simple_polygon(span_of(outline))) {
             Mark mark;
             mark.set_edge(true);
-            mark.set_tool(w.edit_tool == QStringLiteral("擦除") ? QStringLiteral("挖孔") : QStringLiteral("套索"));
+            mark.set_tool(h.tool() == QStringLiteral("擦除") ? QStringLiteral("挖孔") : QStringLiteral("套索"));
             mark.set_points(outline);
-            mark.set_fill(w.brush.color.name(QColor::HexRgb));
-            mark.set_mirror(w.brush.mirror);
+            mark.set_fill(h.brush().color.name(QColor::HexRgb));
+            mark.set_mirror(h.brush().mirror);
             mark.set_radius(1);
             mark.set_color(QStringLiteral("#ffffff"));
             QString why;
-            if (!w.document().apply([&](Look& look) { ensure_edges(look)->append(mark); },
+            if (!h.document().apply([&](Look& look) { ensure_edges(look)->append(mark); },
                                     LookDocument::Scope::Refresh, &why))
-                w.feedback->setText(why);
+                h.say(why);
         }
         outline.clear();
     }
     preview = outline;
-    preview_mirror = w.brush.mirror;
-    w.refresh();
+    preview_mirror = h.brush().mirror;
+    h.refresh();
 }
 
 QList<QPointF> ContourMode::selection_polygon() const
@@ -269,7 +269,7 @@ void ContourMode::edit_vertex(PointerKind kind, QPointF p, Qt::MouseButton butto
             selecting.append(p);
             preview = selection_polygon();
             preview_mirror = false;
-            w.refresh();
+            h.refresh();
         } else if (node_mark >= 0 && node_index >= 0) {
             drag_vertex(p);
         }
@@ -282,9 +282,9 @@ void ContourMode::finish_selection()
     node_selection.clear();
     const QList<QPointF> polygon = selection_polygon();
     if (polygon.size() >= 3) {
-        QList<Mark> source = w.look().marks(w.category);
+        QList<Mark> source = h.document().look().marks(h.category());
         if (!has_edge(source))
-            source = w.view->seed_edges(w.look());
+            source = h.seed_edges(h.document().look());
         int ring = 0;
         for (const Mark& m : std::as_const(source)) {
             if (!m.edge())
@@ -298,15 +298,15 @@ void ContourMode::finish_selection()
     }
     selecting.clear();
     preview.clear();
-    w.refresh();
+    h.refresh();
 }
 
 void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
 {
     node_mark = node_index = paired_index = -1;
-    const QList<Mark> listed = w.look().marks(w.category);
+    const QList<Mark> listed = h.document().look().marks(h.category());
     const bool materialised = has_edge(listed);
-    const QList<Mark> candidates = materialised ? listed : w.view->seed_edges(w.look());
+    const QList<Mark> candidates = materialised ? listed : h.seed_edges(h.document().look());
     if (candidates.isEmpty())
         return;
 
@@ -352,7 +352,7 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
     // Seeding the outlines, deleting or inserting a vertex: one edit, which
     // may pass a limit and then changes nothing.
     QString why;
-    const bool kept = w.document().apply([&](Look& look) {
+    const bool kept = h.document().apply([&](Look& look) {
     QList<Mark>& marks = *ensure_edges(look);
     const int offset = int(marks.size() - candidates.size());
 
@@ -363,7 +363,7 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
         Mark& mark = marks[node_mark];
         if (!node_selection.contains(qMakePair(ring_of_mark(marks, node_mark), vertex.index)))
             node_selection.clear();
-        if (w.brush.mirror && !mark.mirror()) {
+        if (h.brush().mirror && !mark.mirror()) {
             const QList<QPointF>& pts = mark.points();
             const int partner = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(vertex.index)));
             paired_index = partner == vertex.index ? -1 : partner;
@@ -388,7 +388,7 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
         QList<QPointF> pts = mark.points();
         const QPointF added = look_limits::clamp(edge.reflected ? mirrored(p) : p);
         pts.insert(edge.index + 1, added);
-        if (w.brush.mirror && !mark.mirror() && std::abs(added.x() - 200) > 1) {
+        if (h.brush().mirror && !mark.mirror() && std::abs(added.x() - 200) > 1) {
             const QPointF image = look_limits::clamp(mirrored(added));
             pts.insert(custom_contour::nearest_edge(span_of(pts), image) + 1, image);
         }
@@ -397,24 +397,24 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
     }, LookDocument::Scope::Refresh, &why);
     if (!kept) {
         node_mark = node_index = paired_index = -1;
-        w.feedback->setText(why);
+        h.say(why);
     } else if (node_index >= 0) {
         // Every moved vertex may come to need the longest text of a point.
         const qsizetype moved = std::max<qsizetype>(node_selection.size() * 2, 2);
-        look_limits::Budget& budget = w.document().budget();
-        budget.begin(w.look());
+        look_limits::Budget& budget = h.document().budget();
+        budget.begin(h.document().look());
         if (!budget.take(moved * 52)) {
             node_mark = node_index = paired_index = -1;
-            w.feedback->setText(look_limits::MSG_SIZE);
+            h.say(look_limits::MSG_SIZE);
         }
     }
-    w.refresh();
+    h.refresh();
 }
 
 void ContourMode::drag_vertex(QPointF p)
 {
-    w.document().edit([&](Look& look) {
-        QList<Mark>* marks = look.edit_marks(w.category);
+    h.document().edit([&](Look& look) {
+        QList<Mark>* marks = look.edit_marks(h.category());
         if (!marks || node_mark >= marks->size() || node_index >= (*marks)[node_mark].points().size())
             return;
 
@@ -431,7 +431,7 @@ void ContourMode::drag_vertex(QPointF p)
                     continue;
                 moves.insert({m, node.second}, step);
                 const Mark& mark = marks->at(m);
-                if (!w.brush.mirror || mark.mirror())
+                if (!h.brush().mirror || mark.mirror())
                     continue;
                 const QList<QPointF>& pts = mark.points();
                 const int peer = custom_contour::nearest_node(span_of(pts), mirrored(pts.at(node.second)));
@@ -448,7 +448,7 @@ void ContourMode::drag_vertex(QPointF p)
             const QPointF target = look_limits::clamp(reflected_drag ? mirrored(p) : p);
             const QPointF d = target - pts[node_index];
             pts[node_index] = target;
-            if (w.brush.mirror && paired_index >= 0 && paired_index < pts.size())
+            if (h.brush().mirror && paired_index >= 0 && paired_index < pts.size())
                 pts[paired_index] = look_limits::clamp(pts[paired_index] + QPointF(-d.x(), d.y()));
         }
     });

@@ -1,15 +1,42 @@
 #pragma once
 
-#include "editor/editor_window.h"
+#include "editor/tool_context.h"
+#include "recipe/catalogue.h"
 
 #include <QList>
 #include <QPair>
 #include <QPointF>
 #include <QString>
 
+class Look;
 class Mark;
+class PartPresets;
 class PortraitRenderer;
 class QVBoxLayout;
+
+// All that the contour mode reaches of the editor: what every tool of the
+// preview reaches, and the parts of the category panel its own panel is
+// built from. The window is the one real host.
+class ContourHost : public ToolContext {
+public:
+    // The brush, which the mode's panel changes (mirror, colour, radius).
+    virtual Brush& brush_settings() = 0;
+    virtual void set_tool(const QString& tool) = 0;
+    virtual void refresh() = 0;
+    virtual void rebuild_panel() = 0;
+    virtual void add_slider(const Param& spec) = 0;
+    // Leaves the mode for the category's own panel.
+    virtual void choose_group(const QString& key) = 0;
+    virtual QString part_name() const = 0;
+    // What the feedback line says now.
+    virtual QString said() const = 0;
+    virtual PartPresets& presets() = 0;
+    // The part's artwork traced into seed outlines (portrait_renderer.h).
+    virtual QList<Mark> seed_edges(const Look& look) = 0;
+
+protected:
+    ~ContourHost() = default;
+};
 
 // The custom contour mode: the user redraws the current part's outline as
 // edge marks of its ink list and edits that outline vertex by vertex, or
@@ -22,7 +49,7 @@ class QVBoxLayout;
 // inverse of the part's transform.
 class ContourMode {
 public:
-    explicit ContourMode(EditorWindow& window) : w(window) {}
+    explicit ContourMode(ContourHost& host) : h(host) {}
 
     bool on = false;
     QString tab = QStringLiteral("轮廓"); // "轮廓" or "图案"
@@ -60,12 +87,12 @@ public:
     void build_panel(QVBoxLayout* column);
     // One pointer event of the preview while the tab "轮廓" shows, in the
     // view's pixels.
-    void on_input(EditorWindow::Pointer kind, QPointF pos, Qt::MouseButton button);
+    void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
     // The category's ink list, created when missing, with the part's seed
     // outlines appended first when it holds no edge mark.
     QList<Mark>* ensure_edges(Look& look) const;
     // The vertex tool "控制点" at the part-space point `p`.
-    void edit_vertex(EditorWindow::Pointer kind, QPointF p, Qt::MouseButton button);
+    void edit_vertex(PointerKind kind, QPointF p, Qt::MouseButton button);
     // The polygon of the selection drag: its points with "圈选", the box
     // from the first to the last point with "框选".
     QList<QPointF> selection_polygon() const;
@@ -74,10 +101,10 @@ public:
 
 private:
     QPointF part_point(QPointF pos) const;
-    void draw_outline(EditorWindow::Pointer kind, QPointF p, Qt::MouseButton button);
+    void draw_outline(PointerKind kind, QPointF p, Qt::MouseButton button);
     void press_vertex(QPointF p, Qt::MouseButton button);
     void drag_vertex(QPointF p);
     void finish_selection();
 
-    EditorWindow& w;
+    ContourHost& h;
 };

@@ -62,7 +62,7 @@ void mark_view(QWidget* top_bar, const QString& shown)
 
 } // namespace
 
-class EditorWindow::Tools final : public ToolContext {
+class EditorWindow::Tools final : public ContourHost {
 public:
     explicit Tools(EditorWindow& window) : w(window) {}
     LookDocument& document() override { return w.doc_; }
@@ -80,15 +80,28 @@ public:
     }
     void say(const QString& text) override { w.feedback->setText(text); }
 
+    Brush& brush_settings() override { return w.brush; }
+    void set_tool(const QString& tool) override { w.set_tool(tool); }
+    void refresh() override { w.refresh(); }
+    void rebuild_panel() override { w.build_panel(); }
+    void add_slider(const Param& spec) override { w.add_slider(spec); }
+    void choose_group(const QString& key) override { w.choose_group(key); }
+    QString part_name() const override { return w.part_name(); }
+    QString said() const override { return w.feedback->text(); }
+    PartPresets& presets() override { return *w.presets; }
+    QList<Mark> seed_edges(const Look& look) override { return w.view->seed_edges(look); }
+
 private:
     EditorWindow& w;
 };
 
 EditorWindow::EditorWindow(QWidget* parent)
-    : QWidget(parent), contour(std::make_unique<ContourMode>(*this)), tool_context_(std::make_unique<Tools>(*this)),
+    : QWidget(parent), tool_context_(std::make_unique<Tools>(*this)),
       strokes(std::make_unique<StrokeTool>(*tool_context_)), loops(std::make_unique<LoopTool>(*tool_context_)),
       nodes(std::make_unique<NodeTool>(*tool_context_))
 {
+    // The mode reaches the window through the same narrow host as the tools.
+    contour = std::make_unique<ContourMode>(*tool_context_);
     setWindowTitle(QStringLiteral("Pinbloom"));
     setMinimumSize(900, 600);
     // Widgets with a style sheet of their own (buttons, the hex field) and

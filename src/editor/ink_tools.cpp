@@ -1,6 +1,6 @@
 #include "editor/ink_tools.h"
 
-#include "editor/contour_mode.h"
+#include "editor/look_document.h"
 #include "editor/look_limits.h"
 #include "geometry/contour_tools.h"
 #include "geometry/polygon.h"
