@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -220,62 +221,6 @@ LookFileResult read_with_earlier_reader(const QString& path)
     return r;
 }
 
-// The peak resident size that reading one file adds to the process, against
-// the file's size: "check" and the import read with read_look_file (the import
-// beside the interface thread), start-up with read_saved_look. Each reading
-// runs in a process of its own, its peak counted from what it started with.
-void reading_peaks()
-{
-    QTemporaryDir dir;
-    struct Case {
-        const char* name;
-        QByteArray text;
-    };
-    const Case cases[] = {{"largest valid recipe (ink)", largest_recipe()},
-                          {"free key, four million [0]", free_key_recipe()},
-                          {"free map, 1.2 million keys shuffled", shuffled_map_recipe()}};
-    for (const Case& c : cases) {
-        const QString json = dir.filePath(QStringLiteral("look.json"));
-        const QString png = dir.filePath(QStringLiteral("look.png"));
-        // Written by a process of its own: the reader keeps its buffers.
-        apart([&] {
-            QFile f(json);
-            f.open(QIODevice::WriteOnly);
-            f.write(c.text);
-            QImage pixel(64, 64, QImage::Format_ARGB32);
-            pixel.fill(Qt::white);
-            QFile p(png);
-            p.open(QIODevice::WriteOnly);
-            p.write(recipe_png::encode(png_bytes(pixel), *parse_look(c.text)).data);
-        });
-        const struct {
-            const char* path;
-            QString file;
-            LookFileResult (*read)(const QString&);
-            bool beside;
-        } paths[] = {{"check, the earlier reader", json, read_with_earlier_reader, false},
-                     {"check", json, read_look_file, false},
-                     {"import (beside the interface)", json, read_look_file, true},
-                     {"import of the editable PNG", png, read_look_file, true},
-                     {"start-up (the saved look)", json, read_saved_look, false}};
-        std::printf("%s, %.1f MiB:\n", c.name, mb(c.text.size()));
-        for (const auto& path : paths) {
-            apart([&] {
-                bool ok = false;
-                const double added = peak_added_mb([&] {
-                    const auto work = [&] { ok = path.read(path.file).ok; };
-                    if (path.beside)
-                        std::thread(work).join();
-                    else
-                        work();
-                });
-                std::printf("  %-32s peak +%6.1f MiB = %5.2f x the recipe (read %s)\n", path.path, added,
-                            added / mb(c.text.size()), ok ? "ok" : "FAILED");
-            });
-        }
-    }
-}
-
 // A plain copy of `text`'s bytes, the baseline: its first use is timed when
 // made, before anything else runs, so that its page faults are its own.
 struct CopyBaseline {
@@ -292,6 +237,136 @@ struct CopyBaseline {
     void copy() { std::memcpy(sink.data(), text.constData(), sink.size()); }
     double warm_ms() { return best_ms(5, [&] { copy(); }); }
 };
+
+// An editable PNG carrying `text` itself as its recipe, as another program
+// may have written it (encode would write the canonical text, keys sorted).
+QByteArray with_recipe_text(const QByteArray& png, const QByteArray& text)
+{
+    QByteArray chunk(8, Qt::Uninitialized);
+    recipe_png::_put_u32(chunk, 0, std::uint32_t(text.size()));
+    std::memcpy(chunk.data() + 4, recipe_png::TYPE.constData(), 4);
+    chunk += text;
+    chunk += QByteArray(4, Qt::Uninitialized);
+    recipe_png::_put_u32(chunk, 8 + text.size(), recipe_png::_crc(chunk, 4, 8 + text.size()));
+    const qint64 iend = png.size() - 12;
+    return png.left(iend) + chunk + png.mid(iend);
+}
+
+// The ways a recipe file is read, each measured in a process of its own:
+// "check" and the import read with read_look_file (the import beside the
+// interface thread), start-up with read_saved_look.
+struct ReadingPath {
+    const char* name;
+    bool png;
+    LookFileResult (*read)(const QString&);
+    bool beside;
+};
+const ReadingPath READING_PATHS[] = {{"check, the earlier reader", false, read_with_earlier_reader, false},
+                                     {"check", false, read_look_file, false},
+                                     {"import (beside the interface)", false, read_look_file, true},
+                                     {"import of the editable PNG", true, read_look_file, true},
+                                     {"start-up (the saved look)", false, read_saved_look, false}};
+
+// One path reading one file, in a process started afresh for it (a forked
+// one would find the memory its parent freed already resident): the peak
+// each reading adds to what the process holds when it starts, the first
+// reading and then a second one in the same process.
+int reading_peak_child(int path_index, const QString& file, qint64 recipe_size)
+{
+    const ReadingPath& path = READING_PATHS[path_index];
+    const auto one = [&] {
+        bool ok = false;
+        const double added = peak_added_mb([&] {
+            const auto work = [&] { ok = path.read(file).ok; };
+            if (path.beside)
+                std::thread(work).join();
+            else
+                work();
+        });
+        return std::make_pair(added, ok);
+    };
+    const auto [first, first_ok] = one();
+    const auto [warm, warm_ok] = one();
+    std::printf("  %-32s peak +%6.1f MiB = %5.2f x the recipe first use, +%6.1f MiB = %5.2f x warm (read %s)\n",
+                path.name, first, first / mb(recipe_size), warm, warm / mb(recipe_size),
+                first_ok && warm_ok ? "ok" : "FAILED");
+    std::fflush(stdout);
+    return 0;
+}
+
+// What the same readings cost in time, in a process of its own: the parse
+// alone and "check" (file, parse, `valid`) against a plain copy of the
+// file's bytes, first use and warm.
+int reading_time_child(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray text = f.readAll();
+    CopyBaseline baseline(text);
+    QElapsedTimer t;
+    t.start();
+    bool ok = parse_look(text).has_value();
+    const double parse_first = t.nsecsElapsed() / 1e6;
+    t.restart();
+    ok = read_look_file(file).ok && ok;
+    const double check_first = t.nsecsElapsed() / 1e6;
+    const double copy_ms = baseline.warm_ms();
+    const double parse_ms = best_ms(5, [&] { ok = parse_look(text).has_value() && ok; });
+    const double check_ms = best_ms(5, [&] { ok = read_look_file(file).ok && ok; });
+    std::printf("  %-32s parse %7.1f ms = %5.1f x copy, check %7.1f ms = %5.1f x first use;"
+                " parse %7.1f ms = %5.1f x, check %7.1f ms = %5.1f x warm (read %s)\n",
+                "time", parse_first, parse_first / baseline.first_ms, check_first, check_first / baseline.first_ms,
+                parse_ms, parse_ms / copy_ms, check_ms, check_ms / copy_ms, ok ? "ok" : "FAILED");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The peak resident size that reading one file adds to the process, against
+// the recipe's size, for every path and the largest recipes of each kind.
+void reading_peaks()
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const Case cases[] = {{"largest valid recipe (ink)", largest_recipe()},
+                          {"free key, four million [0]", free_key_recipe()},
+                          {"free map, 1.2 million keys shuffled", shuffled_map_recipe()}};
+    for (const Case& c : cases) {
+        const QString json = dir.filePath(QStringLiteral("look.json"));
+        const QString png = dir.filePath(QStringLiteral("look.png"));
+        apart([&] {
+            QFile f(json);
+            f.open(QIODevice::WriteOnly);
+            f.write(c.text);
+            QImage pixel(64, 64, QImage::Format_ARGB32);
+            pixel.fill(Qt::white);
+            QFile p(png);
+            p.open(QIODevice::WriteOnly);
+            p.write(with_recipe_text(png_bytes(pixel), c.text));
+        });
+        std::printf("%s, %.1f MiB:\n", c.name, mb(c.text.size()));
+        std::fflush(stdout);
+        for (size_t i = 0; i <= std::size(READING_PATHS); ++i) {
+            const QByteArray index = QByteArray::number(qulonglong(i));
+            const bool timing = i == std::size(READING_PATHS);
+            const QByteArray file = (!timing && READING_PATHS[i].png ? png : json).toLocal8Bit();
+            const QByteArray size = QByteArray::number(c.text.size());
+            const pid_t child = fork();
+            if (child == 0) {
+                if (timing)
+                    execl("/proc/self/exe", "bench_look", "reading-time", file.constData(), static_cast<char*>(nullptr));
+                else
+                    execl("/proc/self/exe", "bench_look", "reading-peak", index.constData(), file.constData(),
+                          size.constData(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+        }
+    }
+}
 
 void report(const char* what, double ms, double copy_ms)
 {
@@ -636,6 +711,10 @@ void saving(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (only == "reading-peak" && argc == 5)
+        return reading_peak_child(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
+    if (only == "reading-time" && argc == 3)
+        return reading_time_child(QString::fromLocal8Bit(argv[2]));
     const auto wanted = [&](const char* name) { return only.isEmpty() || only == name; };
     if (wanted("memory"))
         apart(memory_of_looks);
