@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -510,6 +511,123 @@ void sort_by_prefix(std::vector<PrefixOrder>& order, std::vector<PrefixOrder>& o
 }
 
 
+namespace {
+
+// Sorts `n` entries by prefix through `scratch` (room for as many), a
+// byte at a time from the last, skipping the bytes every prefix shares.
+void sort_by_prefix_through(PrefixOrder* order, size_t n, PrefixOrder* scratch)
+{
+    if (n < 256) {
+        std::sort(order, order + n, [](const PrefixOrder& a, const PrefixOrder& b) { return a.prefix < b.prefix; });
+        return;
+    }
+    std::uint32_t counts[8][256] = {};
+    for (size_t i = 0; i < n; ++i)
+        for (int byte = 0; byte < 8; ++byte)
+            ++counts[byte][(order[i].prefix >> (8 * byte)) & 0xFF];
+    PrefixOrder* from = order;
+    PrefixOrder* to = scratch;
+    for (int byte = 0; byte < 8; ++byte) {
+        std::uint32_t* c = counts[byte];
+        if (*std::max_element(c, c + 256) == n)
+            continue;
+        std::uint32_t at = 0;
+        for (int v = 0; v < 256; ++v)
+            at += std::exchange(c[v], at);
+        for (size_t i = 0; i < n; ++i)
+            to[c[(from[i].prefix >> (8 * byte)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != order)
+        std::copy(from, from + n, order);
+}
+
+// Splits the order in place into runs by the highest eleven bits in which
+// its prefixes differ, and hands `run` each run of more than one entry
+// whose prefixes may still differ. Equal prefixes end in no particular
+// order.
+template <class Run>
+void split_by_prefix(PrefixOrder* order, size_t n, const Run& run)
+{
+    std::uint64_t any = 0, every = ~std::uint64_t(0);
+    for (size_t i = 0; i < n; ++i) {
+        any |= order[i].prefix;
+        every &= order[i].prefix;
+    }
+    const std::uint64_t differ = any ^ every;
+    if (!differ)
+        return;
+    constexpr int BITS = 11;
+    constexpr std::uint32_t VALUES = 1u << BITS;
+    const int shift = std::max(0, 64 - __builtin_clzll(differ) - BITS);
+    const auto digit = [shift](const PrefixOrder& e) { return std::uint32_t(e.prefix >> shift) & (VALUES - 1); };
+    std::vector<std::uint32_t> begin(VALUES + 1), next(VALUES);
+    for (size_t i = 0; i < n; ++i)
+        ++begin[digit(order[i]) + 1];
+    for (std::uint32_t v = 0; v < VALUES; ++v)
+        begin[v + 1] += begin[v];
+    std::copy(begin.begin(), begin.end() - 1, next.begin());
+    // Each entry is moved at once to the next free place of its digit,
+    // taking up the one it displaces. Followed one at a time, that chain
+    // waits on every place it reads; several chains are followed together,
+    // each started from a place lifted out of the digit's own run, and each
+    // ends when it puts an entry into one of those holes.
+    constexpr std::uint32_t CHAINS = 16;
+    PrefixOrder hand[CHAINS];
+    std::uint32_t to[CHAINS];
+    for (std::uint32_t v = 0; v < VALUES; ++v) {
+        while (next[v] < begin[v + 1]) {
+            const std::uint32_t holes = next[v];
+            std::uint32_t chains = std::min(CHAINS, begin[v + 1] - holes);
+            const std::uint32_t holes_end = holes + chains;
+            std::copy(order + holes, order + holes_end, hand);
+            while (chains > 0) {
+                for (std::uint32_t k = 0; k < chains; ++k) {
+                    to[k] = next[digit(hand[k])]++;
+                    __builtin_prefetch(order + to[k], 1);
+                }
+                for (std::uint32_t k = 0; k < chains;) {
+                    if (to[k] >= holes && to[k] < holes_end) {
+                        order[to[k]] = hand[k];
+                        --chains;
+                        hand[k] = hand[chains];
+                        to[k] = to[chains];
+                        continue;
+                    }
+                    std::swap(hand[k], order[to[k]]);
+                    ++k;
+                }
+            }
+        }
+    }
+    if (shift == 0)
+        return;
+    for (std::uint32_t v = 0; v < VALUES; ++v)
+        if (begin[v + 1] - begin[v] > 1)
+            run(order + begin[v], size_t(begin[v + 1] - begin[v]));
+}
+
+// Sorts by prefix with little room beside the order: split in place into
+// runs until each run is small enough to be sorted through `scratch` (room
+// for `limit` entries). Equal prefixes end in no particular order.
+void sort_by_prefix_in_place(PrefixOrder* order, size_t n, PrefixOrder* scratch, size_t limit)
+{
+    if (n <= limit) {
+        sort_by_prefix_through(order, n, scratch);
+        return;
+    }
+    split_by_prefix(order, n, [&](PrefixOrder* run, size_t size) { sort_by_prefix_in_place(run, size, scratch, limit); });
+}
+
+// A sorted member's place in the section (of less than a terabyte: no text
+// read is near one) and its size in one word, so that the sorted members'
+// places fit where their places as read were. A member of 16 MiB or more
+// has its size kept apart.
+constexpr int SIZE_BITS = 24;
+constexpr std::uint64_t LONG_MEMBER = (std::uint64_t(1) << SIZE_BITS) - 1;
+
+} // namespace
+
 void JsonReader::sort_members(JsonOut& out, size_t first)
 {
     // Each member runs from its key to the comma before the next one.
@@ -547,72 +665,9 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
         const std::string_view k = key_of(i);
         return key_prefix(raw_key(k.data(), k.size()));
     };
-    std::vector<PrefixOrder> order(count);
-    for (size_t i = 0; i < count; ++i)
-        order[i] = {prefix_of(i), std::uint32_t(i)};
-    const auto compare = [&](const PrefixOrder& a, const PrefixOrder& b) {
-        const std::string_view ka = key_of(a.at), kb = key_of(b.at);
-        if (ka.find('\\') == std::string_view::npos && kb.find('\\') == std::string_view::npos)
-            return ka.compare(kb);
-        const std::string ra = raw_key(ka.data(), ka.size()), rb = raw_key(kb.data(), kb.size());
-        return ra.compare(rb);
-    };
-    std::vector<PrefixOrder> scratch;
-    sort_by_prefix(order, scratch);
-    // Keys that share their first eight bytes are told apart in full.
-    for (size_t run = 0; run < count;) {
-        size_t run_end = run + 1;
-        while (run_end < count && order[run_end].prefix == order[run].prefix)
-            ++run_end;
-        if (run_end - run > 1)
-            std::stable_sort(order.begin() + qsizetype(run), order.begin() + qsizetype(run_end),
-                             [&](const PrefixOrder& a, const PrefixOrder& b) { return compare(a, b) < 0; });
-        run = run_end;
-    }
-    // Gathered into the sort's scratch when it is large enough: its pages are
-    // in memory already.
-    const size_t room = size_t(section_end - section) + 1;
-    std::unique_ptr<char[]> own;
-    char* const buffer = scratch.size() * sizeof(PrefixOrder) >= room
-                             ? reinterpret_cast<char*>(scratch.data())
-                             : (own.reset(new char[room]), own.get());
-    // The last of equal keys counts.
-    const auto kept = [&](size_t i) {
-        return i + 1 == count || order[i + 1].prefix != order[i].prefix || compare(order[i], order[i + 1]) != 0;
-    };
-    // Each kept member followed by a comma, over a run of the order. The
-    // members are scattered over the section: the next ones are asked for
-    // while one is copied.
-    const auto gather = [&](size_t from, size_t to_end, char* to) {
-        constexpr size_t AHEAD = 16;
-        for (size_t i = from; i < to_end; ++i) {
-            if (i + 2 * AHEAD < count)
-                __builtin_prefetch(&members[first + order[i + 2 * AHEAD].at]);
-            if (i + AHEAD < count)
-                __builtin_prefetch(text + members[first + order[i + AHEAD].at]);
-            if (!kept(i))
-                continue;
-            const qsizetype at = members[first + order[i].at];
-            const size_t size = size_t(member_end(order[i].at) - at);
-            std::memcpy(to, text + at, size);
-            to += size;
-            *to++ = ',';
-        }
-        return to;
-    };
-    const auto size_of = [&](size_t from, size_t to_end) {
-        size_t size = 0;
-        for (size_t i = from; i < to_end; ++i)
-            if (kept(i))
-                size += size_t(member_end(order[i].at) - members[first + order[i].at]) + 1;
-        return size;
-    };
-    // A large map is gathered by a few threads, each a run of the order into
-    // its own place.
+    // A large map is sorted and gathered by a few threads, each a share of
+    // the members.
     const unsigned threads = count < (1u << 16) ? 1u : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<size_t> bounds(threads + 1), places(threads + 1);
-    for (unsigned t = 0; t <= threads; ++t)
-        bounds[t] = count * t / threads;
     const auto in_parallel = [&](const auto& work) {
         std::vector<std::thread> helpers;
         for (unsigned t = 1; t < threads; ++t)
@@ -621,20 +676,129 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
         for (std::thread& h : helpers)
             h.join();
     };
-    if (threads > 1)
-        in_parallel([&](unsigned t) { places[t + 1] = size_of(bounds[t], bounds[t + 1]); });
-    for (unsigned t = 0; t < threads; ++t)
-        places[t + 1] += places[t];
-    char* to = buffer;
-    if (threads > 1)
-        in_parallel([&](unsigned t) { gather(bounds[t], bounds[t + 1], buffer + places[t]); });
+    const auto share = [&](size_t n, unsigned t) { return std::make_pair(n * t / threads, n * (t + 1) / threads); };
+    // The order's array later takes the sorted members, so it is made large
+    // enough for them; what the order leaves of it is only touched then.
+    const size_t room = size_t(section_end - section) + 1;
+    const size_t words = std::max(count, (room + sizeof(PrefixOrder) - 1) / sizeof(PrefixOrder));
+    const std::unique_ptr<PrefixOrder[]> order_array(new PrefixOrder[words]);
+    PrefixOrder* const order = order_array.get();
+    in_parallel([&](unsigned t) {
+        const auto [from, to_end] = share(count, t);
+        for (size_t i = from; i < to_end; ++i)
+            order[i] = {prefix_of(i), std::uint32_t(i)};
+    });
+    // Split in place, the runs shared out; each is small enough by then to
+    // be sorted through a little scratch of the thread's own.
+    const size_t limit = std::max<size_t>(4096, count / 32);
+    std::vector<std::pair<PrefixOrder*, size_t>> runs;
+    if (count <= limit)
+        runs.emplace_back(order, count);
     else
-        to = gather(0, count, to);
-    if (threads > 1)
-        to = buffer + places[threads];
-    --to; // the last comma
-    std::memcpy(out.data() + section, buffer, size_t(to - buffer));
-    out.truncate(section + qsizetype(to - buffer));
+        split_by_prefix(order, count, [&](PrefixOrder* run, size_t size) { runs.emplace_back(run, size); });
+    std::atomic<size_t> next_run{0};
+    in_parallel([&](unsigned) {
+        const std::unique_ptr<PrefixOrder[]> scratch(new PrefixOrder[std::min(count, limit)]);
+        for (size_t r = next_run++; r < runs.size(); r = next_run++)
+            sort_by_prefix_in_place(runs[r].first, runs[r].second, scratch.get(), limit);
+    });
+    const auto compare = [&](const PrefixOrder& a, const PrefixOrder& b) {
+        const std::string_view ka = key_of(a.at), kb = key_of(b.at);
+        if (ka.find('\\') == std::string_view::npos && kb.find('\\') == std::string_view::npos)
+            return ka.compare(kb);
+        const std::string ra = raw_key(ka.data(), ka.size()), rb = raw_key(kb.data(), kb.size());
+        return ra.compare(rb);
+    };
+    // Keys that share their first eight bytes are told apart in full, equal
+    // keys by the order they were read in.
+    for (size_t run = 0; run < count;) {
+        size_t run_end = run + 1;
+        while (run_end < count && order[run_end].prefix == order[run].prefix)
+            ++run_end;
+        if (run_end - run > 1)
+            std::sort(order + run, order + run_end, [&](const PrefixOrder& a, const PrefixOrder& b) {
+                const int c = compare(a, b);
+                return c != 0 ? c < 0 : a.at < b.at;
+            });
+        run = run_end;
+    }
+    // The last of equal keys counts. Each member's place and size go into
+    // its order's word, where the sort kept its prefix (a thread reads the
+    // entry after its last before any is written); those of the kept ones
+    // are then gathered over the places as read, which are of no more use,
+    // and the order's array is free for the sorted text.
+    constexpr std::uint32_t DROPPED = ~std::uint32_t(0);
+    const auto dropped = [&](size_t i) {
+        return i + 1 < count && order[i + 1].prefix == order[i].prefix && compare(order[i], order[i + 1]) == 0;
+    };
+    std::vector<char> last_dropped(threads);
+    for (unsigned t = 0; t < threads; ++t)
+        if (const size_t last = share(count, t).second; last > share(count, t).first)
+            last_dropped[t] = dropped(last - 1);
+    in_parallel([&](unsigned t) {
+        constexpr size_t AHEAD = 16;
+        const auto [from, to_end] = share(count, t);
+        for (size_t i = from; i < to_end; ++i) {
+            if (i + AHEAD < to_end)
+                __builtin_prefetch(&members[first + order[i + AHEAD].at]);
+            if (i + 1 == to_end ? last_dropped[t] : dropped(i)) {
+                order[i].at = DROPPED;
+                continue;
+            }
+            const qsizetype at = members[first + order[i].at];
+            const std::uint64_t size = std::uint64_t(member_end(order[i].at) - at);
+            order[i].prefix = (std::uint64_t(at - section) << SIZE_BITS) | std::min(size, LONG_MEMBER);
+        }
+    });
+    std::vector<std::pair<size_t, size_t>> long_members; // (index among the kept, size)
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (order[i].at == DROPPED)
+            continue;
+        if ((order[i].prefix & LONG_MEMBER) == LONG_MEMBER)
+            long_members.emplace_back(kept, size_t(member_end(order[i].at) - members[first + order[i].at]));
+        order[kept++].prefix = order[i].prefix;
+    }
+    qsizetype* const sorted = members.data() + first;
+    for (size_t i = 0; i < kept; ++i)
+        sorted[i] = qsizetype(order[i].prefix);
+    const auto place = [&](size_t i) { return section + qsizetype(std::uint64_t(sorted[i]) >> SIZE_BITS); };
+    const auto size = [&](size_t i) {
+        const std::uint64_t s = std::uint64_t(sorted[i]) & LONG_MEMBER;
+        if (s != LONG_MEMBER)
+            return size_t(s);
+        return std::lower_bound(long_members.begin(), long_members.end(), std::make_pair(i, size_t(0)))->second;
+    };
+    char* const buffer = reinterpret_cast<char*>(order);
+    // Each member followed by a comma, over a share of the sorted members.
+    // They are scattered over the section: the next ones are asked for while
+    // one is copied.
+    const auto gather = [&](size_t from, size_t to_end, char* to) {
+        constexpr size_t AHEAD = 16;
+        for (size_t i = from; i < to_end; ++i) {
+            if (i + AHEAD < to_end)
+                __builtin_prefetch(text + place(i + AHEAD));
+            const size_t n = size(i);
+            std::memcpy(to, text + place(i), n);
+            to += n;
+            *to++ = ',';
+        }
+        return to;
+    };
+    std::vector<size_t> places(threads + 1);
+    for (unsigned t = 0; t < threads; ++t) {
+        const auto [from, to_end] = share(kept, t);
+        places[t + 1] = places[t];
+        for (size_t i = from; i < to_end; ++i)
+            places[t + 1] += size(i) + 1;
+    }
+    in_parallel([&](unsigned t) {
+        const auto [from, to_end] = share(kept, t);
+        gather(from, to_end, buffer + places[t]);
+    });
+    const size_t written = places[threads] - 1; // without the last comma
+    std::memcpy(out.data() + section, buffer, written);
+    out.truncate(section + qsizetype(written));
 }
 
 JValue JsonReader::value()
@@ -643,6 +807,8 @@ JValue JsonReader::value()
     case '{':
     case '[': {
         JsonOut text;
+        // Its canonical text is about as long as its own, at most the rest.
+        text.expect(end - p);
         canonical(text);
         return JValue::raw(text.take());
     }

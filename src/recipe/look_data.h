@@ -179,6 +179,12 @@ public:
         if (at_)
             at_ = buf_.data() + n;
     }
+    // The text is likely to reach about `size` bytes: once it outgrows a
+    // small buffer, the buffer is grown to that at once. Growing by doubling
+    // copies the text each time where the allocator cannot grow it in place,
+    // and the old buffers' pages stay with the process; pages of the room
+    // that are never written cost nothing.
+    void expect(qsizetype size) { expected_ = size; }
     // The text, without the room grown for more (kept values live long).
     QByteArray take()
     {
@@ -194,13 +200,18 @@ private:
     void grow(qsizetype n)
     {
         const qsizetype used = at_ ? at_ - buf_.data() : 0;
-        buf_.resize(std::max<qsizetype>(std::max<qsizetype>(used + n, 2 * buf_.size()), 256));
+        qsizetype size = std::max<qsizetype>(std::max<qsizetype>(used + n, 2 * buf_.size()), 256);
+        if (size > SMALL && size < expected_)
+            size = expected_;
+        buf_.resize(size);
         at_ = buf_.data() + used;
         end_ = buf_.data() + buf_.size();
     }
+    static constexpr qsizetype SMALL = 64 * 1024;
     QByteArray buf_;
     char* at_ = nullptr;
     char* end_ = nullptr;
+    qsizetype expected_ = 0;
 };
 
 // The writer's pieces, shared by the Qt and the held forms.

@@ -31,6 +31,8 @@ private slots:
     void independent_reader_agrees();
     void maps_in_any_key_order_data();
     void maps_in_any_key_order();
+    void large_maps_in_any_key_order_data();
+    void large_maps_in_any_key_order();
     void agrees_with_earlier_reader_data();
     void agrees_with_earlier_reader();
     void mutated_texts_agree_with_earlier_reader();
@@ -350,6 +352,60 @@ void TestJson::maps_in_any_key_order()
     // Inside a look, the map is kept as its canonical text.
     QCOMPARE(json_text(*parse_look("{\"m\":" + text + "}")), "{\"m\":" + written + "}");
     compare_readings("{\"m\":" + text + "}");
+}
+
+void TestJson::large_maps_in_any_key_order_data()
+{
+    // Members of a map as the text has them (key, value). Large maps are
+    // sorted in place, in runs shared among threads, and gathered from their
+    // places and sizes packed in one word each.
+    using Members = QList<std::pair<QByteArray, QByteArray>>;
+    QTest::addColumn<Members>("members");
+    QRandomGenerator rng(11);
+    // Every key twice, the pairs of equal keys falling across the shares of
+    // the threads that tell the kept ones.
+    Members pairs;
+    for (int i = 0; i < 70001; ++i)
+        for (int copy = 0; copy < 2; ++copy)
+            pairs.append({"k" + QByteArray::number(i * 7919 % 70001), QByteArray::number(2 * i + copy)});
+    std::shuffle(pairs.begin(), pairs.end(), rng);
+    QTest::newRow("every key twice, shuffled") << pairs;
+    // Keys whose first eight bytes split the map unevenly: most share them.
+    Members skewed;
+    for (int i = 0; i < 90000; ++i)
+        skewed.append({(i % 10 ? "same beginning " : "") + QByteArray::number(i % 45000), QByteArray::number(i)});
+    std::shuffle(skewed.begin(), skewed.end(), rng);
+    QTest::newRow("most keys sharing their first bytes") << skewed;
+    // Members of 16 MiB and more, whose sizes do not fit beside their places.
+    Members long_ones;
+    for (int i = 0; i < 3000; ++i)
+        long_ones.append({"k" + QByteArray::number(i), "[" + QByteArray::number(i) + "]"});
+    long_ones.append({"long b", '"' + QByteArray(16 * 1024 * 1024, 'b') + '"'});
+    long_ones.append({"long a", "[\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"]"});
+    long_ones.append({QByteArray("long b"), QByteArray("2")});
+    long_ones.append({"long c", '"' + QByteArray(16 * 1024 * 1024 - 9, 'c') + '"'});
+    std::shuffle(long_ones.begin(), long_ones.end(), rng);
+    QTest::newRow("members of 16 MiB and more") << long_ones;
+}
+
+void TestJson::large_maps_in_any_key_order()
+{
+    using Members = QList<std::pair<QByteArray, QByteArray>>;
+    QFETCH(Members, members);
+    QByteArray text = "{";
+    std::map<QByteArray, QByteArray> last; // UTF-8's byte order is code-point order
+    for (const auto& [key, value] : members) {
+        text += (text.size() > 1 ? ",\"" : "\"") + key + "\":" + value;
+        last[key] = value;
+    }
+    text += "}";
+    QByteArray expected = "{\"m\":{";
+    for (const auto& [key, value] : last)
+        expected += (expected.size() > 6 ? ",\"" : "\"") + key + "\":" + value;
+    expected += "}}";
+    const std::optional<Look> look = parse_look("{\"m\":" + text + "}");
+    QVERIFY(look);
+    QCOMPARE(json_text(*look), expected);
 }
 
 void TestJson::agrees_with_earlier_reader_data()
