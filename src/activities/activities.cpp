@@ -82,8 +82,15 @@ void ActivitiesPanel::setup(LookReader reader, LookWriter writer)
 {
     kit_->get_look = std::move(reader);
     kit_->set_look = std::move(writer);
-    if (!store_->load())
-        kit_->message = u"作品册文件无法读取。"_s;
+    // A large store takes a while to read; the panel is there at once, its
+    // pages wait for the store, and nothing can change it before it is in.
+    connect(store_, &PanelStore::loaded, this, [this](bool ok) {
+        if (!ok)
+            kit_->message = u"作品册文件无法读取。"_s;
+        open_page(kit_->active);
+        emit loaded();
+    });
+    store_->load_beside();
     open_page(0);
 }
 
@@ -111,6 +118,12 @@ void ActivitiesPanel::open_page(int index)
         b->setEnabled(i != index);
     }
 
+    if (store_->loading()) {
+        // Every page reads or changes the store; none is built before it is in.
+        QLabel* waiting = kit_->label(body_, u"正在读取…"_s);
+        waiting->setObjectName(u"loading"_s);
+        index = -1;
+    }
     switch (index) {
     case 0: gallery_page_->build(); break;
     case 1: room_page_->build(); break;
@@ -167,4 +180,9 @@ int ActivitiesPanel::exports_running() const
 bool ActivitiesPanel::writing() const
 {
     return store_->writing();
+}
+
+bool ActivitiesPanel::loading() const
+{
+    return store_->loading();
 }

@@ -58,6 +58,15 @@ public:
     int exports_running() const;
     // Store writes on their way.
     bool writing() const;
+    // True while the store is still being read, beside the interface: the
+    // pages show "正在读取…" in their place until `loaded`.
+    bool loading() const;
+
+signals:
+    // The store is in and the page shown is built from it.
+    void loaded();
+
+public:
 
     // Uniform numbers in [0, 1) for the board's refills.
     std::function<double()> random;

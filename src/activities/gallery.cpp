@@ -15,12 +15,12 @@ Gallery::Gallery(PanelStore& store) : store_(store)
 
 const QList<GalleryEntry>& Gallery::book() const
 {
-    return store_.data.book;
+    return store_.data().book;
 }
 
 const GalleryEntry* Gallery::entry(const QString& id) const
 {
-    const QList<GalleryEntry>& book = store_.data.book;
+    const QList<GalleryEntry>& book = store_.data().book;
     auto found = std::find_if(book.cbegin(), book.cend(), [&](const GalleryEntry& e) { return e.id == id; });
     return found == book.cend() ? nullptr : &*found;
 }
@@ -31,14 +31,14 @@ QString Gallery::save_look(const QString& typed, const Look& look, std::function
     do
         id = QString::number(new_id());
     while (entry(id));
-    QList<GalleryEntry>& book = store_.data.book;
+    QList<GalleryEntry>& book = store_.data().book;
     QString name = first_characters(typed, NAME_CHARACTERS).trimmed();
     if (name.isEmpty())
         name = u"造型 "_s + QString::number(book.size() + 1);
     book.prepend({id, name, look});
     store_.write([this, id, written = std::move(written)](bool ok) {
         if (!ok)
-            store_.data.book.removeIf([&](const GalleryEntry& e) { return e.id == id; });
+            store_.data().book.removeIf([&](const GalleryEntry& e) { return e.id == id; });
         if (written)
             written(ok);
     });
@@ -47,7 +47,7 @@ QString Gallery::save_look(const QString& typed, const Look& look, std::function
 
 bool Gallery::remove_look(const QString& id, std::function<void(bool)> written)
 {
-    QList<GalleryEntry>& book = store_.data.book;
+    QList<GalleryEntry>& book = store_.data().book;
     const GalleryEntry* found = entry(id);
     if (!found)
         return false;
@@ -60,7 +60,7 @@ bool Gallery::remove_look(const QString& id, std::function<void(bool)> written)
     book.removeAt(place);
     store_.write([this, place, before, after, kept, written = std::move(written)](bool ok) {
         if (!ok && !entry(kept.id)) {
-            QList<GalleryEntry>& now = store_.data.book;
+            QList<GalleryEntry>& now = store_.data().book;
             qsizetype at = std::min(place, now.size());
             if (const GalleryEntry* next = after.isEmpty() ? nullptr : entry(after))
                 at = next - now.constData();

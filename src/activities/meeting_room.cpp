@@ -75,12 +75,12 @@ QRectF MeetingRoom::bubble_rect(QPointF c, QSize size, qreal text_width)
 
 const QJsonObject& MeetingRoom::meetings() const
 {
-    return store_.data.meetings;
+    return store_.data().meetings;
 }
 
 const QJsonObject& MeetingRoom::relations() const
 {
-    return store_.data.relations;
+    return store_.data().relations;
 }
 
 void MeetingRoom::choose(const QString& id)
@@ -114,7 +114,7 @@ RelationRecord MeetingRoom::tie() const
 
 void MeetingRoom::save_relation(const QString& kind, const QString& line, std::function<void(bool)> written)
 {
-    QJsonObject& relations = store_.data.relations;
+    QJsonObject& relations = store_.data().relations;
     const QString partner = partner_;
     const QJsonValue kept = relations.value(partner);
     QJsonObject mine = kept.toObject();
@@ -122,7 +122,7 @@ void MeetingRoom::save_relation(const QString& kind, const QString& line, std::f
     relations.insert(partner, mine);
     store_.write([this, partner, kept, written = std::move(written)](bool ok) {
         if (!ok)
-            restore(store_.data.relations, partner, kept);
+            restore(store_.data().relations, partner, kept);
         if (written)
             written(ok);
     });
@@ -134,14 +134,14 @@ MeetingRoom::Meeting MeetingRoom::meet(std::function<void(bool)> written)
     const bool close = std::hypot(d.x(), d.y()) < CONTACT;
     Meeting meeting;
     if (close && !touching_) {
-        QJsonObject& meetings = store_.data.meetings;
+        QJsonObject& meetings = store_.data().meetings;
         const QString partner = partner_;
         const QJsonValue kept = meetings.value(partner);
         meeting = {Contact::Met, whole_count(kept) + 1};
         meetings.insert(partner, double(meeting.count));
         store_.write([this, partner, kept, written = std::move(written)](bool ok) {
             if (!ok)
-                restore(store_.data.meetings, partner, kept);
+                restore(store_.data().meetings, partner, kept);
             if (written)
                 written(ok);
         });

@@ -54,7 +54,7 @@ QString MergeBoard::token_name(int level)
 
 qint64 MergeBoard::best() const
 {
-    return store_.data.best;
+    return store_.data().best;
 }
 
 QString MergeBoard::merge(int index, std::function<void(bool)> best_written)
@@ -81,8 +81,8 @@ QString MergeBoard::merge(int index, std::function<void(bool)> best_written)
     grid_[index] = level + 1;
     const qint64 points = qint64(members.size() + 1) * level * 10;
     score_ += points;
-    if (score_ > store_.data.best) {
-        store_.data.best = score_;
+    if (score_ > store_.data().best) {
+        store_.data().best = score_;
         store_.write(std::move(best_written));
     }
     return MERGED + QString::number(level + 1) + u" 级！＋"_s + QString::number(points) + u" 分"_s;

@@ -4,13 +4,34 @@
 #include "recipe/store.h"
 
 #include <QFile>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 namespace {
 
 // Far more than any gallery the panel could show, and still read at once.
 constexpr qint64 MAX_STORE = 256 * 1024 * 1024;
 
+// The store as read: empty for an absent file, nothing when it cannot be
+// read.
+std::optional<ActivitiesData> read_store_file(const QString& path)
+{
+    if (!QFile::exists(path))
+        return ActivitiesData();
+    const ReadResult read = read_file_limited(path, MAX_STORE);
+    return read.ok ? read_activities(read.bytes) : std::nullopt;
+}
+
 } // namespace
+
+// One read beside the interface thread: its result, once there.
+struct PanelStore::Load {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    std::optional<ActivitiesData> read;
+};
 
 PanelStore::PanelStore(QString path, QObject* parent)
     : QObject(parent), path_(std::move(path)), writer_(new FileWriter(this))
@@ -21,16 +42,69 @@ PanelStore::~PanelStore() = default;
 
 bool PanelStore::load()
 {
-    if (!QFile::exists(path_))
-        return true;
-    const ReadResult read = read_file_limited(path_, MAX_STORE);
-    const std::optional<ActivitiesData> stored = read.ok ? read_activities(read.bytes) : std::nullopt;
-    if (!stored) {
+    take_load();
+    return take(read_store_file(path_));
+}
+
+bool PanelStore::take(std::optional<ActivitiesData> read)
+{
+    if (!read) {
         *unreadable_ = true;
         return false;
     }
-    data = *stored;
+    data_ = std::move(*read);
     return true;
+}
+
+void PanelStore::load_beside()
+{
+    take_load();
+    auto load = std::make_shared<Load>();
+    pending_ = load;
+    // On the writer's thread: any write, which can only be asked for once
+    // the state is in, queues behind it anyway.
+    writer_->run(
+        [load, path = path_] {
+            std::optional<ActivitiesData> read = read_store_file(path);
+            {
+                const std::lock_guard lock(load->mutex);
+                load->read = std::move(read);
+                load->done = true;
+            }
+            load->ready.notify_all();
+        },
+        [this, load] {
+            // Unless someone needed the state first and took it in.
+            if (pending_ == load)
+                take_load();
+        });
+}
+
+void PanelStore::take_load()
+{
+    if (!pending_)
+        return;
+    const std::shared_ptr<Load> load = std::exchange(pending_, nullptr);
+    std::optional<ActivitiesData> read;
+    {
+        std::unique_lock lock(load->mutex);
+        load->ready.wait(lock, [&] { return load->done; });
+        read = std::move(load->read);
+    }
+    emit loaded(take(std::move(read)));
+}
+
+ActivitiesData& PanelStore::data()
+{
+    take_load();
+    return data_;
+}
+
+const ActivitiesData& PanelStore::data() const
+{
+    // Taking the file's state in is no change of the state it stands for.
+    const_cast<PanelStore*>(this)->take_load();
+    return data_;
 }
 
 void PanelStore::write(std::function<void(bool)> done)
@@ -42,7 +116,7 @@ void PanelStore::write(std::function<void(bool)> done, bool rewrite)
 {
     // A copy shares everything with the state until the state changes, and
     // the text is made beside the interface.
-    const ActivitiesData snapshot = data;
+    const ActivitiesData snapshot = data();
     // The save about to replace a store that could not be read would be the
     // end of whatever it held; a copy beside it keeps that recoverable.
     std::shared_ptr<bool> unreadable = unreadable_;

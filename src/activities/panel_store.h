@@ -19,12 +19,21 @@ public:
     explicit PanelStore(QString path, QObject* parent = nullptr);
     ~PanelStore() override;
 
-    // Reads the file. An absent file is an empty store; one that cannot be
-    // read leaves the store empty, returns false and is copied aside before
-    // the first write replaces it.
+    // Reads the file on this thread. An absent file is an empty store; one
+    // that cannot be read leaves the store empty, returns false and is copied
+    // aside before the first write replaces it.
     bool load();
+    // Reads the file as load() does, but beside the interface thread, so a
+    // large store never holds the window: `loaded` follows on this thread.
+    void load_beside();
+    // True from load_beside() until its state is in.
+    bool loading() const { return bool(pending_); }
 
-    ActivitiesData data;
+    // The state. While a load is on its way, this waits for it and takes it
+    // in first, so nothing is ever read, changed or written over a store
+    // that is not in yet.
+    ActivitiesData& data();
+    const ActivitiesData& data() const;
     const QString& path() const { return path_; }
 
     // Writes `data` as it is now. `done` runs on this thread once the write
@@ -35,12 +44,24 @@ public:
     // True while writes are on their way.
     bool writing() const;
 
+signals:
+    // Once the state of load_beside() is in, with whether the file was read
+    // (false as load() returns it).
+    void loaded(bool ok);
+
 private:
+    struct Load;
     QString path_;
+    ActivitiesData data_;
+    // The load on its way, shared with the writer's thread that reads it.
+    std::shared_ptr<Load> pending_;
     // Set when the file could not be read; read and cleared by the writes
     // alone, which run one after another on the writer's thread.
     std::shared_ptr<bool> unreadable_ = std::make_shared<bool>(false);
     FileWriter* writer_ = nullptr;
     bool rewrite_queued_ = false;
     void write(std::function<void(bool)> done, bool rewrite);
+    // Waits for the pending load, if any, and takes its state in.
+    void take_load();
+    bool take(std::optional<ActivitiesData> read);
 };

@@ -37,3 +37,15 @@ void FileWriter::write(const QString& path, std::function<QByteArray()> content,
         },
         Qt::QueuedConnection);
 }
+
+void FileWriter::run(std::function<void()> job, std::function<void()> done)
+{
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, job = std::move(job), done = std::move(done)] {
+            job();
+            // Dropped if the writer is gone by then.
+            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}

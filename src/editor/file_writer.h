@@ -29,6 +29,10 @@ public:
                Write how);
     // True while writes are pending.
     bool busy() const { return pending_ > 0; }
+    // Runs `job` beside the interface thread in order with the writes (after
+    // every write asked for before it, before every one asked for after),
+    // then `done` on this object's thread. Not a write: busy() leaves it out.
+    void run(std::function<void()> job, std::function<void()> done);
 
 signals:
     // After each write's `done`, with whether the file was written.

@@ -16,6 +16,13 @@
 #include <QPointingDevice>
 #include <memory>
 
+// Waits until the panel's store is read in and its page built from it.
+inline bool store_read_in(QWidget* panel)
+{
+    auto* activities = qobject_cast<ActivitiesPanel*>(panel);
+    return activities && QTest::qWaitFor([activities] { return !activities->loading(); }, 20000);
+}
+
 // A panel over the test's private data folder, with a look reader that
 // returns `current` and a look writer that records what it was handed.
 struct PanelFixture {
@@ -31,6 +38,9 @@ struct PanelFixture {
         panel = std::make_unique<ActivitiesPanel>();
         panel->resize(1000, 720);
         panel->setup([this] { return current; }, [this](const Look& l) { written.append(l); return true; });
+        // The store is read beside the interface; its pages follow.
+        if (!store_read_in(panel.get()))
+            QTest::qFail("the store was never read in", __FILE__, __LINE__);
         return *panel;
     }
     // Opens the panel on screen, for events that go through the window.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace {
 
@@ -71,6 +72,8 @@ private slots:
     void pages_keep_to_a_centred_column();
     void a_large_gallery_builds_the_rows_in_view();
     void tab_walks_every_entry_into_view();
+    void the_pages_wait_for_the_store();
+    void closing_while_the_store_is_read_keeps_it();
 };
 
 void TestGallery::two_saves_keep_the_first_look()
@@ -108,6 +111,7 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QVERIFY(press(&w, u"卷双尾"_s));
     QVERIFY(press(&w, u"作品与活动"_s));
     QVERIFY(panel && panel->isVisible());
+    QVERIFY(store_read_in(panel));
     QVERIFY(press(panel, u"保存当前造型"_s));
     const Look stored = panel->gallery().book().first().look;
     QCOMPARE(stored.value(u"style"_s).toString(), u"curl"_s);
@@ -454,6 +458,7 @@ void TestGallery::the_window_names_every_control_of_the_view()
     // Through the top bar and the panel's own buttons, as a user goes: an
     // entry, a figure and a selected sticker on the stage.
     QVERIFY(press(&w, u"作品与活动"_s));
+    QVERIFY(store_read_in(w.activities_panel()));
     QVERIFY(press(&w, u"保存当前造型"_s));
     QVERIFY(press(&w, u"入镜"_s));
     QVERIFY(press(&w, u"贴星星"_s));
@@ -580,3 +585,73 @@ void TestGallery::tab_walks_every_entry_into_view()
 
 QTEST_MAIN(TestGallery)
 #include "test_gallery.moc"
+
+void TestGallery::the_pages_wait_for_the_store()
+{
+    PanelFixture f;
+    write_gallery(f.store(), 3);
+    const QByteArray text = read_all(f.store());
+    ActivitiesPanel panel;
+    panel.resize(1000, 720);
+    QSignalSpy loaded(&panel, &ActivitiesPanel::loaded);
+    panel.setup([] { return Look(); }, [](const Look&) { return true; });
+    panel.show();
+    // Its answer is a queued call, which no event has run yet: every page
+    // says so in its place and offers nothing but the tabs.
+    QVERIFY(panel.loading());
+    // Widgets of the page built last; those of pages replaced are hidden
+    // on their way out.
+    const auto built = [&panel]<class T>(T*, const QString& name = QString()) {
+        QList<T*> found;
+        for (T* w : panel.findChildren<T*>(name)) {
+            bool replaced = false;
+            for (QWidget* up = w; up != &panel; up = up->parentWidget())
+                replaced = replaced || (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide));
+            if (!replaced)
+                found << w;
+        }
+        return found;
+    };
+    for (int page = 0; page < ActivitiesPanel::TABS.size(); ++page) {
+        panel.open_page(page);
+        QVERIFY(panel.loading());
+        const QList<QLabel*> waiting = built((QLabel*)nullptr, u"loading"_s);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting[0]->text(), u"正在读取…"_s);
+        QCOMPARE(built((QAbstractButton*)nullptr).size(), ActivitiesPanel::TABS.size());
+        QVERIFY(built((QLineEdit*)nullptr).isEmpty());
+    }
+    // Once in, the page last chosen is built from it.
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(!panel.loading());
+    PanelFixture::settle_events();
+    QVERIFY(built((QLabel*)nullptr, u"loading"_s).isEmpty());
+    QCOMPARE(panel.active(), 3);
+    QVERIFY(built((QAbstractButton*)nullptr).size() > ActivitiesPanel::TABS.size());
+    panel.open_page(0);
+    PanelFixture::settle_events();
+    QCOMPARE(shown_names(&panel), (QStringList{u"角色 1"_s, u"角色 2"_s, u"角色 3"_s}));
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(read_all(f.store()), text);
+}
+
+void TestGallery::closing_while_the_store_is_read_keeps_it()
+{
+    DataDir data;
+    const QString store = data.path(u"activities.json"_s);
+    // Large enough that its read is still going when the window closes.
+    write_gallery(store, 20000);
+    const QByteArray text = read_all(store);
+    {
+        EditorWindow w;
+        w.make_activities_panel = [] { return new ActivitiesPanel; };
+        w.show();
+        QVERIFY(press(&w, u"作品与活动"_s));
+        auto* panel = qobject_cast<ActivitiesPanel*>(w.activities_panel());
+        QVERIFY(panel && panel->loading());
+        // Reading writes nothing, so the close does not wait for it.
+        QVERIFY(w.close());
+    }
+    QCOMPARE(read_all(store), text);
+    QCOMPARE(QDir(data.dir.path()).entryList(QDir::Files), QStringList{u"activities.json"_s});
+}

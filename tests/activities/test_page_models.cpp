@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,24 @@ struct Answer {
     }
 };
 
+Look styled(const char* style)
+{
+    Look look;
+    look.insert(u"style"_s, QString::fromLatin1(style));
+    return look;
+}
+
+// A store of two entries, a meeting, a tie and a best score, as a file.
+ActivitiesData stored_state()
+{
+    ActivitiesData data;
+    data.book = {{u"1"_s, u"甲"_s, styled("bob")}, {u"2"_s, u"乙"_s, styled("curl")}};
+    data.meetings = QJsonObject{{u"1"_s, 3}};
+    data.relations = QJsonObject{{u"2"_s, QJsonObject{{u"in"_s, QJsonObject{{u"kind"_s, u"尴尬"_s}, {u"line"_s, u"嗨"_s}}}}}};
+    data.best = 40;
+    return data;
+}
+
 QList<int> grid_of(const char* cells)
 {
     QList<int> grid;
@@ -71,6 +90,8 @@ private slots:
     void relations_keep_both_directions();
     void refused_relation_restores_the_record_before();
     void gallery_names_and_refusals();
+    void changes_asked_while_loading_wait_for_the_store_data();
+    void changes_asked_while_loading_wait_for_the_store();
     void stage_places_and_selection();
 };
 
@@ -309,6 +330,92 @@ void TestPageModels::gallery_names_and_refusals()
     QVERIFY(gallery.remove_look(u"3"_s, removed.take()));
     QCOMPARE(s.file().book.size(), 2);
     QVERIFY(removed.ok);
+}
+
+void TestPageModels::changes_asked_while_loading_wait_for_the_store_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("expected");
+    const ActivitiesData stored = stored_state();
+    const QByteArray text = activities_json(stored);
+    ActivitiesData saved = stored;
+    saved.book.prepend({u"99"_s, u"丙"_s, styled("twin")});
+    QTest::newRow("a save") << text << u"save"_s << activities_json(saved);
+    ActivitiesData removed = stored;
+    removed.book.removeLast();
+    QTest::newRow("a removal") << text << u"remove"_s << activities_json(removed);
+    ActivitiesData tied = stored;
+    tied.relations.insert(u"1"_s, QJsonObject{{u"out"_s, QJsonObject{{u"kind"_s, u"喜欢"_s}, {u"line"_s, u"你好"_s}}}});
+    QTest::newRow("a tie") << text << u"tie"_s << activities_json(tied);
+    ActivitiesData met = stored;
+    met.meetings.insert(u"1"_s, 4);
+    QTest::newRow("a meeting counted on the stored count") << text << u"meet"_s << activities_json(met);
+    ActivitiesData best = stored;
+    best.best = 90;
+    QTest::newRow("a new best") << text << u"best"_s << activities_json(best);
+    // Nothing to keep but the copy aside: the save is all the new file holds.
+    ActivitiesData fresh;
+    fresh.book = {{u"99"_s, u"丙"_s, styled("twin")}};
+    QTest::newRow("a save over an unreadable store")
+        << QByteArray(R"({"book":[{"id":"1",)") << u"save"_s << activities_json(fresh);
+}
+
+void TestPageModels::changes_asked_while_loading_wait_for_the_store()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, expected);
+    Store s;
+    {
+        QFile f(s.store.path());
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    }
+    const bool readable = read_activities(text).has_value();
+    QSignalSpy loaded(&s.store, &PanelStore::loaded);
+    s.store.load_beside();
+    // Its answer comes as a queued call, which no event has run yet.
+    QVERIFY(s.store.loading());
+
+    Gallery gallery(s.store);
+    gallery.new_id = [] { return 99; };
+    MeetingRoom room(s.store);
+    room.choose(u"1"_s);
+    MergeBoard board(s.store);
+    board.random = [] { return 0.0; };
+    if (change == u"save") {
+        gallery.save_look(u"丙"_s, styled("twin"));
+    } else if (change == u"remove") {
+        QVERIFY(gallery.remove_look(u"2"_s));
+    } else if (change == u"tie") {
+        room.save_relation(u"喜欢"_s, u" 你好 "_s);
+    } else if (change == u"meet") {
+        room.set_points({QPointF(0.5, 0.5), QPointF(0.52, 0.5)});
+        QCOMPARE(room.meet().count, 4);
+    } else if (change == u"best") {
+        board.set_grid(grid_of("11111 11111 11111 11111 11110"));
+        board.merge(12);
+        QCOMPARE(board.best(), 90);
+    }
+    QVERIFY(!s.store.loading());
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded[0][0].toBool(), readable);
+
+    // The load's own answer, arriving later, takes nothing in again.
+    s.wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(activities_json(s.store.data()), expected);
+    QFile f(s.store.path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), expected);
+    const QStringList copies = QDir(s.dir.path()).entryList({u"*.unreadable"_s});
+    QCOMPARE(copies.size(), readable ? 0 : 1);
+    if (!readable) {
+        QFile copy(s.dir.filePath(copies[0]));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), text);
+    }
 }
 
 void TestPageModels::stage_places_and_selection()
