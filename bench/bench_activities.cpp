@@ -11,7 +11,9 @@
 // from the app with the same gallery shown without its ink; and the peak and
 // time of reading that store alone, through the store's light tree (as the
 // panel reads it) and through a Qt tree (as it was read before), in the same
-// run. Arguments, optional: RUNS, then "large" for the large gallery alone or
+// run; and the longest turn of the interface thread while that gallery
+// opens, its store read beside the interface against read on it as before,
+// first use and warm, with the peak each adds. Arguments, optional: RUNS, then "large" for the large gallery alone or
 // "heavy" for the heavy gallery alone.
 #include "activities/activities.h"
 #include "activities/activities_store.h"
@@ -63,8 +65,9 @@ double heap_mb()
     return double(m.uordblks + m.hblkhd) / 1048576.0;
 }
 
-// Runs the event loop until the panel's writes and thumbnails are in;
-// returns the longest single turn, in ms: the longest the window was held.
+// Runs the event loop until the panel's store is read in and its writes and
+// thumbnails are in; returns the longest single turn, in ms: the longest the
+// window was held.
 double drain(const ActivitiesPanel& panel)
 {
     double worst = 0;
@@ -73,7 +76,7 @@ double drain(const ActivitiesPanel& panel)
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         worst = std::max(worst, turn.nsecsElapsed() / 1e6);
-    } while (panel.writing() || panel.thumbnails_pending() > 0);
+    } while (panel.loading() || panel.writing() || panel.thumbnails_pending() > 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return worst;
 }
@@ -323,6 +326,46 @@ void read_heavy_store(const QString& heavy, bool qt_tree)
                 file, name, peak, peak / file, held, held / file, first, first / copy_first, warm, warm / copy_ms);
 }
 
+// Opening "作品与活动" on the heavy gallery, twice in one process (first
+// use, then warm): the longest the interface thread is held by one turn,
+// from setup until every thumbnail in view is in, and the peak above what
+// the process held before that open. `at_once` reads the store on the
+// interface thread before the page is built, as the panel did before (the
+// model's first look at the store waits for the read).
+void open_turns(int argc, char** argv, const QString& heavy, bool at_once)
+{
+    QApplication app(argc, argv);
+    const QString store = data_path(QStringLiteral("activities.json"));
+    const double file = QFileInfo(heavy).size() / 1048576.0;
+    QFile::remove(store);
+    QFile::copy(heavy, store);
+    for (const char* use : {"first use", "warm"}) {
+        malloc_trim(0);
+        const double baseline = reset_peak();
+        QElapsedTimer all;
+        all.start();
+        auto* panel = new ActivitiesPanel;
+        panel->resize(1200, 760);
+        const double setup = best_ms(1, [&] {
+            panel->setup([] { return Look(); }, [](const Look&) { return true; });
+            if (at_once)
+                (void)panel->gallery().book();
+            panel->show();
+        });
+        const double turn = drain(*panel);
+        const double filled = all.nsecsElapsed() / 1e6;
+        const double peak = status_mb("VmHWM:") - baseline;
+        if (panel->gallery().book().size() != HEAVY_ENTRIES)
+            std::abort();
+        std::printf("  %-34s %-9s longest turn %7.1f ms (setup + show %7.1f ms), filled %6.0f ms,"
+                    " peak +%.1f MiB = %.2f x the file\n",
+                    at_once ? "read on the interface (as before)" : "read beside the interface", use,
+                    std::max(setup, turn), setup, filled, peak, peak / file);
+        delete panel;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 void heavy_gallery(int argc, char** argv)
 {
     QTemporaryDir dir;
@@ -335,6 +378,13 @@ void heavy_gallery(int argc, char** argv)
         set_data_dir(data.path());
         open_heavy_gallery(argc, argv, heavy, light);
     });
+    std::printf("opening the %d heaviest looks, the interface thread's longest turn:\n", HEAVY_ENTRIES);
+    for (const bool at_once : {true, false})
+        apart([&] {
+            QTemporaryDir data;
+            set_data_dir(data.path());
+            open_turns(argc, argv, heavy, at_once);
+        });
 }
 
 } // namespace
