@@ -4,9 +4,6 @@
 #include "recipe/store.h"
 
 #include <QFile>
-#include <condition_variable>
-#include <mutex>
-#include <utility>
 
 namespace {
 
@@ -24,14 +21,6 @@ std::optional<ActivitiesData> read_store_file(const QString& path)
 }
 
 } // namespace
-
-// One read beside the interface thread: its result, once there.
-struct PanelStore::Load {
-    std::mutex mutex;
-    std::condition_variable ready;
-    bool done = false;
-    std::optional<ActivitiesData> read;
-};
 
 PanelStore::PanelStore(QString path, QObject* parent)
     : QObject(parent), path_(std::move(path)), writer_(new FileWriter(this))
@@ -59,39 +48,16 @@ bool PanelStore::take(std::optional<ActivitiesData> read)
 void PanelStore::load_beside()
 {
     take_load();
-    auto load = std::make_shared<Load>();
-    pending_ = load;
     // On the writer's thread: any write, which can only be asked for once
-    // the state is in, queues behind it anyway.
-    writer_->run(
-        [load, path = path_] {
-            std::optional<ActivitiesData> read = read_store_file(path);
-            {
-                const std::lock_guard lock(load->mutex);
-                load->read = std::move(read);
-                load->done = true;
-            }
-            load->ready.notify_all();
-        },
-        [this, load] {
-            // Unless someone needed the state first and took it in.
-            if (pending_ == load)
-                take_load();
-        });
+    // the state is in, queues behind it anyway. Unless something needed the
+    // state first and took it in, it is taken in when it comes.
+    load_.start(*writer_, [path = path_] { return read_store_file(path); }, [this] { take_load(); });
 }
 
 void PanelStore::take_load()
 {
-    if (!pending_)
-        return;
-    const std::shared_ptr<Load> load = std::exchange(pending_, nullptr);
-    std::optional<ActivitiesData> read;
-    {
-        std::unique_lock lock(load->mutex);
-        load->ready.wait(lock, [&] { return load->done; });
-        read = std::move(load->read);
-    }
-    emit loaded(take(std::move(read)));
+    if (load_.pending())
+        emit loaded(take(load_.take()));
 }
 
 ActivitiesData& PanelStore::data()

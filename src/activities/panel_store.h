@@ -1,13 +1,12 @@
 #pragma once
 
 #include "activities/activities_store.h"
+#include "editor/awaited.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-
-class FileWriter;
 
 // The panel's store "activities.json", shared by its pages. What it holds in
 // memory is the truth the pages read and change; every write sends the state
@@ -27,7 +26,7 @@ public:
     // large store never holds the window: `loaded` follows on this thread.
     void load_beside();
     // True from load_beside() until its state is in.
-    bool loading() const { return bool(pending_); }
+    bool loading() const { return load_.pending(); }
 
     // The state. While a load is on its way, this waits for it and takes it
     // in first, so nothing is ever read, changed or written over a store
@@ -50,11 +49,10 @@ signals:
     void loaded(bool ok);
 
 private:
-    struct Load;
     QString path_;
     ActivitiesData data_;
-    // The load on its way, shared with the writer's thread that reads it.
-    std::shared_ptr<Load> pending_;
+    // The load on its way: the file as read on the writer's thread.
+    Awaited<std::optional<ActivitiesData>> load_;
     // Set when the file could not be read; read and cleared by the writes
     // alone, which run one after another on the writer's thread.
     std::shared_ptr<bool> unreadable_ = std::make_shared<bool>(false);

@@ -196,10 +196,16 @@ void GiftsPanel::show_page(const QString& title)
     auto* body = new QVBoxLayout(holder);
     body->setContentsMargins(0, 0, 10, 0);
     body->setSpacing(8);
-    if (page_ == GIFTS_PAGE)
+    if (page_ == GIFTS_PAGE) {
         gifts_page(body);
-    else
+    } else {
+        // A large gallery is read beside the interface; the page follows it.
+        profiles_.read_beside([this] {
+            if (page_ == PROFILES_PAGE)
+                show_page(page_);
+        });
         profiles_page_.build(body);
+    }
     // Last, but right under what was pressed rather than at the window's
     // foot.
     page_label(body, message());

@@ -93,6 +93,12 @@ QIcon ProfilesPage::face(const Person& who)
 
 void ProfilesPage::build(QBoxLayout* body)
 {
+    if (model_.reading()) {
+        // The chosen character may be one of the gallery's, so nothing is
+        // shown of it before the gallery is in.
+        page_label(body, u"正在读取…"_s)->setObjectName(u"loading"_s);
+        return;
+    }
     const People people = model_.people();
     const Person& who = model_.chosen(people);
 

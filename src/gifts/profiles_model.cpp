@@ -1,11 +1,13 @@
 #include "gifts/profiles_model.h"
 
+#include "editor/file_writer.h"
 #include "recipe/store.h"
 #include "recipe/store_json.h"
 #include "recipe/text_limit.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QSet>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -57,31 +59,31 @@ ProfilesModel::ProfilesModel(GiftsStore& store, QString book_path)
 {
 }
 
+// Waits for a read under way, whose answer is then dropped.
+ProfilesModel::~ProfilesModel() = default;
+
 void ProfilesModel::set_editor(LookReader reader)
 {
     get_look_ = std::move(reader);
 }
 
-People ProfilesModel::read_gallery() const
+namespace {
+
+// The gallery's entries as the file holds them.
+People read_people(const QString& path)
 {
-    // Taken before the read: a change while reading shows in the next stamp.
-    const FileStamp now = file_stamp(book_path_);
-    if (gallery_read_ && now == gallery_stamp_)
-        return gallery_;
-    gallery_read_ = true;
-    gallery_stamp_ = now;
-    gallery_.clear();
-    ++gallery_reads_;
-    const ReadResult read = read_file_limited(book_path_, MAX_STORE);
+    People people;
+    const ReadResult read = read_file_limited(path, MAX_STORE);
     if (!read.ok)
-        return gallery_;
+        return people;
     // Each entry's look is read straight into a Look (its numbers reals, as
     // in any look file), never built as a Qt tree.
     static const StorePlaces places{{{u"book"_s, u"*"_s, u"look"_s}}, {}};
     const std::optional<StoreValue> parsed = read_store(read.bytes, places);
     if (!parsed || !parsed->is_map())
-        return gallery_;
+        return people;
     const StoreValue& book = (*parsed)[u"book"_s];
+    QSet<QString> taken{CURRENT};
     for (const StoreValue& entry : book.items()) {
         const StoreValue& look = entry[u"look"_s];
         if (look.kind() != StoreValue::LookMap || !entry.contains(u"id"_s))
@@ -89,10 +91,55 @@ People ProfilesModel::read_gallery() const
         const QString id = id_text(entry[u"id"_s]);
         // Ids are unique in a gallery the app wrote; should one repeat (or
         // read "current"), the first holder keeps it.
-        if (id.isEmpty() || id == CURRENT || find_person(gallery_, id))
+        if (id.isEmpty() || taken.contains(id))
             continue;
-        gallery_.append({id, first_characters(entry[u"name"_s].to_text(), NICK_CHARACTERS), look.to_look()});
+        taken.insert(id);
+        people.append({id, first_characters(entry[u"name"_s].to_text(), NICK_CHARACTERS), look.to_look()});
     }
+    return people;
+}
+
+} // namespace
+
+bool ProfilesModel::read_beside(std::function<void()> ready)
+{
+    if (reading_.pending())
+        return true;
+    // Taken before the read: a change while reading shows in the next stamp.
+    const FileStamp now = file_stamp(book_path_);
+    if ((gallery_read_ && now == gallery_stamp_) || now.size <= READ_AT_ONCE)
+        return false;
+    if (!reader_)
+        reader_ = std::make_unique<FileWriter>();
+    reading_stamp_ = now;
+    ++gallery_reads_;
+    reading_.start(*reader_, [path = book_path_] { return read_people(path); }, [this, ready = std::move(ready)] {
+        take_reading();
+        if (ready)
+            ready();
+    });
+    return true;
+}
+
+void ProfilesModel::take_reading() const
+{
+    gallery_ = reading_.take();
+    gallery_stamp_ = reading_stamp_;
+    gallery_read_ = true;
+}
+
+People ProfilesModel::read_gallery() const
+{
+    if (reading_.pending())
+        take_reading();
+    // Taken before the read: a change while reading shows in the next stamp.
+    const FileStamp now = file_stamp(book_path_);
+    if (gallery_read_ && now == gallery_stamp_)
+        return gallery_;
+    gallery_read_ = true;
+    gallery_stamp_ = now;
+    ++gallery_reads_;
+    gallery_ = read_people(book_path_);
     return gallery_;
 }
 

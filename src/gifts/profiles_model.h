@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/awaited.h"
 #include "editor/look_panel.h"
 #include "gifts/gifts_store.h"
 #include "recipe/look.h"
@@ -10,6 +11,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 // The profile sheets: a tab title and, for the first two, their fields in
 // grid order. Every sheet also shows "名字" first.
@@ -42,6 +45,7 @@ const Person* find_person(const People& people, const QString& id);
 class ProfilesModel {
 public:
     ProfilesModel(GiftsStore& store, QString book_path);
+    ~ProfilesModel();
 
     // The editor's look, for "current".
     void set_editor(LookReader reader);
@@ -61,8 +65,17 @@ public:
     // kept as read while its file stays the same file of the same size and
     // times, and read afresh once any of them changes.
     People people() const;
-    // How many times people() has read the gallery's file.
+    // How many times the gallery's file was read.
     int gallery_reads() const { return gallery_reads_; }
+    // Reads the gallery's file beside the interface thread when it is not
+    // the one last read and larger than READ_AT_ONCE, so that a large
+    // gallery never holds the window; `ready` runs on this thread once it is
+    // in. people() meanwhile waits for it. True while that read is under way.
+    bool read_beside(std::function<void()> ready);
+    // A gallery up to this size reads well within a frame: it is read when
+    // people() asks, without a page that waits for it first.
+    static constexpr qint64 READ_AT_ONCE = 1024 * 1024;
+    bool reading() const { return reading_.pending(); }
     // The profile's "名字" when it has one (even empty), else the list's name.
     QString display_name(const Person& who) const;
 
@@ -87,6 +100,7 @@ private:
     // The gallery's entries; the file is read only when its stamp is not
     // the one of the last read.
     People read_gallery() const;
+    void take_reading() const;
 
     GiftsStore& store_;
     QString book_path_;
@@ -94,6 +108,11 @@ private:
     mutable People gallery_;
     mutable bool gallery_read_ = false;
     mutable int gallery_reads_ = 0;
+    // The read beside the interface, made on a thread of its own, and the
+    // stamp taken before it began.
+    std::unique_ptr<FileWriter> reader_;
+    mutable Awaited<People> reading_;
+    FileStamp reading_stamp_;
     LookReader get_look_;
     QString person_ = QStringLiteral("current");
     int sheet_ = 0;

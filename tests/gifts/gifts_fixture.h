@@ -66,6 +66,19 @@ struct Models {
 inline const QString STORE = QStringLiteral("oc-gifts-profiles.json");
 inline const QString BOOK = QStringLiteral("activities.json");
 
+// A gallery's text of `count` entries with ids "1", "2", ..., each about
+// 560 bytes: larger than the people list reads at once from about 1900.
+inline QByteArray gallery_of(int count)
+{
+    const QByteArray note(512, 'x');
+    QByteArray text = R"({"book":[)";
+    for (int i = 1; i <= count; ++i)
+        text += (i > 1 ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(i) + R"(","look":{"hue":)"
+                + QByteArray::number(i % 360) + R"(,"note":")" + note + R"("},"name":"角色 )" + QByteArray::number(i)
+                + R"("})";
+    return text + "]}";
+}
+
 inline QJsonObject read_object(const QString& path)
 {
     const auto parsed = parse_json(read_all(path));

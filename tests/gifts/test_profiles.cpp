@@ -72,6 +72,7 @@ private slots:
     void people_come_from_the_gallery_data();
     void people_come_from_the_gallery();
     void removed_character_falls_back_to_current();
+    void a_large_gallery_is_waited_for();
     void texts_keep_their_characters_data();
     void texts_keep_their_characters();
 };
@@ -328,6 +329,37 @@ void TestProfiles::removed_character_falls_back_to_current()
     QCOMPARE(p->profiles_model().person(), QStringLiteral("current"));
     QCOMPARE(items(character_list(p.get())),
              (QStringList{QStringLiteral("当前角色"), QStringLiteral("小雪")}));
+}
+
+void TestProfiles::a_large_gallery_is_waited_for()
+{
+    DataDir data;
+    const int count = 2500;
+    write_all(data.path(BOOK), gallery_of(count));
+    Panel p;
+    // Nothing of the page is shown before the gallery is in: the character
+    // chosen may be one of its entries.
+    const auto waiting = [&p] {
+        const QLabel* label = p->findChild<QLabel*>(QStringLiteral("loading"));
+        return label && label->text() == QStringLiteral("正在读取…") && !character_list(p.get());
+    };
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QVERIFY(p->profiles_model().reading());
+    QVERIFY(waiting());
+    QTRY_VERIFY(character_list(p.get()));
+    QCOMPARE(character_list(p.get())->count(), count + 1);
+    choose(p.get(), QStringLiteral("7"));
+
+    // Written anew: the page waits again and keeps the character chosen.
+    write_all(data.path(BOOK), gallery_of(count + 1));
+    p->show_page();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(waiting());
+    QCOMPARE(p->profiles_model().person(), QStringLiteral("7"));
+    QTRY_VERIFY(character_list(p.get()));
+    QCOMPARE(character_list(p.get())->count(), count + 2);
+    QCOMPARE(character_list(p.get())->currentData().toString(), QStringLiteral("7"));
+    QCOMPARE(p->profiles_model().gallery_reads(), 2);
 }
 
 void TestProfiles::texts_keep_their_characters_data()

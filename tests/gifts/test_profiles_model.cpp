@@ -29,6 +29,7 @@ private slots:
     void display_names();
     void gallery_is_read_again_only_when_its_file_changes_data();
     void gallery_is_read_again_only_when_its_file_changes();
+    void a_large_gallery_is_read_beside();
 };
 
 void TestProfilesModel::ties_are_directed()
@@ -217,6 +218,46 @@ void TestProfilesModel::gallery_is_read_again_only_when_its_file_changes()
     // Read once per change, then kept again.
     QCOMPARE(ids_now(), ids);
     QCOMPARE(m.profiles.gallery_reads(), reads);
+}
+
+void TestProfilesModel::a_large_gallery_is_read_beside()
+{
+    DataDir data;
+    const QString path = data.path(BOOK);
+    const int count = 2500;
+    write_all(path, gallery_of(count));
+    QVERIFY(QFileInfo(path).size() > ProfilesModel::READ_AT_ONCE);
+    Models m;
+    int ready = 0;
+    const auto heard = [&ready] { ++ready; };
+    QVERIFY(m.profiles.read_beside(heard));
+    QVERIFY(m.profiles.reading());
+    // One read at a time.
+    QVERIFY(m.profiles.read_beside(heard));
+    QCOMPARE(m.profiles.gallery_reads(), 1);
+    QTRY_COMPARE(ready, 1);
+    QVERIFY(!m.profiles.reading());
+    QCOMPARE(m.profiles.people().size(), count + 1);
+    QCOMPARE(m.profiles.people().last().name, u"角色 2500"_s);
+    QCOMPARE(m.profiles.gallery_reads(), 1);
+    // The same file is kept.
+    QVERIFY(!m.profiles.read_beside(heard));
+
+    // A change: the list asked for before the read is in waits for it, and
+    // the read's own answer then changes nothing.
+    write_all(path, gallery_of(count + 1));
+    QVERIFY(m.profiles.read_beside(heard));
+    QCOMPARE(m.profiles.people().size(), count + 2);
+    QVERIFY(!m.profiles.reading());
+    QCoreApplication::processEvents();
+    QCOMPARE(ready, 1);
+    QCOMPARE(m.profiles.gallery_reads(), 2);
+
+    // A small gallery is read when the list is asked for.
+    write_all(path, GALLERY);
+    QVERIFY(!m.profiles.read_beside(heard));
+    QCOMPARE(m.profiles.people().size(), 3);
+    QCOMPARE(m.profiles.gallery_reads(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestProfilesModel)
