@@ -3,7 +3,9 @@
 // page, as ratios to one 400 x 330 portrait render of a heavy look by a new
 // renderer, measured in the same run. Then "角色档案" with thirty
 // ink-heavy looks in the gallery: a rebuild that reads the changed gallery
-// file against one that keeps it, with the heap the kept gallery holds.
+// file on the interface thread (as before) against the longest turn of one
+// that reads it beside the interface and against one that keeps it, with
+// the heap the kept gallery holds.
 // Argument, optional: RUNS.
 #include "bench_fixtures.h"
 #include "gifts/gifts_panel.h"
@@ -14,6 +16,7 @@
 #include "render/portrait_renderer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -56,9 +59,38 @@ void heavy_gallery(int runs)
         panel.show_page(QStringLiteral("角色档案"));
         QCoreApplication::processEvents();
     });
-    const auto rebuild = [&](bool changed) {
-        if (changed)
-            safe_store(book, text);
+    // A rebuild after the file was written anew, as the list read it before:
+    // the gallery read on the interface thread in the same turn.
+    const auto read_at_once = [&] {
+        safe_store(book, text);
+        return best_ms(1, [&] {
+            panel.profiles_model().people();
+            panel.show_page();
+            QCoreApplication::processEvents();
+        });
+    };
+    // The same, the gallery read beside the interface as the page asks for
+    // it: the longest turn until the page is built from it, and how long
+    // that takes.
+    const auto read_beside = [&](double& filled) {
+        safe_store(book, text);
+        double worst = 0;
+        filled = best_ms(1, [&] {
+            worst = best_ms(1, [&] {
+                panel.show_page();
+                QCoreApplication::processEvents();
+            });
+            while (panel.profiles_model().reading()) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                worst = std::max(worst, turn.nsecsElapsed() / 1e6);
+            }
+            QCoreApplication::processEvents();
+        });
+        return worst;
+    };
+    const auto kept_rebuild = [&] {
         return best_ms(1, [&] {
             panel.show_page();
             QCoreApplication::processEvents();
@@ -71,17 +103,24 @@ void heavy_gallery(int runs)
     for (const int sheet : {0, FRIENDS_SHEET}) {
         panel.profiles_model().set_sheet(sheet);
         panel.show_page();
-        // The first build of "认识的人" draws the 30 faces; both rebuilds
+        // The first build of "认识的人" draws the 30 faces; the rebuilds
         // below find them kept.
         QCoreApplication::processEvents();
-        double read = 1e300, kept_ms = 1e300;
+        double read = 1e300, beside = 1e300, filled = 1e300, kept_ms = 1e300;
         for (int run = 0; run < runs; ++run) {
-            read = std::min(read, rebuild(true));
-            kept_ms = std::min(kept_ms, rebuild(false));
+            read = std::min(read, read_at_once());
+            double until = 0;
+            beside = std::min(beside, read_beside(until));
+            filled = std::min(filled, until);
+            kept_ms = std::min(kept_ms, kept_rebuild());
         }
         const int reads = panel.profiles_model().gallery_reads();
-        std::printf("%-14s rebuild, gallery file changed (read again): %8.1f ms (= 1.0)\n",
-                    sheet == 0 ? "\"基础设定\"" : "\"认识的人\"", read);
+        const char* name = sheet == 0 ? "\"基础设定\"" : "\"认识的人\"";
+        std::printf("%-14s rebuild, gallery file changed, read on the interface (as before): %8.1f ms (= 1.0)\n",
+                    name, read);
+        std::printf("%-14s rebuild, gallery file changed, read beside: longest turn %8.2f ms = %.4f,"
+                    " built from it after %.1f ms\n",
+                    "", beside, beside / read, filled);
         std::printf("%-14s rebuild, gallery file unchanged (kept):     %8.2f ms = %.4f; file reads so far %d\n",
                     "", kept_ms, kept_ms / read, reads);
     }

@@ -29,12 +29,6 @@ PanelStore::PanelStore(QString path, QObject* parent)
 
 PanelStore::~PanelStore() = default;
 
-bool PanelStore::load()
-{
-    take_load();
-    return take(read_store_file(path_));
-}
-
 bool PanelStore::take(std::optional<ActivitiesData> read)
 {
     if (!read) {

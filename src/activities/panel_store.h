@@ -18,12 +18,10 @@ public:
     explicit PanelStore(QString path, QObject* parent = nullptr);
     ~PanelStore() override;
 
-    // Reads the file on this thread. An absent file is an empty store; one
-    // that cannot be read leaves the store empty, returns false and is copied
-    // aside before the first write replaces it.
-    bool load();
-    // Reads the file as load() does, but beside the interface thread, so a
-    // large store never holds the window: `loaded` follows on this thread.
+    // Reads the file beside the interface thread, so that a large store
+    // never holds the window; `loaded` follows on this thread. An absent file
+    // is an empty store; one that cannot be read leaves the store empty and
+    // is copied aside before the first write replaces it.
     void load_beside();
     // True from load_beside() until its state is in.
     bool loading() const { return load_.pending(); }
@@ -44,8 +42,8 @@ public:
     bool writing() const;
 
 signals:
-    // Once the state of load_beside() is in, with whether the file was read
-    // (false as load() returns it).
+    // Once the state of load_beside() is in, with whether the file could be
+    // read (an absent one could).
     void loaded(bool ok);
 
 private:
