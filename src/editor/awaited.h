@@ -16,8 +16,9 @@ template <class T>
 class Awaited {
 public:
     // Makes the result with `make` beside the interface thread, in order with
-    // the writer's writes; `ready` runs on the writer's own thread afterwards
-    // unless the result was taken before. A result still pending is dropped.
+    // the writer's writes; `ready` runs afterwards on the thread the writer
+    // belongs to, unless the result was taken before. A result still pending
+    // is dropped.
     void start(FileWriter& writer, std::function<T()> make, std::function<void()> ready)
     {
         auto state = std::make_shared<State>();
