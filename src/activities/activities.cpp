@@ -66,6 +66,8 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     gallery_page_ = new GalleryPage(*kit_, *gallery_, *room_, *stage_);
     room_page_ = new RoomPage(*kit_, *room_, *gallery_);
     stage_page_ = new StagePage(*kit_, *stage_);
+    // A close waits for the group photos being written as for the store.
+    connect(stage_page_, &StagePage::exported, this, &LookPanel::written);
     board_page_ = new BoardPage(*kit_, *board_);
 }
 
@@ -84,6 +86,7 @@ void ActivitiesPanel::setup(LookReader reader, LookWriter writer)
     kit_->set_look = std::move(writer);
     // A large store takes a while to read; the panel is there at once, its
     // pages wait for the store, and nothing can change it before it is in.
+    connect(store_, &PanelStore::written, this, &LookPanel::written);
     connect(store_, &PanelStore::loaded, this, [this](bool ok) {
         if (!ok)
             kit_->message = u"作品册文件无法读取。"_s;
@@ -179,7 +182,7 @@ int ActivitiesPanel::exports_running() const
 
 bool ActivitiesPanel::writing() const
 {
-    return store_->writing();
+    return store_->writing() || exports_running() > 0;
 }
 
 bool ActivitiesPanel::loading() const

@@ -56,8 +56,8 @@ public:
     int figures_pending() const;
     // Exports started and not yet reported.
     int exports_running() const;
-    // Store writes on their way.
-    bool writing() const;
+    // Store writes and group photos on their way.
+    bool writing() const override;
     // True while the store is still being read, beside the interface: the
     // pages show "正在读取…" in their place until `loaded`.
     bool loading() const;

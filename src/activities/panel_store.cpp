@@ -25,6 +25,7 @@ std::optional<ActivitiesData> read_store_file(const QString& path)
 PanelStore::PanelStore(QString path, QObject* parent)
     : QObject(parent), path_(std::move(path)), writer_(new FileWriter(this))
 {
+    connect(writer_, &FileWriter::written, this, &PanelStore::written);
 }
 
 PanelStore::~PanelStore() = default;

@@ -42,6 +42,8 @@ public:
     bool writing() const;
 
 signals:
+    // After each write, with whether the file was written.
+    void written(bool ok);
     // Once the state of load_beside() is in, with whether the file could be
     // read (an absent one could).
     void loaded(bool ok);

@@ -269,4 +269,5 @@ void StagePage::finish_export(const QString& path)
 {
     --exports_running_;
     kit_.say(path.isEmpty() ? u"合影导出失败。"_s : u"合影已保存："_s + path);
+    emit exported(!path.isEmpty());
 }

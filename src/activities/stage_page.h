@@ -20,6 +20,10 @@ public:
     // Exports started and not yet reported.
     int exports_running() const { return exports_running_; }
 
+signals:
+    // An export has been reported, with whether its picture was written.
+    void exported(bool ok);
+
 private:
     PageKit& kit_;
     PhotoStage& stage_;

@@ -162,7 +162,7 @@ ToolContext& EditorWindow::tool_context()
 
 bool EditorWindow::writing() const
 {
-    return files->busy();
+    return files->busy() || (actor_panel && actor_panel->writing()) || (gift_panel && gift_panel->writing());
 }
 
 void EditorWindow::load_saved_look()
@@ -354,6 +354,7 @@ void EditorWindow::show_activities(bool on)
         gift_panel->hide();
     if (on && !actor_panel) {
         actor_panel = make_activities_panel();
+        connect(actor_panel, &LookPanel::written, this, &EditorWindow::written);
         column->addWidget(actor_panel, 1);
         actor_panel->setup([this] { return get_look(); }, [this](const Look& l) { return set_look(l); });
     }
@@ -369,6 +370,7 @@ void EditorWindow::show_gifts()
     show_activities(false);
     if (!gift_panel) {
         gift_panel = make_gifts_panel();
+        connect(gift_panel, &LookPanel::written, this, &EditorWindow::written);
         column->addWidget(gift_panel, 1);
         gift_panel->setup([this] { return get_look(); }, [this](const Look& l) { return wear_gift(l); });
     }
@@ -429,7 +431,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    switch (close_guard_.request(files->busy(), look() != saved_look_)) {
+    switch (close_guard_.request(writing(), look() != saved_look_)) {
     case CloseGuard::Answer::WaitForWrites:
         // The process must not end with a save half done or its failure
         // unseen: the window stays until every write has ended.
@@ -446,7 +448,7 @@ void EditorWindow::closeEvent(QCloseEvent* event)
 
 void EditorWindow::written(bool ok)
 {
-    if (close_guard_.written(ok, files->busy()))
+    if (close_guard_.written(ok, writing()))
         close();
 }
 

@@ -111,7 +111,8 @@ public:
     bool importing() const { return import_running_ > 0; }
 
     // Narrow views of the window's own parts, for the app and the tests.
-    // True while saves, shares or photos are still being written.
+    // True while saves, shares, photos, presets or the side panels' stores
+    // are still being written.
     bool writing() const;
     // The side panels once made; null before.
     LookPanel* activities_panel() const { return actor_panel; }

@@ -23,6 +23,13 @@ public:
     // Rebuilds the current page from the look and the store. The editor
     // calls it every time it shows the gifts panel.
     virtual void show_page() {}
+    // True while writes of the panel's store are on their way: the window
+    // does not close before they have ended.
+    virtual bool writing() const { return false; }
+
+signals:
+    // After each write of the panel's store, with whether it was written.
+    void written(bool ok);
 };
 
 // Stands in for a panel whose contents are not built yet: a heading and

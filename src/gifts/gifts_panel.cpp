@@ -87,6 +87,7 @@ GiftsPanel::GiftsPanel(QWidget* parent)
         if (!ok)
             show_page(page_);
     });
+    connect(&store_, &GiftsStore::written, this, &LookPanel::written);
 }
 
 GiftsPanel::~GiftsPanel() = default;

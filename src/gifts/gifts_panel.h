@@ -41,6 +41,7 @@ public:
     const QString& message() const;
     // True while a save of the store is still being written.
     bool saving() const { return store_.busy(); }
+    bool writing() const override { return store_.busy(); }
     // The claim button of the gifts page; null on the other page.
     QPushButton* claim_button() const { return claim_button_; }
 

@@ -74,6 +74,8 @@ private slots:
     void tab_walks_every_entry_into_view();
     void the_pages_wait_for_the_store();
     void closing_while_the_store_is_read_keeps_it();
+    void closing_waits_for_the_gallery_write_data();
+    void closing_waits_for_the_gallery_write();
 };
 
 void TestGallery::two_saves_keep_the_first_look()
@@ -654,4 +656,41 @@ void TestGallery::closing_while_the_store_is_read_keeps_it()
     }
     QCOMPARE(read_all(store), text);
     QCOMPARE(QDir(data.dir.path()).entryList(QDir::Files), QStringList{u"activities.json"_s});
+}
+
+void TestGallery::closing_waits_for_the_gallery_write_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("the write lands") << true;
+    QTest::newRow("the write fails") << false;
+}
+
+// The window stays until the gallery's write has ended, and when the write
+// fails it stays open, so the failure is seen rather than lost with the
+// process.
+void TestGallery::closing_waits_for_the_gallery_write()
+{
+    QFETCH(bool, writable);
+    DataDir data;
+    const QString store = data.path(u"activities.json"_s);
+    if (!writable)
+        QVERIFY(QDir().mkpath(store)); // a folder where the file would go
+    EditorWindow w;
+    ActivitiesPanel* panel = nullptr;
+    w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
+    w.show();
+    QVERIFY(press(&w, u"作品与活动"_s));
+    QVERIFY(store_read_in(panel));
+    QVERIFY(press(panel, u"保存当前造型"_s));
+    QVERIFY(w.writing());
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.feedback->text(), u"正在保存，完成后关闭窗口…"_s);
+    QTRY_VERIFY(!w.writing());
+    QTRY_COMPARE(w.isVisible(), !writable);
+    if (writable) {
+        const auto stored = read_activities(read_all(store));
+        QVERIFY(stored);
+        QCOMPARE(stored->book.size(), 1);
+    }
 }

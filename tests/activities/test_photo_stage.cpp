@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
 
 namespace {
@@ -210,9 +211,15 @@ void TestPhotoStage::export_repeats_the_stage_at_900_wide()
 void TestPhotoStage::exports_never_replace_a_photo()
 {
     Stage s;
+    QSignalSpy reported(s.panel.get(), &LookPanel::written);
     QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
     QVERIFY(press(s.panel.get(), u"导出合影 PNG"_s));
+    // The window's close waits for photos on their way, as for the store.
+    QVERIFY(s.panel->writing());
     QTRY_COMPARE_WITH_TIMEOUT(s.panel->exports_running(), 0, 30000);
+    QVERIFY(!s.panel->writing());
+    QCOMPARE(reported.size(), 2);
+    QCOMPARE(reported.at(1).at(0).toBool(), true);
     QCOMPARE(s.photos().size(), 2);
 
     // The same time stamp twice: the second photo takes the next name.
