@@ -43,8 +43,13 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     f.setPixelSize(16);
     setFont(f);
 
+    // The tab row and the feedback line stay in place; only the page
+    // between them scrolls, however long the gallery.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 4, 0, 0);
+    outer->setSpacing(10);
+    header_ = new QVBoxLayout;
+    outer->addLayout(header_);
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -59,10 +64,29 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     scroll_->setWidget(content);
     scroll_->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    outer->addWidget(scroll_);
+    outer->addWidget(scroll_, 1);
+    footer_ = new QVBoxLayout;
+    outer->addLayout(footer_);
 
     kit_ = new PageKit(this, scroll_, body_, painter_);
     kit_->open = [this](int index) { open_page(index); };
+
+    auto* tab_row = new QWidget;
+    auto* tabs = new FlowLayout(tab_row, 8);
+    for (int i = 0; i < TABS.size(); ++i) {
+        QPushButton* b = kit_->button(tabs, TABS[i], [this, i] {
+            kit_->message.clear();
+            open_page(i);
+        });
+        static_cast<PanelButton*>(b)->tab = true;
+        tab_buttons_.append(b);
+    }
+    header_->addWidget(tab_row);
+    status_ = kit_->label(footer_, QString());
+    status_->setObjectName(u"status"_s);
+    // A line kept for it even while empty, so that the first message does
+    // not move the page.
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
     gallery_page_ = new GalleryPage(*kit_, *gallery_, *room_, *stage_);
     room_page_ = new RoomPage(*kit_, *room_, *gallery_);
     stage_page_ = new StagePage(*kit_, *stage_);
@@ -76,8 +100,11 @@ ActivitiesPanel::~ActivitiesPanel() = default;
 void ActivitiesPanel::resizeEvent(QResizeEvent* event)
 {
     LookPanel::resizeEvent(event);
-    // The scroll area spans the panel, so its body centres in the panel.
+    // The scroll area spans the panel, so its body centres in the panel,
+    // and the tab row and feedback line keep to the same column.
     centre_in_page(body_, width(), 10);
+    centre_in_page(header_, width(), 10);
+    centre_in_page(footer_, width(), 10);
 }
 
 void ActivitiesPanel::setup(LookReader reader, LookWriter writer)
@@ -111,15 +138,8 @@ void ActivitiesPanel::open_page(int index)
         delete item;
     }
 
-    FlowLayout* tabs = kit_->row();
-    for (int i = 0; i < TABS.size(); ++i) {
-        QPushButton* b = kit_->button(tabs, TABS[i], [this, i] {
-            kit_->message.clear();
-            open_page(i);
-        });
-        static_cast<PanelButton*>(b)->tab = true;
-        b->setEnabled(i != index);
-    }
+    for (int i = 0; i < tab_buttons_.size(); ++i)
+        tab_buttons_[i]->setEnabled(i != index);
 
     if (store_->loading()) {
         // Every page reads or changes the store; none is built before it is in.
@@ -135,12 +155,8 @@ void ActivitiesPanel::open_page(int index)
     default: break;
     }
 
-    QLabel* status = kit_->label(body_, kit_->message);
-    status->setObjectName(u"status"_s);
-    // A line kept for it even while empty, so that the first message does
-    // not push the page (and resize the figures above it).
-    status->setMinimumHeight(status->fontMetrics().lineSpacing());
-    kit_->set_status(status);
+    status_->setText(kit_->message);
+    kit_->set_status(status_);
     if (!kit_->area())
         body_->addStretch(1);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/look_panel.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +17,8 @@ class MergeBoard;
 class PageKit;
 class PanelStore;
 class PhotoStage;
+class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class RoomPage;
@@ -79,6 +82,11 @@ protected:
 private:
     QVBoxLayout* body_ = nullptr; // the page's children, top to bottom
     QScrollArea* scroll_ = nullptr;
+    // Above and below the scrolled page: the tab row and the feedback line.
+    QVBoxLayout* header_ = nullptr;
+    QVBoxLayout* footer_ = nullptr;
+    QList<QPushButton*> tab_buttons_;
+    QLabel* status_ = nullptr;
     // Renders the figures, the thumbnails and the exported figures beside
     // the interface; its artwork caches serve every look it is handed.
     FigurePainter* painter_ = nullptr;
