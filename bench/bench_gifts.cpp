@@ -126,6 +126,64 @@ void heavy_gallery(int runs)
     }
 }
 
+// A gifts store of a hundred thousand characters' profiles, every field
+// hand-made past its limit (about 170 MiB, far beyond what the app writes):
+// the interface thread while the gifts panel opens over it, the store read
+// on it (as before) against read beside it, with the peak each adds. Each
+// way runs in a process of its own, so that its peak is its own.
+void large_store(int runs)
+{
+    QByteArray text = R"({"profiles":{)";
+    const QByteArray field(200, 'x');
+    for (int i = 0; i < 400000; ++i)
+        text += (i ? "," : "") + QByteArray(R"(")") + QByteArray::number(quint64(i) * 2654435761u) +
+                R"(":{"名字":")" + field + R"(","性格":")" + field + R"("})";
+    text += R"(},"ready":0,"stock":{"star":2},"total":5})";
+    safe_store(data_path(QStringLiteral("oc-gifts-profiles.json")), text);
+    std::printf("\ngifts store of 400000 hand-made profiles, %.1f MiB; ms of the interface thread\n",
+                text.size() / 1048576.0);
+    text.clear();
+    text.squeeze();
+    for (const bool beside : {false, true})
+        apart([&] {
+            for (int run = 0; run < runs; ++run)
+                for (const char* pass : {"first use", "warm"}) {
+                    const double before = status_mb("VmHWM:");
+                    double longest = 0;
+                    {
+                        GiftsPanel panel;
+                        panel.resize(1200, 700);
+                        panel.show();
+                        QElapsedTimer all;
+                        all.start();
+                        if (beside) {
+                            QElapsedTimer turn;
+                            turn.start();
+                            panel.setup([] { return Look(); }, [](const Look&) { return true; });
+                            longest = turn.nsecsElapsed() / 1e6;
+                            while (!panel.claim_button()) {
+                                turn.restart();
+                                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                                longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+                            }
+                        } else {
+                            // What opening the panel did before: the store
+                            // read on the interface thread.
+                            QElapsedTimer turn;
+                            turn.start();
+                            GiftsStore store(data_path(QStringLiteral("oc-gifts-profiles.json")));
+                            store.load();
+                            longest = turn.nsecsElapsed() / 1e6;
+                        }
+                        std::printf("  %-28s %-9s longest turn %8.1f ms, all done after %8.1f ms, peak +%.0f MiB\n",
+                                    beside ? "read beside the interface" : "read on the interface", pass,
+                                    longest, double(all.elapsed()), status_mb("VmHWM:") - before);
+                    }
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,5 +253,6 @@ int main(int argc, char** argv)
     std::printf("gifts page, rebuilt after the sheet:               %.2f\n", gifts_again / portrait);
 
     heavy_gallery(runs);
+    large_store(std::max(1, runs / 2));
     return 0;
 }

@@ -96,7 +96,10 @@ void GiftsPanel::setup(LookReader reader, LookWriter writer)
 {
     gifts_.set_editor(reader, std::move(writer));
     profiles_.set_editor(std::move(reader));
-    store_.load();
+    // A large store is read beside the interface: the panel is there at
+    // once, and its pages are built once the record is in.
+    connect(&store_, &GiftsStore::loaded, this, [this] { show_page(page_); });
+    store_.load_beside();
     show_page(page_);
 }
 
@@ -197,7 +200,10 @@ void GiftsPanel::show_page(const QString& title)
     auto* body = new QVBoxLayout(holder);
     body->setContentsMargins(0, 0, 10, 0);
     body->setSpacing(8);
-    if (page_ == GIFTS_PAGE) {
+    if (store_.loading()) {
+        // Both pages read the store; neither is built before it is in.
+        page_label(body, u"正在读取…"_s)->setObjectName(u"loading"_s);
+    } else if (page_ == GIFTS_PAGE) {
         gifts_page(body);
     } else {
         // A large gallery is read beside the interface; the page follows it.

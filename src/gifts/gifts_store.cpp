@@ -64,6 +64,36 @@ QJsonObject ties_within_limits(QJsonObject ties)
     return ties;
 }
 
+// A store up to this size is read at once, in a frame or two; a larger one
+// beside the interface.
+constexpr qint64 READ_AT_ONCE = qint64(1) << 20;
+
+// The record the file at `path` holds: a fresh one when there is no file,
+// nothing when it is there but is not a readable JSON object. Safe beside
+// the interface.
+std::optional<GiftsRecord> read_record(const QString& path)
+{
+    GiftsRecord record;
+    if (!QFileInfo::exists(path))
+        return record;
+    const ReadResult read = read_file_limited(path, MAX_STORE);
+    const std::optional<QJsonValue> parsed = read.ok ? parse_json(read.bytes) : std::nullopt;
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    const QJsonObject stored = parsed->toObject();
+    // Members of the wrong kind read as empty; counts that are not numbers
+    // are dropped, and a negative count is none.
+    const QJsonObject counts = stored.value(u"stock"_s).toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it.value().isDouble())
+            record.stock.insert(it.key(), std::max<qint64>(0, whole(it.value())));
+    record.ready_at = whole(stored.value(u"ready"_s));
+    record.total = std::max<qint64>(0, whole(stored.value(u"total"_s)));
+    record.profiles = profiles_within_limits(stored.value(u"profiles"_s).toObject());
+    record.ties = ties_within_limits(stored.value(u"ties"_s).toObject());
+    return record;
+}
+
 QByteArray record_text(const GiftsRecord& record)
 {
     QJsonObject counts;
@@ -117,33 +147,49 @@ bool GiftsStore::busy() const
 
 void GiftsStore::load()
 {
-    record_ = GiftsRecord();
-    saved_ = record_;
-    shared_->unreadable = false;
-    if (!QFileInfo::exists(path_))
-        return;
-    const ReadResult read = read_file_limited(path_, MAX_STORE);
-    const std::optional<QJsonValue> parsed = read.ok ? parse_json(read.bytes) : std::nullopt;
-    if (!parsed || !parsed->isObject()) {
-        shared_->unreadable = true;
+    if (load_.pending())
+        (void)load_.take();
+    take(read_record(path_));
+}
+
+void GiftsStore::load_beside()
+{
+    take_load();
+    const QFileInfo file(path_);
+    if (!file.exists() || file.size() <= READ_AT_ONCE) {
+        load();
         return;
     }
-    const QJsonObject stored = parsed->toObject();
-    // Members of the wrong kind read as empty; counts that are not numbers
-    // are dropped, and a negative count is none.
-    const QJsonObject counts = stored.value(u"stock"_s).toObject();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it.value().isDouble())
-            record_.stock.insert(it.key(), std::max<qint64>(0, whole(it.value())));
-    record_.ready_at = whole(stored.value(u"ready"_s));
-    record_.total = std::max<qint64>(0, whole(stored.value(u"total"_s)));
-    record_.profiles = profiles_within_limits(stored.value(u"profiles"_s).toObject());
-    record_.ties = ties_within_limits(stored.value(u"ties"_s).toObject());
+    // On the writer's thread: no save can be asked for before the record is
+    // in, and one asked for then queues behind the read anyway.
+    load_.start(*writer_, [path = path_] { return read_record(path); }, [this] { take_load(); });
+}
+
+void GiftsStore::take_load()
+{
+    if (!load_.pending())
+        return;
+    take(load_.take());
+    emit loaded();
+}
+
+void GiftsStore::take(std::optional<GiftsRecord> read)
+{
+    record_ = read ? std::move(*read) : GiftsRecord();
     saved_ = record_;
+    shared_->unreadable = !read;
+}
+
+const GiftsRecord& GiftsStore::record() const
+{
+    // Taking the file's record in is no change of the record it stands for.
+    const_cast<GiftsStore*>(this)->take_load();
+    return record_;
 }
 
 void GiftsStore::change(const std::function<void(GiftsRecord&)>& edit, std::function<void(bool)> done)
 {
+    take_load();
     edit(record_);
     // The copy shares the record's data; the text is made on the writer's
     // thread.

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "editor/awaited.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
-
-class FileWriter;
+#include <optional>
 
 // Far more than either store the panel reads could hold, and still read at
 // once.
@@ -47,7 +48,12 @@ public:
     // record, and the file stays as it is until the next save, which keeps a
     // copy first.
     void load();
-    const GiftsRecord& record() const { return record_; }
+    // The same beside the interface thread when the file is large (at once
+    // otherwise, and then without `loaded`). Until it is in, record() and
+    // change() wait for it.
+    void load_beside();
+    bool loading() const { return load_.pending(); }
+    const GiftsRecord& record() const;
 
     // Applies `edit` to the record at once and saves it. `done` runs on this
     // thread once the save has ended, with whether it was written; a failed
@@ -59,6 +65,8 @@ public:
 signals:
     // After every save's `done`.
     void written(bool ok);
+    // The record read beside the interface is in.
+    void loaded();
 
 private:
     struct Shared;
@@ -73,4 +81,10 @@ private:
     // What the saves share with the writer's thread.
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<FileWriter> writer_;
+    // The read on its way: the record, or nothing when the file could not
+    // be read.
+    Awaited<std::optional<GiftsRecord>> load_;
+    void take(std::optional<GiftsRecord> read);
+    // Waits for the read on its way, if any, and takes its record in.
+    void take_load();
 };

@@ -49,6 +49,8 @@ private slots:
     void the_window_names_every_control_of_the_view();
     void pages_keep_to_a_centred_column_data();
     void pages_keep_to_a_centred_column();
+    void a_large_store_is_read_beside_data();
+    void a_large_store_is_read_beside();
 };
 
 void TestGiftsPanel::claim_button_counts_down()
@@ -613,3 +615,43 @@ void TestGiftsPanel::pages_keep_to_a_centred_column()
 
 QTEST_MAIN(TestGiftsPanel)
 #include "test_gifts_panel.moc"
+
+void TestGiftsPanel::a_large_store_is_read_beside_data()
+{
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("a readable store") << true;
+    QTest::newRow("a store cut short") << false;
+}
+
+// A store too large to read in a frame or two is read beside the interface:
+// the pages wait with "正在读取…", and a change asked for meanwhile waits for
+// the record and is made on it, keeping a store it could not read beside it.
+void TestGiftsPanel::a_large_store_is_read_beside()
+{
+    QFETCH(bool, readable);
+    DataDir data;
+    QByteArray text = R"({"profiles":{)";
+    for (int i = 0; i < 60000; ++i)
+        text += (i ? "," : "") + QByteArray(R"(")") + QByteArray::number(i) + R"(":{"名字":"角色"})";
+    text += R"(},"ready":0,"stock":{"star":2},"total":5})";
+    QVERIFY(text.size() > (1 << 20));
+    if (!readable)
+        text.chop(1);
+    write_all(data.path(STORE), text);
+    Panel p;
+    QVERIFY(p->findChild<QLabel*>(QStringLiteral("loading")));
+    QVERIFY(!p->claim_button());
+    QVERIFY(p->gifts_model().claim(2000));
+    QCOMPARE(p->gifts_model().total(), readable ? 6 : 1);
+    p.settle();
+    QTRY_VERIFY(p->claim_button());
+    QVERIFY(!p->findChild<QLabel*>(QStringLiteral("loading")));
+    QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("total")).toInt(), readable ? 6 : 1);
+    QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("profiles")).toObject().size(),
+             readable ? 60000 : 0);
+    const QStringList copies = QDir(data.dir.path()).entryList({QStringLiteral("*.unreadable")});
+    QCOMPARE(copies.size(), readable ? 0 : 1);
+    if (!readable)
+        QCOMPARE(read_all(data.path(copies.constFirst())), text);
+}
+
