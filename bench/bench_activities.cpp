@@ -444,7 +444,7 @@ int main(int argc, char** argv)
                 turn.start();
                 QCoreApplication::processEvents();
                 worst = std::max(worst, turn.nsecsElapsed() / 1e6);
-            } while (panel.thumbnails_pending() > 0);
+            } while (panel.loading() || panel.thumbnails_pending() > 0);
         });
         first = std::min(first, opened);
         filled = std::min(filled, opened + fill);
@@ -477,6 +477,9 @@ int main(int argc, char** argv)
         panel.resize(1280, 760);
         panel.setup([&] { return heavy; }, [](const Look&) { return true; });
         panel.show();
+        // The stage is built once the store is in.
+        while (panel.loading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
         // Eight characters that share little, so no figure's layers stand
         // in for another's.
