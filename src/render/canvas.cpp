@@ -100,7 +100,16 @@ void Canvas::draw_texture(const Texture& texture, const QRectF& dest)
         hasher.add(texture.serial);
         hasher.add(transform);
         hasher.add(sub);
-        touch(transform.mapRect(sub));
+        const QRectF mapped = transform.mapRect(sub);
+        touch(mapped);
+        ++operations;
+        blit = {};
+        // Only a plain translation by whole pixels: the painter blits that
+        // without sampling.
+        const QPoint at(int(mapped.x()), int(mapped.y()));
+        if (transform.type() <= QTransform::TxTranslate && sub.size() == QSizeF(texture.image.size()) &&
+            mapped.topLeft() == QPointF(at))
+            blit = {&texture, at};
         return;
     }
     painter().drawImage(sub, texture.image);
@@ -112,6 +121,7 @@ void Canvas::fill_polygon(const QPolygonF& polygon, const QColor& color)
         return;
     if (measuring()) {
         hasher.add(int(POLYGON));
+        ++operations;
         hasher.add(transform);
         hasher.add(color);
         hasher.add(polygon.constData(), size_t(polygon.size()) * sizeof(QPointF));
@@ -130,6 +140,7 @@ void Canvas::stroke(const QPolygonF& points, const QColor& color, double width, 
         return;
     if (measuring()) {
         hasher.add(int(STROKE));
+        ++operations;
         hasher.add(transform);
         hasher.add(color);
         hasher.add(width);
@@ -170,6 +181,7 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
     geometry.add(QRectF(bounds));
     if (measuring()) {
         hasher.add(int(FAN));
+        ++operations;
         hasher.add(geometry.value());
         for (const FanSource& s : sources) {
             hasher.add(s.texture->serial);

@@ -96,6 +96,15 @@ public:
     void draw_fan(const Fan& fan, std::span<const FanSource> sources);
 
     quint64 key() const { return hasher.value(); }
+    // Measuring: when everything measured is one texture laid unscaled on
+    // whole device pixels, that texture and the device pixel its image's
+    // corner lands on. Painting it onto a transparent surface gives its very
+    // pixels, so they may be copied instead.
+    struct Blit {
+        const Texture* texture = nullptr;
+        QPoint at;
+    };
+    Blit sole_blit() const { return operations == 1 ? blit : Blit{}; }
     // Device pixels the operations can touch, within the frame.
     QRect bounds() const { return touched & QRect(QPoint(), device); }
     bool empty() const { return touched.isEmpty(); }
@@ -111,5 +120,7 @@ private:
     QTransform transform;
     Hasher hasher;
     QRect touched;
+    int operations = 0;
+    Blit blit;
     std::optional<QPainter> open_painter;
 };

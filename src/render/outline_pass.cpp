@@ -388,7 +388,7 @@ QImage PortraitRenderer::settled_image(QSize size)
     return image;
 }
 
-bool PortraitRenderer::borrow_surface(const Step& step, Surface& surface) const
+bool PortraitRenderer::borrow_surface(const Step& step, QImage& image, QPoint origin) const
 {
     if (!mask_owner)
         return false;
@@ -396,10 +396,10 @@ bool PortraitRenderer::borrow_surface(const Step& step, Surface& surface) const
     if (it == mask_owner->surfaces.constEnd())
         return false;
     const Surface& theirs = *it;
-    if (theirs.hash != step.hash || theirs.image.isNull() || theirs.origin != surface.origin ||
-        theirs.image.size() != surface.image.size())
+    if (theirs.hash != step.hash || theirs.image.isNull() || theirs.origin != origin ||
+        theirs.image.size() != image.size())
         return false;
-    for (int y = 0; y < surface.image.height(); ++y)
-        std::memcpy(surface.image.scanLine(y), theirs.image.constScanLine(y), size_t(surface.image.width()) * 4);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), theirs.image.constScanLine(y), size_t(image.width()) * 4);
     return true;
 }

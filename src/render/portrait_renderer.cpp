@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QPainter>
+#include <QRegion>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -20,6 +21,66 @@ using namespace render_util;
 const QStringList ORDER = {S("bg"),    S("rear"),  S("style"), S("legs"),   S("body"),
                            S("bottom"), S("cloth"), S("hands"), S("ears"),   S("face"),
                            S("expr"),  S("mouth"), S("lashes"), S("fringe"), S("accessory")};
+
+namespace {
+
+// `image`, its corner at device pixel `at`, copied into `target`, whose
+// corner is device pixel `origin`, where they overlap.
+void copy_into(QImage& target, QPoint origin, const QImage& image, QPoint at)
+{
+    const QRect part = QRect(at, image.size()) & QRect(origin, target.size());
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        std::memcpy(target.scanLine(y - origin.y()) + qsizetype(part.left() - origin.x()) * 4,
+                    image.constScanLine(y - at.y()) + qsizetype(part.left() - at.x()) * 4, size_t(part.width()) * 4);
+}
+
+// `image`, its corner at device pixel `at`, in place of what `target`
+// (corner at device pixel `origin`) holds, transparent where it does not
+// reach; the tiles whose pixels change are added to `damage` (device pixels).
+void replace_tiles(QImage& target, QPoint origin, const QImage& image, QPoint at, QRegion* damage)
+{
+    constexpr int TILE = 32;
+    const int w = target.width(), h = target.height();
+    const QRect part = QRect(at, image.size()) & QRect(origin, target.size());
+    const int tiles = (w + TILE - 1) / TILE;
+    std::vector<uint32_t> row(size_t(w), 0);
+    std::vector<bool> changed(static_cast<size_t>(tiles));
+    for (int band = 0; band < h; band += TILE) {
+        std::fill(changed.begin(), changed.end(), false);
+        for (int y = band; y < std::min(h, band + TILE); ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(target.scanLine(y));
+            const int device_y = origin.y() + y;
+            const bool covered = !part.isEmpty() && device_y >= part.top() && device_y <= part.bottom();
+            std::fill(row.begin(), row.end(), 0u);
+            if (covered)
+                std::memcpy(row.data() + (part.left() - origin.x()),
+                            image.constScanLine(device_y - at.y()) + qsizetype(part.left() - at.x()) * 4,
+                            size_t(part.width()) * 4);
+            for (int t = 0; t < tiles; ++t) {
+                const int x0 = t * TILE, n = std::min(TILE, w - x0);
+                if (!changed[size_t(t)] && std::memcmp(line + x0, row.data() + x0, size_t(n) * 4) != 0)
+                    changed[size_t(t)] = true;
+            }
+            std::memcpy(line, row.data(), size_t(w) * 4);
+        }
+        if (!damage)
+            continue;
+        for (int t = 0; t < tiles;) {
+            if (!changed[size_t(t)]) {
+                ++t;
+                continue;
+            }
+            int end = t;
+            while (end < tiles && changed[size_t(end)])
+                ++end;
+            *damage += QRect(origin.x() + t * TILE, origin.y() + band, std::min(w, end * TILE) - t * TILE,
+                             std::min(h, band + TILE) - band);
+            t = end;
+        }
+    }
+}
+
+} // namespace
 
 namespace render_util {
 
@@ -312,6 +373,7 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         run_step(measure, step, size, dpr);
         step.hash = measure.key();
         step.bounds = measure.bounds();
+        step.blit = measure.sole_blit();
     }
 
     // An outline source keeps only the pixels its layers cover.
@@ -322,6 +384,14 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             area |= step.bounds;
         if (area.isEmpty())
             area = QRect(0, 0, 1, 1);
+        // Grown only, while no more than twice what is needed, so that
+        // through a drag the frame, and the band made from it, keep their
+        // place and buffers. Pixels outside the layers stay transparent.
+        const QRect kept(frame_origin, frame.size());
+        if (!frame.isNull() && frame_device == device && qint64((kept | area).width()) * (kept | area).height() <=
+                                                            2 * qint64(area.width()) * area.height())
+            area |= kept;
+        frame_device = device;
     }
     if (frame.size() != area.size() || frame_origin != area.topLeft()) {
         frame = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -347,23 +417,36 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         return frame;
     ++frame_serial;
 
-    // The step's surface, painted again when what it measured changed.
-    auto surface_for = [&](const Step& step) -> const Surface& {
+    // The step's surface, painted again when what it measured changed. A
+    // step that is one unscaled texture over the same pixels as before is
+    // copied in, and the tiles it changed are added to `damage` when given.
+    auto surface_for = [&](const Step& step, QRegion* damage = nullptr) -> const Surface& {
         Surface& surface = surfaces[step.id];
-        if (surface.hash != step.hash || surface.image.isNull() || surface.origin != step.bounds.topLeft() ||
-            surface.image.size() != step.bounds.size()) {
-            const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
-            surface.image = QImage();
-            if (surface.pixels.size() < needed)
-                surface.pixels = std::vector<uint32_t>(needed);
-            surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
-                                   step.bounds.height(), qsizetype(step.bounds.width()) * 4,
-                                   QImage::Format_ARGB32_Premultiplied);
-            // A kept buffer holds the last painting: clear every pixel.
+        if (surface.hash == step.hash && !surface.image.isNull() && surface.origin == step.bounds.topLeft() &&
+            surface.image.size() == step.bounds.size())
+            return surface;
+        const bool in_place = step.blit.texture && !surface.image.isNull() &&
+                              surface.origin == step.bounds.topLeft() && surface.image.size() == step.bounds.size();
+        surface.hash = step.hash;
+        if (in_place) {
+            replace_tiles(surface.image, surface.origin, step.blit.texture->image, step.blit.at, damage);
+            return surface;
+        }
+        const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
+        surface.image = QImage();
+        if (surface.pixels.size() < needed)
+            surface.pixels = std::vector<uint32_t>(needed);
+        surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
+                               step.bounds.height(), qsizetype(step.bounds.width()) * 4,
+                               QImage::Format_ARGB32_Premultiplied);
+        surface.origin = step.bounds.topLeft();
+        // A borrowed painting covers every pixel; otherwise a kept buffer
+        // holds the last painting: clear every pixel.
+        if (!borrow_surface(step, surface.image, surface.origin)) {
             surface.image.fill(Qt::transparent);
-            surface.origin = step.bounds.topLeft();
-            surface.hash = step.hash;
-            if (!borrow_surface(step, surface)) {
+            if (step.blit.texture) {
+                copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at);
+            } else {
                 Canvas paint_canvas(surface.image, surface.origin, device);
                 run_step(paint_canvas, step, size, dpr);
             }
@@ -371,44 +454,99 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         return surface;
     };
 
+    // An outline source of one layer whose painting its owner holds: the
+    // frame is that painting laid on transparent pixels, that is, a copy of it.
+    auto borrow_into_frame = [&](const Step& step) {
+        const QRect at = step.bounds.translated(-frame_origin);
+        if (!mask_owner || !frame.rect().contains(at))
+            return false;
+        const qsizetype stride = frame.bytesPerLine();
+        QImage inside(frame.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4, at.width(), at.height(),
+                      stride, QImage::Format_ARGB32_Premultiplied);
+        if (!borrow_surface(step, inside, step.bounds.topLeft()))
+            return false;
+        for (int y = 0; y < frame.height(); ++y) {
+            uchar* line = frame.scanLine(y);
+            if (y < at.top() || y > at.bottom()) {
+                std::memset(line, 0, size_t(frame.width()) * 4);
+                continue;
+            }
+            std::memset(line, 0, size_t(at.left()) * 4);
+            std::memset(line + qsizetype(at.right() + 1) * 4, 0, size_t(frame.width() - at.right() - 1) * 4);
+        }
+        return true;
+    };
+    if (!mask_key.isEmpty()) {
+        const Step* sole = nullptr;
+        int painted = 0;
+        for (const Step& step : steps)
+            if (step.kind != Step::BACKGROUND && !step.bounds.isEmpty()) {
+                sole = &step;
+                ++painted;
+            }
+        if (painted == 1 && borrow_into_frame(*sole)) {
+            frame_steps = std::move(steps);
+            return frame;
+        }
+    }
+
     // Outside the pixels the changed steps cover, before and after, the
     // frame already holds what this repaint would lay there. When a kept
-    // snapshot lies at or below the first changed step, only that rect is
-    // taken back from it and laid again; whole frames are copied only when
-    // the snapshot must move. Each pixel is laid by the same blends in the
-    // same order as a whole composition, so the frame is the same.
+    // snapshot lies at or below the first changed step, only those pixels
+    // are taken back from it and laid again; whole frames are copied only
+    // when the snapshot must move. Each pixel is laid by the same blends in
+    // the same order as a whole composition, so the frame is the same.
     if (changed > 0 && snapshot_count > 0 && snapshot_count <= changed && frame_steps.size() == steps.size() &&
         same_prefix(steps, snapshot_steps, snapshot_count)) {
-        QRect dirty;
         bool aligned = true;
-        for (size_t i = changed; i < steps.size() && aligned; ++i) {
+        for (size_t i = changed; i < steps.size() && aligned; ++i)
             aligned = steps[i].id == frame_steps[i].id;
-            if (!same(steps[i], frame_steps[i]))
-                dirty |= steps[i].bounds | frame_steps[i].bounds;
-        }
-        dirty = dirty.translated(-frame_origin) & frame.rect();
         if (aligned) {
-            for (int y = dirty.top(); y <= dirty.bottom(); ++y)
-                std::memcpy(frame.scanLine(y) + qsizetype(dirty.left()) * 4,
-                            snapshot.constScanLine(y) + qsizetype(dirty.left()) * 4, size_t(dirty.width()) * 4);
+            QRegion dirty;
+            for (size_t i = changed; i < steps.size(); ++i) {
+                const Step &now = steps[i], &then = frame_steps[i];
+                if (same(now, then))
+                    continue;
+                // A texture laid again over the pixels of the one the frame
+                // holds: only the tiles where the two differ.
+                const auto kept = surfaces.constFind(now.id);
+                if (now.blit.texture && now.bounds == then.bounds && kept != surfaces.constEnd() &&
+                    kept->hash == then.hash && !kept->image.isNull() && kept->origin == then.bounds.topLeft() &&
+                    kept->image.size() == then.bounds.size()) {
+                    surface_for(now, &dirty);
+                } else {
+                    dirty += then.bounds;
+                    dirty += now.bounds;
+                }
+            }
+            dirty = dirty.translated(-frame_origin) & frame.rect();
+            // Each rect costs a blit per step: past a few dozen, their bounds it is.
+            if (dirty.rectCount() > 64)
+                dirty = dirty.boundingRect();
             std::optional<QPainter> painter;
-            for (size_t i = snapshot_count; i < steps.size() && !dirty.isEmpty(); ++i) {
-                const Step& step = steps[i];
-                if (step.bounds.isEmpty())
-                    continue;
-                const Surface& surface = surface_for(step);
-                const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & dirty;
-                if (part.isEmpty())
-                    continue;
-                // The part of the surface in place, its pixels not copied.
-                const QPoint at = part.topLeft() - (surface.origin - frame_origin);
-                const QImage piece(surface.image.constBits() + qsizetype(at.y()) * surface.image.bytesPerLine() +
-                                       qsizetype(at.x()) * 4,
-                                   part.width(), part.height(), surface.image.bytesPerLine(),
-                                   QImage::Format_ARGB32_Premultiplied);
-                if (!painter)
-                    painter.emplace(&frame);
-                painter->drawImage(part.topLeft(), piece);
+            for (const QRect& rect : dirty) {
+                painter.reset();
+                for (int y = rect.top(); y <= rect.bottom(); ++y)
+                    std::memcpy(frame.scanLine(y) + qsizetype(rect.left()) * 4,
+                                snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
+                for (size_t i = snapshot_count; i < steps.size(); ++i) {
+                    const Step& step = steps[i];
+                    if (step.bounds.isEmpty())
+                        continue;
+                    const Surface& surface = surface_for(step);
+                    const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
+                    if (part.isEmpty())
+                        continue;
+                    // The part of the surface in place, its pixels not copied.
+                    const QPoint at = part.topLeft() - (surface.origin - frame_origin);
+                    const QImage piece(surface.image.constBits() + qsizetype(at.y()) * surface.image.bytesPerLine() +
+                                           qsizetype(at.x()) * 4,
+                                       part.width(), part.height(), surface.image.bytesPerLine(),
+                                       QImage::Format_ARGB32_Premultiplied);
+                    if (!painter)
+                        painter.emplace(&frame);
+                    painter->drawImage(part.topLeft(), piece);
+                }
             }
             frame_steps = std::move(steps);
             return frame;

@@ -142,6 +142,9 @@ private:
         QString id;
         quint64 hash = 0;
         QRect bounds = {};
+        // Set when the step is one unscaled texture (see Canvas::sole_blit);
+        // valid only during the composition that measured it.
+        Canvas::Blit blit = {};
     };
     // A step's painting at the frame's resolution, cropped to the pixels it
     // touches. Rebuilt when the step's measured hash changes.
@@ -172,8 +175,9 @@ private:
     void draw_pattern(QPainter& painter, QSize size);
     void sync_outline_pass(const QStringList& order, QSize size, qreal dpr);
     // A surface of `mask_owner` built from exactly what `step` measured,
-    // copied into `surface`; false when the owner has none.
-    bool borrow_surface(const Step& step, Surface& surface) const;
+    // copied into `image`, whose corner is device pixel `origin` and which
+    // must have the surface's size and place; false when the owner has none.
+    bool borrow_surface(const Step& step, QImage& image, QPoint origin) const;
     void draw_overlays(QPainter& painter, QSize size);
     // A vertex number of the overlays, drawn once per device pixel ratio;
     // `offset` is where the image's corner sits from the label's origin.
@@ -271,6 +275,7 @@ private:
     // the steps touch and sits at `frame_origin` (device pixels).
     QImage frame;
     QPoint frame_origin;
+    QSize frame_device; // the target's device pixels `frame` was composed for (mask mode)
     std::vector<Step> frame_steps;
     // The look, widget size and device pixel ratio `frame` was composed for
     // (normal views only).
