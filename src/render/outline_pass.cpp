@@ -85,60 +85,89 @@ quint8 block_kind(const float* a)
 #endif
 }
 
-// The eight copies of `painting`'s alpha, each placed with its top-left
-// corner at (reach, reach) + u * shift and sampled bilinearly there, laid
-// over one another, in black. QPainter would round a same-size translation
-// to whole pixels, so the copies are placed here: each band pixel takes from
-// every copy the blend of the four source pixels around its fractional
-// position, and the copies combine as source-over does, 1 - the product of
-// what each lets through.
-QImage outline_band(const QImage& painting, double shift, int reach)
+// The eight copies of the painting's alpha (`bytes`, `width` x `height`,
+// row by row), each placed with its top-left corner at (reach, reach) +
+// u * shift and sampled bilinearly there, laid over one another, in black,
+// into `band`. QPainter would round a same-size translation to whole pixels,
+// so the copies are placed here: each band pixel takes from every copy the
+// blend of the four source pixels around its fractional position, and the
+// copies combine as source-over does, 1 - the product of what each lets
+// through. `planes` and `band` are kept from the last call: when they were
+// made for the same size and geometry, only the rows of the plane whose
+// alpha changed (`changed`, per painting row) are taken again, and only the
+// band rows that reach them are computed again; each band pixel depends on
+// nothing else, so the band is that of a fresh call.
+void make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int height,
+               const std::vector<quint8>& changed, double shift, int reach, QImage& band)
 {
-    const int w = painting.width() + 2 * reach, h = painting.height() + 2 * reach;
+    const int w = width + 2 * reach, h = height + 2 * reach;
     // The source alpha in 0..1, with a transparent margin wide enough that
     // every tap of every copy lands inside it.
     const int margin = 2 * reach + 2;
     // Rows run in blocks of BLOCK columns, so they reach up to a block past the band.
-    const int pw = ((painting.width() + 2 * margin) / BLOCK + 2) * BLOCK, ph = painting.height() + 2 * margin;
+    const int pw = ((width + 2 * margin) / BLOCK + 2) * BLOCK, ph = height + 2 * margin;
     const int row_blocks = pw / BLOCK;
-    // Per row and block of `alpha`.
-    std::vector<quint8> kind(size_t(ph) * size_t(row_blocks), EMPTY);
-    std::vector<float> alpha(size_t(pw) * size_t(ph), 0.0f);
-    // Per row of `alpha`, the columns that may be non-zero: [lo, hi).
-    std::vector<int> lo(size_t(ph), pw), hi(size_t(ph), 0);
+    const bool fresh = planes.width != width || planes.height != height || planes.reach != reach ||
+                       planes.shift != shift || band.size() != QSize(w, h) ||
+                       changed.size() != size_t(height);
+    if (fresh) {
+        planes.width = width;
+        planes.height = height;
+        planes.reach = reach;
+        planes.shift = shift;
+        // Per row and block of `alpha`.
+        planes.kind.assign(size_t(ph) * size_t(row_blocks), EMPTY);
+        planes.alpha.assign(size_t(pw) * size_t(ph), 0.0f);
+        // Per row of `alpha`, the columns that may be non-zero: [lo, hi).
+        planes.lo.assign(size_t(ph), pw);
+        planes.hi.assign(size_t(ph), 0);
+        band = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    }
+    std::vector<quint8>& kind = planes.kind;
+    std::vector<float>& alpha = planes.alpha;
+    std::vector<int>&lo = planes.lo, &hi = planes.hi;
     // Rows are shared out in bands: each row writes only its own row of the
     // plane and of its tables, and each band row only itself, so the image
     // is that of one pass.
     const bool worth_sharing = qint64(w) * h >= SHARED_PIXELS;
-    const uchar* const painting_bits = painting.constBits();
-    const qsizetype painting_stride = painting.bytesPerLine();
     share_work(worth_sharing, [&](int part, int parts) {
-        for (int y = 0; y < painting.height(); ++y) {
-            if ((y / BAND_ROWS) % parts != part)
+        for (int y = 0; y < height; ++y) {
+            if ((y / BAND_ROWS) % parts != part || !(fresh || changed[size_t(y)]))
                 continue;
-            const auto* line = reinterpret_cast<const QRgb*>(painting_bits + y * painting_stride);
-            int first = 0, last = painting.width();
-            while (first < last && !qAlpha(line[first]))
+            const int row = y + margin;
+            float* plane = alpha.data() + size_t(row) * size_t(pw);
+            if (lo[size_t(row)] < hi[size_t(row)]) {
+                // What the row held before.
+                std::fill(plane + lo[size_t(row)], plane + hi[size_t(row)], 0.0f);
+                for (int q = lo[size_t(row)] / BLOCK; q * BLOCK < hi[size_t(row)]; ++q)
+                    kind[size_t(row) * size_t(row_blocks) + size_t(q)] = EMPTY;
+                lo[size_t(row)] = pw;
+                hi[size_t(row)] = 0;
+            }
+            const quint8* line = bytes + size_t(y) * size_t(width);
+            int first = 0, last = width;
+            while (first < last && !line[first])
                 ++first;
-            while (last > first && !qAlpha(line[last - 1]))
+            while (last > first && !line[last - 1])
                 --last;
             if (first == last)
                 continue;
-            const int row = y + margin;
-            float* out = alpha.data() + size_t(row) * size_t(pw) + margin;
+            float* out = plane + margin;
             int x = first;
     #ifdef __SSE2__
             const __m128 scale = _mm_set1_ps(255.0f); // divided, so that 255 gives exactly 1
+            const __m128i zero = _mm_setzero_si128();
             for (; x + 4 <= last; x += 4) {
-                const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), 24);
+                quint32 four;
+                std::memcpy(&four, line + x, 4);
+                const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
                 _mm_storeu_ps(out + x, _mm_div_ps(_mm_cvtepi32_ps(a), scale));
             }
     #endif
             for (; x < last; ++x)
-                out[x] = float(qAlpha(line[x])) / 255.0f;
+                out[x] = float(line[x]) / 255.0f;
             lo[size_t(row)] = first + margin;
             hi[size_t(row)] = last + margin;
-            const float* plane = alpha.data() + size_t(row) * size_t(pw);
             for (int q = (first + margin) / BLOCK; q * BLOCK < last + margin; ++q)
                 kind[size_t(row) * size_t(row_blocks) + size_t(q)] = block_kind(plane + q * BLOCK);
         }
@@ -155,13 +184,21 @@ QImage outline_band(const QImage& painting, double shift, int reach)
         // Band pixel x takes source x - dx: fx of column x - ix - 1, the rest of x - ix.
         copies[i] = {int(fx0), int(fy0), fx * fy, (1 - fx) * fy, fx * (1 - fy), (1 - fx) * (1 - fy)};
     }
-    QImage band(w, h, QImage::Format_ARGB32_Premultiplied);
+    // Band row y reads painting rows y - iy - 1 and y - iy of each copy.
+    std::vector<quint8> redo(size_t(h), fresh ? 1 : 0);
+    if (!fresh)
+        for (int y = 0; y < height; ++y)
+            if (changed[size_t(y)])
+                for (const Copy& c : copies)
+                    for (int r = y + c.iy; r <= y + c.iy + 1; ++r)
+                        if (r >= 0 && r < h)
+                            redo[size_t(r)] = 1;
     const int blocks = (w + BLOCK - 1) / BLOCK;
     uchar* const band_bits = band.bits();
     const qsizetype band_stride = band.bytesPerLine();
     share_work(worth_sharing, [&](int part, int parts) {
         for (int y = 0; y < h; ++y) {
-            if ((y / BAND_ROWS) % parts != part)
+            if ((y / BAND_ROWS) % parts != part || !redo[size_t(y)])
                 continue;
             auto* out = reinterpret_cast<QRgb*>(band_bits + y * band_stride);
             std::memset(out, 0, size_t(w) * sizeof(QRgb));
@@ -223,19 +260,21 @@ QImage outline_band(const QImage& painting, double shift, int reach)
             }
         }
     });
-    return band;
 }
 
 // Whether `painting` has the alpha held in `kept`, which holds its alpha
-// afterwards, row by row.
-bool same_alpha(const QImage& painting, std::vector<quint8>& kept)
+// afterwards, row by row; `changed` tells, per row, whether that row's differed.
+bool same_alpha(const QImage& painting, std::vector<quint8>& kept, std::vector<quint8>& changed)
 {
     const size_t w = size_t(painting.width()), h = size_t(painting.height());
-    bool same = kept.size() == w * h;
+    const bool sized = kept.size() == w * h;
+    bool same = sized;
     kept.resize(w * h);
+    changed.assign(h, sized ? 0 : 1);
     for (size_t y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(int(y)));
         quint8* held = kept.data() + y * w;
+        bool row_same = true;
         size_t x = 0;
 #ifdef __SSE2__
         for (; x + 16 <= w; x += 16) {
@@ -245,14 +284,18 @@ bool same_alpha(const QImage& painting, std::vector<quint8>& kept)
             const __m128i a = _mm_packus_epi16(_mm_packs_epi32(alpha4(x), alpha4(x + 4)),
                                                _mm_packs_epi32(alpha4(x + 8), alpha4(x + 12)));
             auto* at = reinterpret_cast<__m128i*>(held + x);
-            same = same && _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) == 0xffff;
+            row_same = row_same && _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) == 0xffff;
             _mm_storeu_si128(at, a);
         }
 #endif
         for (; x < w; ++x) {
             const auto a = quint8(qAlpha(line[x]));
-            same = same && held[x] == a;
+            row_same = row_same && held[x] == a;
             held[x] = a;
+        }
+        if (!row_same) {
+            changed[y] = 1;
+            same = false;
         }
     }
     return same;
@@ -331,18 +374,21 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     // so the owner's repaint finds its steps unchanged.
     const bool same_place =
         source.band && area == source.band->used && source.size == source.made_for && dpr == source.dpr;
-    if (same_alpha(painting, source.alpha) && same_place)
+    if (same_alpha(painting, source.alpha, source.changed_rows) && same_place)
         return;
+    // The texture's share of the band goes first, so that the band is
+    // changed in place rather than copied.
     source.band.reset();
     source.dpr = dpr;
     source.made_for = source.size;
-    const QImage band = outline_band(painting, shift, reach);
+    make_band(source.planes, source.alpha.data(), painting.width(), painting.height(), source.changed_rows, shift,
+              reach, source.band_image);
     auto texture = std::make_shared<Texture>();
     texture->path = S("outline:") + key;
     texture->serial = next_texture_serial();
     texture->size = QSize(int(std::ceil(source.size.width() * dpr)), int(std::ceil(source.size.height() * dpr)));
     texture->used = area;
-    texture->image = band;
+    texture->image = source.band_image;
     texture->origin = area.topLeft();
     source.band = std::move(texture);
 }

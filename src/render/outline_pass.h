@@ -36,6 +36,15 @@ double outline_radius(QSize size);
 // new, so the pass settles and never loops.
 class OutlinePass {
 public:
+    // The source alpha, in 0..1 with a margin, and its tables, that a band
+    // is made from; kept with the band to be reused.
+    struct Planes {
+        int width = 0, height = 0, reach = 0; // of the painting, and the band's margin
+        double shift = 0;
+        std::vector<quint8> kind; // per row and block of 16 columns: empty, partly or fully covered
+        std::vector<float> alpha;
+        std::vector<int> lo, hi;  // per row, the columns that may be non-zero
+    };
     struct Source {
         std::unique_ptr<PortraitRenderer> view;
         QSize size;           // widget size handed with the look
@@ -45,6 +54,9 @@ public:
         qreal dpr = 1;        // device pixels per widget pixel of `band`
         QSize made_for;       // widget size `band` was made for
         std::vector<quint8> alpha; // the alpha of the painting `band` was made from, row by row
+        std::vector<quint8> changed_rows; // per row of `alpha`, whether the last painting changed it
+        Planes planes;
+        QImage band_image; // the pixels of `band`, shared with it
     };
 
     // Layer key or "whole" → its source.

@@ -521,7 +521,7 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             }
             dirty = dirty.translated(-frame_origin) & frame.rect();
             // Each rect costs a blit per step: past a few dozen, their bounds it is.
-            if (dirty.rectCount() > 64)
+            if (dirty.rectCount() > 256)
                 dirty = dirty.boundingRect();
             std::optional<QPainter> painter;
             for (const QRect& rect : dirty) {
