@@ -434,18 +434,15 @@ QImage PortraitRenderer::settled_image(QSize size)
     return image;
 }
 
-bool PortraitRenderer::borrow_surface(const Step& step, QImage& image, QPoint origin) const
+const QImage* PortraitRenderer::borrowable(const Step& step, QPoint origin, QSize size) const
 {
     if (!mask_owner)
-        return false;
+        return nullptr;
     const auto it = mask_owner->surfaces.constFind(step.id);
     if (it == mask_owner->surfaces.constEnd())
-        return false;
+        return nullptr;
     const Surface& theirs = *it;
-    if (theirs.hash != step.hash || theirs.image.isNull() || theirs.origin != origin ||
-        theirs.image.size() != image.size())
-        return false;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), theirs.image.constScanLine(y), size_t(image.width()) * 4);
-    return true;
+    if (theirs.hash != step.hash || theirs.image.isNull() || theirs.origin != origin || theirs.image.size() != size)
+        return nullptr;
+    return &theirs.image;
 }

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <numbers>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 using namespace render_util;
 
@@ -34,34 +37,48 @@ void copy_into(QImage& target, QPoint origin, const QImage& image, QPoint at)
                     image.constScanLine(y - at.y()) + qsizetype(part.left() - at.x()) * 4, size_t(part.width()) * 4);
 }
 
-// `image`, its corner at device pixel `at`, in place of what `target`
-// (corner at device pixel `origin`) holds, transparent where it does not
-// reach; the tiles whose pixels change are added to `damage` (device pixels).
-void replace_tiles(QImage& target, QPoint origin, const QImage& image, QPoint at, QRegion* damage)
+// Whether `a` and `b` differ, over `n` pixels, in the bits of `compared`.
+bool differ(const uint32_t* a, const uint32_t* b, int n, quint32 compared)
+{
+    int x = 0;
+    uint32_t any = 0;
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi32(int(compared));
+    __m128i acc = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4)
+        acc = _mm_or_si128(acc, _mm_and_si128(mask, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(acc, _mm_setzero_si128())) != 0xffff)
+        return true;
+#endif
+    for (; x < n; ++x)
+        any |= (a[x] ^ b[x]) & compared;
+    return any != 0;
+}
+
+// `target` (corner at device pixel `origin`) laid again row by row from
+// `row_at`, which gives row y of the new pixels; the tiles where the new
+// pixels differ from the old in the bits of `compared` are added to `damage`
+// (device pixels) when given.
+template<typename RowAt>
+void relay_tiles(QImage& target, QPoint origin, RowAt row_at, quint32 compared, QRegion* damage)
 {
     constexpr int TILE = 32;
     const int w = target.width(), h = target.height();
-    const QRect part = QRect(at, image.size()) & QRect(origin, target.size());
     const int tiles = (w + TILE - 1) / TILE;
-    std::vector<uint32_t> row(size_t(w), 0);
-    std::vector<bool> changed(static_cast<size_t>(tiles));
+    std::vector<quint8> changed(static_cast<size_t>(tiles));
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
     for (int band = 0; band < h; band += TILE) {
-        std::fill(changed.begin(), changed.end(), false);
+        std::fill(changed.begin(), changed.end(), quint8(0));
         for (int y = band; y < std::min(h, band + TILE); ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(target.scanLine(y));
-            const int device_y = origin.y() + y;
-            const bool covered = !part.isEmpty() && device_y >= part.top() && device_y <= part.bottom();
-            std::fill(row.begin(), row.end(), 0u);
-            if (covered)
-                std::memcpy(row.data() + (part.left() - origin.x()),
-                            image.constScanLine(device_y - at.y()) + qsizetype(part.left() - at.x()) * 4,
-                            size_t(part.width()) * 4);
-            for (int t = 0; t < tiles; ++t) {
-                const int x0 = t * TILE, n = std::min(TILE, w - x0);
-                if (!changed[size_t(t)] && std::memcmp(line + x0, row.data() + x0, size_t(n) * 4) != 0)
-                    changed[size_t(t)] = true;
-            }
-            std::memcpy(line, row.data(), size_t(w) * 4);
+            auto* line = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * stride);
+            const uint32_t* row = row_at(y);
+            if (damage)
+                for (int t = 0; t < tiles; ++t)
+                    if (!changed[size_t(t)])
+                        changed[size_t(t)] = differ(line + t * TILE, row + t * TILE, std::min(TILE, w - t * TILE), compared);
+            std::memcpy(line, row, size_t(w) * 4);
         }
         if (!damage)
             continue;
@@ -425,13 +442,45 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         if (surface.hash == step.hash && !surface.image.isNull() && surface.origin == step.bounds.topLeft() &&
             surface.image.size() == step.bounds.size())
             return surface;
-        const bool in_place = step.blit.texture && !surface.image.isNull() &&
-                              surface.origin == step.bounds.topLeft() && surface.image.size() == step.bounds.size();
-        surface.hash = step.hash;
-        if (in_place) {
-            replace_tiles(surface.image, surface.origin, step.blit.texture->image, step.blit.at, damage);
+        const bool same_pixels = !surface.image.isNull() && surface.origin == step.bounds.topLeft() &&
+                                 surface.image.size() == step.bounds.size();
+        const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
+        if (same_pixels && (theirs || step.blit.texture)) {
+            surface.hash = step.hash;
+            // An outline source is read for its alpha alone.
+            const quint32 compared = mask_owner ? 0xff000000u : 0xffffffffu;
+            const int w = surface.image.width();
+            if (theirs) {
+                relay_tiles(
+                    surface.image, surface.origin,
+                    [&](int y) { return reinterpret_cast<const uint32_t*>(theirs->constScanLine(y)); }, compared,
+                    damage);
+                return surface;
+            }
+            const QImage& image = step.blit.texture->image;
+            const QPoint at = step.blit.at, origin = surface.origin;
+            const QRect part = QRect(at, image.size()) & QRect(origin, surface.image.size());
+            std::vector<uint32_t> row(size_t(w), 0);
+            relay_tiles(
+                surface.image, origin,
+                [&](int y) {
+                    const int device_y = origin.y() + y;
+                    if (device_y >= part.top() && device_y <= part.bottom())
+                        std::memcpy(row.data() + (part.left() - origin.x()),
+                                    image.constScanLine(device_y - at.y()) + qsizetype(part.left() - at.x()) * 4,
+                                    size_t(part.width()) * 4);
+                    else
+                        std::fill(row.begin(), row.end(), 0u);
+                    return static_cast<const uint32_t*>(row.data());
+                },
+                compared, damage);
             return surface;
         }
+        if (damage) {
+            *damage += QRect(surface.origin, surface.image.size());
+            *damage += step.bounds;
+        }
+        surface.hash = step.hash;
         const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
         surface.image = QImage();
         if (surface.pixels.size() < needed)
@@ -442,7 +491,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         surface.origin = step.bounds.topLeft();
         // A borrowed painting covers every pixel; otherwise a kept buffer
         // holds the last painting: clear every pixel.
-        if (!borrow_surface(step, surface.image, surface.origin)) {
+        if (theirs) {
+            copy_into(surface.image, surface.origin, *theirs, surface.origin);
+        } else {
             surface.image.fill(Qt::transparent);
             if (step.blit.texture) {
                 copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at);
@@ -460,11 +511,10 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         const QRect at = step.bounds.translated(-frame_origin);
         if (!mask_owner || !frame.rect().contains(at))
             return false;
-        const qsizetype stride = frame.bytesPerLine();
-        QImage inside(frame.bits() + qsizetype(at.y()) * stride + qsizetype(at.x()) * 4, at.width(), at.height(),
-                      stride, QImage::Format_ARGB32_Premultiplied);
-        if (!borrow_surface(step, inside, step.bounds.topLeft()))
+        const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
+        if (!theirs)
             return false;
+        copy_into(frame, frame_origin, *theirs, step.bounds.topLeft());
         for (int y = 0; y < frame.height(); ++y) {
             uchar* line = frame.scanLine(y);
             if (y < at.top() || y > at.bottom()) {
@@ -507,10 +557,10 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                 const Step &now = steps[i], &then = frame_steps[i];
                 if (same(now, then))
                     continue;
-                // A texture laid again over the pixels of the one the frame
-                // holds: only the tiles where the two differ.
+                // A surface laid again over the pixels of the one the frame
+                // holds: only the tiles where the two differ, when it can tell.
                 const auto kept = surfaces.constFind(now.id);
-                if (now.blit.texture && now.bounds == then.bounds && kept != surfaces.constEnd() &&
+                if (now.bounds == then.bounds && kept != surfaces.constEnd() &&
                     kept->hash == then.hash && !kept->image.isNull() && kept->origin == then.bounds.topLeft() &&
                     kept->image.size() == then.bounds.size()) {
                     surface_for(now, &dirty);
@@ -523,17 +573,19 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             // Each rect costs a blit per step: past a few dozen, their bounds it is.
             if (dirty.rectCount() > 256)
                 dirty = dirty.boundingRect();
+            std::vector<const Surface*> laid;
+            if (!dirty.isEmpty())
+                for (size_t i = snapshot_count; i < steps.size(); ++i)
+                    if (!steps[i].bounds.isEmpty())
+                        laid.push_back(&surface_for(steps[i]));
             std::optional<QPainter> painter;
             for (const QRect& rect : dirty) {
                 painter.reset();
                 for (int y = rect.top(); y <= rect.bottom(); ++y)
                     std::memcpy(frame.scanLine(y) + qsizetype(rect.left()) * 4,
                                 snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
-                for (size_t i = snapshot_count; i < steps.size(); ++i) {
-                    const Step& step = steps[i];
-                    if (step.bounds.isEmpty())
-                        continue;
-                    const Surface& surface = surface_for(step);
+                for (const Surface* laid_surface : laid) {
+                    const Surface& surface = *laid_surface;
                     const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
                     if (part.isEmpty())
                         continue;

@@ -174,10 +174,10 @@ private:
     void draw_mask(Canvas& canvas, const QString& key);
     void draw_pattern(QPainter& painter, QSize size);
     void sync_outline_pass(const QStringList& order, QSize size, qreal dpr);
-    // A surface of `mask_owner` built from exactly what `step` measured,
-    // copied into `image`, whose corner is device pixel `origin` and which
-    // must have the surface's size and place; false when the owner has none.
-    bool borrow_surface(const Step& step, QImage& image, QPoint origin) const;
+    // The painting of a surface of `mask_owner` built from exactly what
+    // `step` measured, over `size` pixels from device pixel `origin`; null
+    // when the owner has none.
+    const QImage* borrowable(const Step& step, QPoint origin, QSize size) const;
     void draw_overlays(QPainter& painter, QSize size);
     // A vertex number of the overlays, drawn once per device pixel ratio;
     // `offset` is where the image's corner sits from the label's origin.
