@@ -2,6 +2,8 @@
 #include "render/outline_pass.h"
 #include "render/portrait_renderer.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 #define S QStringLiteral
@@ -57,6 +59,8 @@ private slots:
     void settles_after_one_follow_up();
     void caught_up_outline_matches_a_fresh_view_data();
     void caught_up_outline_matches_a_fresh_view();
+    void dragged_outline_matches_a_fresh_view_data();
+    void dragged_outline_matches_a_fresh_view();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -360,6 +364,78 @@ void TestStyles::caught_up_outline_matches_a_fresh_view()
         COMPARE_IMAGES(r.settled_image(SIZE), settled(r.look), scope + S("-") + key);
     }
     COMPARE_IMAGES(r.settled_image(QSize(300, 250)), settled(r.look, QSize(300, 250)), scope + S("-resized"));
+}
+
+void TestStyles::dragged_outline_matches_a_fresh_view_data()
+{
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonArray>("values"); // one per step of the drag
+    QTest::addColumn<QStringList>("shown"); // the layers shown; all when empty
+    auto warp = [](double x, double y) {
+        return QJsonObject{{S("style"), QJsonObject{{S("4"), QJsonArray{x, y}}}}};
+    };
+    QJsonArray faces, bodies, hues, warps, zooms, values;
+    for (int i = 0; i <= 12; ++i) {
+        faces.append(70 + 5 * i); // widening only
+        hues.append((i * 47) % 360); // across the stops: the soft hair's alpha moves
+        warps.append(warp(2.5 * i - 15, i % 3));
+        values.append(100 - 7 * i); // colour alone: bands stay
+    }
+    for (int i = 0; i <= 16; ++i)
+        bodies.append(i <= 8 ? 80 + 8 * i : 144 - 10 * (i - 8)); // up, then down past the start
+    for (int i = 0; i <= 12; ++i)
+        zooms.append(i <= 6 ? 1.0 + 0.1 * i : 1.6 - 0.17 * (i - 6)); // the figure grows past the view, then shrinks to half
+    for (const QString& scope : {S("layer"), S("whole")}) {
+        const QByteArray s = scope.toLatin1();
+        QTest::newRow(s + ", face width") << scope << S("faceWidth") << faces << QStringList();
+        QTest::newRow(s + ", body size") << scope << S("bodySize") << bodies << QStringList();
+        QTest::newRow(s + ", back hair hue") << scope << S("hue") << hues << QStringList();
+        QTest::newRow(s + ", back hair warp") << scope << S("warp") << warps << QStringList();
+        QTest::newRow(s + ", hair value") << scope << S("hairValue") << values << QStringList();
+        QTest::newRow(s + ", zoom") << scope << S("zoom") << zooms << QStringList();
+    }
+    // A faint rim on the back hair's edge, which the face does not cover:
+    // the hue moves the silhouette's alpha there. Last, as it redraws the hair.
+    QTest::newRow("whole, back hair hue, faint rim, hair and face alone")
+        << S("whole") << S("hue") << hues << QStringList{S("bg"), S("style"), S("face")};
+}
+
+void TestStyles::dragged_outline_matches_a_fresh_view()
+{
+    QFETCH(QString, scope);
+    QFETCH(QString, key);
+    QFETCH(QJsonArray, values);
+    QFETCH(QStringList, shown);
+    if (QByteArray(QTest::currentDataTag()).contains("faint rim")) {
+        const QRectF hair = Fixture::BACK_HAIR, rim(hair.left() - 4, hair.top(), 4, hair.height());
+        for (const QString& stop : {S(""), S("-h0"), S("-h60"), S("-h120"), S("-h180"), S("-h240"), S("-h300"), S("-gray")}) {
+            const QColor c = stop == QLatin1String("-gray")
+                                 ? QColor(128, 128, 128)
+                                 : Fixture::hair_colour(stop.isEmpty() ? 165 : stop.mid(2).toInt());
+            fixture->write(S("twin") + stop, blocks({{hair, c}, {rim, QColor(c.red(), c.green(), c.blue(), 60)}}));
+        }
+    }
+    // A drag as the preview sees it: every step repaints, and the follow-up
+    // it asks for comes after some steps only, so some steps paint over the
+    // outline of the step before last. Each settled picture, midway and at
+    // the end, is that of a view that saw nothing before.
+    PortraitRenderer r;
+    int requests = 0;
+    r.request_repaint = [&] { ++requests; };
+    r.look = with(with(shown.isEmpty() ? Look() : only(shown), S("outlineScope"), scope), S("hairLinked"), false);
+    r.settled_image(SIZE);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        r.look = with(r.look, key, values[i]);
+        const int asked = requests;
+        r.render_image(SIZE);
+        QCOMPARE(requests, asked + 1);
+        if (i % 3 != 1)
+            r.render_image(SIZE);
+        if (i == values.size() / 2)
+            COMPARE_IMAGES(r.settled_image(SIZE), settled(r.look), S("%1-%2-midway").arg(scope, key));
+    }
+    COMPARE_IMAGES(r.settled_image(SIZE), settled(r.look), S("%1-%2-end").arg(scope, key));
 }
 
 QTEST_MAIN(TestStyles)
