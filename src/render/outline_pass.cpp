@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QPainter>
+#include <QScopeGuard>
 #include <array>
 #include <vector>
 #include <algorithm>
@@ -44,6 +45,8 @@ constexpr int BLOCK = 16;
 // A band this large is built by several threads, BAND_ROWS rows at a time.
 constexpr qint64 SHARED_PIXELS = qint64(1) << 17;
 constexpr int BAND_ROWS = 16;
+// The band tells where it changed in tiles of this many pixels square.
+constexpr int TILE = 32;
 // Let through no more than this and a pixel is opaque whatever comes after.
 constexpr float COVERED = 1.0f / 1024;
 
@@ -97,8 +100,10 @@ quint8 block_kind(const float* a)
 // alpha changed (`changed`, per painting row) are taken again, and only the
 // band rows that reach them are computed again; each band pixel depends on
 // nothing else, so the band is that of a fresh call.
-void make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int height,
-               const std::vector<quint8>& changed, double shift, int reach, QImage& band)
+// Returns false when the band was made afresh; otherwise `tiles` tells, per
+// band row and TILE columns, where its pixels changed.
+bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int height,
+               const std::vector<quint8>& changed, double shift, int reach, QImage& band, std::vector<quint8>& tiles)
 {
     const int w = width + 2 * reach, h = height + 2 * reach;
     // The source alpha in 0..1, with a transparent margin wide enough that
@@ -194,13 +199,28 @@ void make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
                         if (r >= 0 && r < h)
                             redo[size_t(r)] = 1;
     const int blocks = (w + BLOCK - 1) / BLOCK;
+    const int row_tiles = (w + TILE - 1) / TILE;
+    tiles.assign(fresh ? 0 : size_t(h) * size_t(row_tiles), 0);
     uchar* const band_bits = band.bits();
     const qsizetype band_stride = band.bytesPerLine();
     share_work(worth_sharing, [&](int part, int parts) {
+        std::vector<QRgb> before(fresh ? 0 : size_t(w));
         for (int y = 0; y < h; ++y) {
             if ((y / BAND_ROWS) % parts != part || !redo[size_t(y)])
                 continue;
             auto* out = reinterpret_cast<QRgb*>(band_bits + y * band_stride);
+            // Told apart afterwards from what the row held.
+            const auto tell_changes = qScopeGuard([&] {
+                if (fresh)
+                    return;
+                for (int t = 0; t < row_tiles; ++t) {
+                    const int x0 = t * TILE, n = std::min(TILE, w - x0);
+                    tiles[size_t(y) * size_t(row_tiles) + size_t(t)] =
+                        std::memcmp(out + x0, before.data() + x0, size_t(n) * sizeof(QRgb)) != 0;
+                }
+            });
+            if (!fresh)
+                std::memcpy(before.data(), out, size_t(w) * sizeof(QRgb));
             std::memset(out, 0, size_t(w) * sizeof(QRgb));
             // Each copy's pair of source rows and the blocks of this row it reaches.
             struct Rows {
@@ -260,6 +280,7 @@ void make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
             }
         }
     });
+    return !fresh;
 }
 
 // Whether `painting` has the alpha held in `kept`, which holds its alpha
@@ -378,11 +399,13 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
         return;
     // The texture's share of the band goes first, so that the band is
     // changed in place rather than copied.
+    const quint64 before = source.band ? source.band->serial : 0;
     source.band.reset();
     source.dpr = dpr;
     source.made_for = source.size;
-    make_band(source.planes, source.alpha.data(), painting.width(), painting.height(), source.changed_rows, shift,
-              reach, source.band_image);
+    std::vector<quint8> tiles;
+    const bool kept = make_band(source.planes, source.alpha.data(), painting.width(), painting.height(),
+                                source.changed_rows, shift, reach, source.band_image, tiles);
     auto texture = std::make_shared<Texture>();
     texture->path = S("outline:") + key;
     texture->serial = next_texture_serial();
@@ -390,6 +413,28 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     texture->used = area;
     texture->image = source.band_image;
     texture->origin = area.topLeft();
+    if (kept && before) {
+        const int w = source.band_image.width(), h = source.band_image.height(), row_tiles = (w + TILE - 1) / TILE;
+        for (int strip = 0; strip < h; strip += TILE)
+            for (int t = 0; t < row_tiles;) {
+                auto at = [&](int tile) {
+                    for (int y = strip; y < std::min(h, strip + TILE); ++y)
+                        if (tiles[size_t(y) * size_t(row_tiles) + size_t(tile)])
+                            return true;
+                    return false;
+                };
+                if (!at(t)) {
+                    ++t;
+                    continue;
+                }
+                int end = t + 1;
+                while (end < row_tiles && at(end))
+                    ++end;
+                texture->changed += QRect(t * TILE, strip, std::min(w, end * TILE) - t * TILE, std::min(h, strip + TILE) - strip);
+                t = end;
+            }
+        texture->changed_from = before;
+    }
     source.band = std::move(texture);
 }
 

@@ -457,9 +457,29 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                     damage);
                 return surface;
             }
-            const QImage& image = step.blit.texture->image;
+            const Texture& texture = *step.blit.texture;
+            const QImage& image = texture.image;
             const QPoint at = step.blit.at, origin = surface.origin;
             const QRect part = QRect(at, image.size()) & QRect(origin, surface.image.size());
+            const bool derived = surface.blit_serial && texture.changed_from == surface.blit_serial &&
+                                 surface.blit_at == at;
+            surface.blit_serial = texture.serial;
+            surface.blit_at = at;
+            if (derived) {
+                // The texture says where it differs from the one held.
+                for (const QRect& rect : texture.changed) {
+                    const QRect piece = rect.translated(at) & part;
+                    if (piece.isEmpty())
+                        continue;
+                    for (int y = piece.top(); y <= piece.bottom(); ++y)
+                        std::memcpy(surface.image.scanLine(y - origin.y()) + qsizetype(piece.left() - origin.x()) * 4,
+                                    image.constScanLine(y - at.y()) + qsizetype(piece.left() - at.x()) * 4,
+                                    size_t(piece.width()) * 4);
+                    if (damage)
+                        *damage += piece;
+                }
+                return surface;
+            }
             std::vector<uint32_t> row(size_t(w), 0);
             relay_tiles(
                 surface.image, origin,
@@ -481,6 +501,7 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             *damage += step.bounds;
         }
         surface.hash = step.hash;
+        surface.blit_serial = 0;
         const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
         surface.image = QImage();
         if (surface.pixels.size() < needed)
@@ -497,6 +518,8 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             surface.image.fill(Qt::transparent);
             if (step.blit.texture) {
                 copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at);
+                surface.blit_serial = step.blit.texture->serial;
+                surface.blit_at = step.blit.at;
             } else {
                 Canvas paint_canvas(surface.image, surface.origin, device);
                 run_step(paint_canvas, step, size, dpr);

@@ -156,6 +156,10 @@ private:
         // size changes on every repaint (a zoom drag) does not ask the system
         // for fresh pages each time.
         std::vector<uint32_t> pixels;
+        // The texture whose pixels alone the image holds, laid at `blit_at`
+        // (see Canvas::sole_blit); 0 when it was painted.
+        quint64 blit_serial = 0;
+        QPoint blit_at;
     };
 
     QImage& compose(QSize size, qreal dpr);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -23,6 +24,10 @@ struct Texture {
     QImage image;       // the crop, Format_ARGB32_Premultiplied; null when `used` is empty
     QPoint origin;      // artwork pixel at image(0, 0)
     std::vector<RowExtent> rows; // row_extents(image), found once for the hair sampler
+    // Set on a texture made by changing another's pixels in place: that one's
+    // serial, and the rects of `image` where the two differ.
+    quint64 changed_from = 0;
+    QRegion changed;
 
     // The left (0) or right (1) half, artwork pixels (400 * side, 0, 400, 660),
     // cut once and kept.
