@@ -52,6 +52,9 @@ Look recipe_near_limit()
 
 int main(int argc, char** argv)
 {
+    // Benches run headless unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QByteArray png = noise_png_near_limit();
     std::printf("PNG: %lld bytes (limit %lld)\n", qint64(png.size()), recipe_png::MAX_FILE);
@@ -112,15 +115,15 @@ int main(int argc, char** argv)
     report("copy (baseline)", text.size(), tcopy_ms, tcopy_ms);
     QByteArray out;
     const double parse_ms = best_ms(3, [&] {
-        const auto parsed = parse_json(text);
+        const auto parsed = parse_look(text);
         if (!parsed || !valid(*parsed))
             std::abort();
         out = json_text(*parsed);
     });
     report("parse + valid + serialise", text.size(), parse_ms, tcopy_ms);
-    const double parse_only = best_ms(3, [&] { (void)parse_json(text); });
+    const double parse_only = best_ms(3, [&] { (void)parse_look(text); });
     report("  of which parse", text.size(), parse_only, tcopy_ms);
-    const auto parsed = parse_json(text);
+    const auto parsed = parse_look(text);
     const double valid_only = best_ms(3, [&] { (void)valid(*parsed); });
     report("  of which valid", text.size(), valid_only, tcopy_ms);
     const double write_only = best_ms(3, [&] { out = json_text(*parsed); });

@@ -102,6 +102,9 @@ void measure(const char* what, const QString& path)
 
 int main(int argc, char** argv)
 {
+    // Benches run headless unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     set_data_dir(dir.path());

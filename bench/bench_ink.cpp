@@ -85,6 +85,9 @@ void first_frames(const char* name, const Look& look)
 
 int main(int argc, char** argv)
 {
+    // Benches run headless unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const double copy = image_copy_baseline();
     std::printf("\n");

@@ -710,6 +710,9 @@ void saving(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Benches run headless unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (only == "reading-peak" && argc == 5)
         return reading_peak_child(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoll(argv[4]));
