@@ -386,13 +386,18 @@ void speed(const char* name, Reader parse)
     QElapsedTimer t;
     t.start();
     std::optional<Look> look = parse(text);
+    const double parse_first = t.nsecsElapsed() / 1e6;
     const bool ok = look && valid(*look);
+    const double valid_first = t.nsecsElapsed() / 1e6 - parse_first;
     const QByteArray out = json_text(*look);
     const double all_first = t.nsecsElapsed() / 1e6;
     std::printf("largest valid recipe, %.1f MiB, valid %s, written back identical %s\n", mb(text.size()),
                 ok ? "yes" : "NO", out == text ? "yes" : "NO");
     std::printf(" first use:\n");
     report("memory copy", copy_first, copy_first);
+    report("  of which parse", parse_first, copy_first);
+    report("  of which valid", valid_first, copy_first);
+    report("  of which write", all_first - parse_first - valid_first, copy_first);
     report("parse + valid + write", all_first, copy_first);
     const double copy_ms = baseline.warm_ms();
     const double parse_ms = best_ms(5, [&] { look = parse(text); });
