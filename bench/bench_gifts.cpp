@@ -5,8 +5,10 @@
 // ink-heavy looks in the gallery: a rebuild that reads the changed gallery
 // file on the interface thread (as before) against the longest turn of one
 // that reads it beside the interface and against one that keeps it, with
-// the heap the kept gallery holds.
-// Argument, optional: RUNS.
+// the heap the kept gallery holds. And "认识的人" over a gallery of 2000
+// light characters: the longest turn of the interface thread as it opens,
+// is built again, and goes to a person and back.
+// Arguments, optional: RUNS, then "people" for that last part alone.
 #include "bench_fixtures.h"
 #include "gifts/gifts_panel.h"
 #include "recipe/json.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
@@ -184,6 +187,97 @@ void large_store(int runs)
         });
 }
 
+// The gallery "角色 1", "角色 2", ... of `count` looks made from `base`.
+void write_gallery(int count, const Look& base)
+{
+    QJsonArray book;
+    for (int i = 0; i < count; ++i) {
+        Look look = base;
+        // Every entry a look of its own, so no face can stand for another.
+        look.insert(QStringLiteral("hue"), (i * 37) % 360);
+        look.insert(QStringLiteral("faceWidth"), 80 + i % 40);
+        book.append(QJsonObject{{QStringLiteral("id"), QString::number(i + 1)},
+                                {QStringLiteral("look"), look.to_json()},
+                                {QStringLiteral("name"), QStringLiteral("角色 %1").arg(i + 1)}});
+    }
+    safe_store(data_path(QStringLiteral("activities.json")),
+               json_text(QJsonObject{{QStringLiteral("book"), book}}));
+}
+
+// "认识的人" over a gallery of `count` light characters, each a look of its
+// own: the interface thread's longest turn while the page first opens and
+// its faces come in, when it is built again, when a person is pressed, and
+// on "返回认识的人", each until the page has settled.
+void people_list(int count)
+{
+    write_gallery(count, Look());
+    GiftsPanel panel;
+    panel.resize(1200, 700);
+    panel.profiles_model().set_sheet(FRIENDS_SHEET);
+    // The call itself, then every turn of the event loop until none has
+    // anything left to do for a while.
+    const auto held = [](const std::function<void()>& action, double& longest) {
+        QElapsedTimer all;
+        all.start();
+        QElapsedTimer turn;
+        turn.start();
+        action();
+        longest = turn.nsecsElapsed() / 1e6;
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 400) {
+            turn.restart();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double ms = turn.nsecsElapsed() / 1e6;
+            longest = std::max(longest, ms);
+            if (ms > 1)
+                quiet.restart();
+        }
+        return double(all.elapsed() - 400);
+    };
+    const auto button = [&](const QString& text) -> QPushButton* {
+        for (QPushButton* b : panel.findChildren<QPushButton*>())
+            if (b->isVisible() && (b->text() == text || b->text().endsWith(QStringLiteral(" · ") + text)))
+                return b;
+        return nullptr;
+    };
+    std::printf("\"认识的人\" with %d light characters; ms of the interface thread (longest turn) "
+                "and until the page has settled\n", count);
+    const auto report = [](const char* what, double longest, double settled) {
+        std::printf("  %-34s longest turn %8.1f ms, settled after %8.1f ms\n", what, longest, settled);
+    };
+    double longest = 0;
+    double settled = held([&] {
+        panel.setup([] { return Look(); }, [](const Look&) { return true; });
+        panel.show_page(QStringLiteral("角色档案"));
+        panel.show();
+    }, longest);
+    report("first open, faces drawn", longest, settled);
+    settled = held([&] { panel.show_page(); }, longest);
+    report("built again", longest, settled);
+    const std::pair<const char*, QString> presses[] = {{"a person pressed", QStringLiteral("角色 2")},
+                                                       {"back to the list", QStringLiteral("返回认识的人")}};
+    for (const auto& [what, text] : presses) {
+        QPushButton* pressed = button(text);
+        if (!pressed) {
+            std::printf("  no button %s\n", qPrintable(text));
+            return;
+        }
+        settled = held([&] { pressed->click(); }, longest);
+        report(what, longest, settled);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The same with 2000 characters and with 2, each in a process of its own:
+// what the few cost is what any gallery costs.
+void large_people_list()
+{
+    std::printf("\n");
+    for (const int count : {2, 2000})
+        apart([count] { people_list(count); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,6 +289,10 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
     QTemporaryDir dir;
     set_data_dir(dir.path());
+    if (argc > 2 && QByteArray(argv[2]) == "people") {
+        large_people_list();
+        return 0;
+    }
 
     const Look heavy = heavy_look();
     const double portrait = best_ms(runs * 4, [&] {
@@ -203,18 +301,7 @@ int main(int argc, char** argv)
         r.render_image(QSize(400, 330));
     });
 
-    QJsonArray book;
-    for (int i = 0; i < 100; ++i) {
-        Look look = heavy;
-        // Every entry a look of its own, so no face can stand for another.
-        look.insert(QStringLiteral("hue"), (i * 37) % 360);
-        look.insert(QStringLiteral("faceWidth"), 80 + i % 40);
-        book.append(QJsonObject{{QStringLiteral("id"), QString::number(i + 1)},
-                                {QStringLiteral("look"), look.to_json()},
-                                {QStringLiteral("name"), QStringLiteral("角色 %1").arg(i + 1)}});
-    }
-    safe_store(data_path(QStringLiteral("activities.json")),
-               json_text(QJsonObject{{QStringLiteral("book"), book}}));
+    write_gallery(100, heavy);
     safe_store(data_path(QStringLiteral("oc-gifts-profiles.json")),
                QByteArray(R"({"stock":{"flower":2,"heart":1,"ribbon":3,"star":4}})"));
 
@@ -252,6 +339,7 @@ int main(int argc, char** argv)
     std::printf("profile sheet, rebuilt:                            %.2f\n", sheet_again / portrait);
     std::printf("gifts page, rebuilt after the sheet:               %.2f\n", gifts_again / portrait);
 
+    large_people_list();
     heavy_gallery(runs);
     large_store(std::max(1, runs / 2));
     return 0;

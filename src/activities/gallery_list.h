@@ -1,24 +1,19 @@
 #pragma once
 
+#include "editor/virtual_list.h"
+
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
-class QAbstractButton;
 class QScrollArea;
-class GalleryRow;
 struct GalleryEntry;
 
 // The gallery's entries as a list of rows with "编辑", "碰面", "入镜" and
-// "移除" each. Only the rows in view of the scroll area (and half a view
-// either side) are widgets; they are handed other entries as the list
-// scrolls, so a gallery of thousands opens, changes and scrolls at the cost
-// of a screenful. Their buttons are real buttons: Tab and Shift+Tab walk
-// through every entry's buttons in order, scrolling the row they reach into
-// view, and a screen reader finds each by its text and its entry's name.
-class GalleryList : public QWidget {
+// "移除" each, one to a line. Only the rows in view are widgets (see
+// VirtualList); a screen reader finds each button by its text and its
+// entry's name.
+class GalleryList : public VirtualList {
     Q_OBJECT
 public:
     GalleryList(QScrollArea* scroll, const QList<GalleryEntry>& book, QWidget* parent = nullptr);
@@ -35,31 +30,12 @@ public:
     // Puts a picture that has arrived into the row of that entry, if shown.
     void show_thumbnail(const QString& id, const QPixmap& picture);
 
-    // Fills the rows for the part in view; call once the handlers are set.
-    void place_rows();
-
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
+    QWidget* make_cell() override;
+    QAbstractButton* button(QWidget* cell, int b) const override;
+    void show_item(QWidget* cell, int item) override;
+    void pressed_button(int item, int b) override;
 
 private:
-    QPointer<QScrollArea> scroll_;
     const QList<GalleryEntry> book_;
-    QList<GalleryRow*> rows_;
-    int first_ = 0; // the entry of rows_[0]
-    int shown_ = 0; // rows in use from rows_[0]
-    int pitch_ = 0; // a row's height and the gap below it
-    // An entry whose button had the focus when it scrolled away: Tab goes
-    // on from there.
-    int parked_entry_ = -1;
-    int parked_button_ = 0;
-    bool placing_ = false;
-
-    GalleryRow* row_of(int entry) const;
-    // The entry and button index of a button of a row; false for others.
-    bool locate(const QWidget* widget, int& entry, int& button) const;
-    // Scrolls entry into view and gives its button the focus.
-    void focus_entry(int entry, int button, Qt::FocusReason reason);
-    void scroll_to(int entry);
 };

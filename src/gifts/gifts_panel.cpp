@@ -211,7 +211,7 @@ void GiftsPanel::show_page(const QString& title)
             if (page_ == PROFILES_PAGE)
                 show_page(page_);
         });
-        profiles_page_.build(body);
+        profiles_page_.build(body, scroll);
     }
     // Last, but right under what was pressed rather than at the window's
     // foot.

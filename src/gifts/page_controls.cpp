@@ -24,15 +24,27 @@ QPushButton[current="true"]:disabled { color: #34544b; }
 
 } // namespace
 
-QPushButton* page_button(QLayout* parent, const QString& title, std::function<void()> action)
+QString page_button_style()
+{
+    return BUTTON_STYLE;
+}
+
+QPushButton* page_button(const QString& title, bool styled)
 {
     auto* b = new QPushButton(title);
     use_interface_size(b, 15);
-    b->setStyleSheet(BUTTON_STYLE);
+    if (styled)
+        b->setStyleSheet(BUTTON_STYLE);
     b->setCursor(Qt::PointingHandCursor);
     // A click leaves no focus behind, so only the current tab, filter or
     // sheet wears the pressed fill.
     b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QPushButton* page_button(QLayout* parent, const QString& title, std::function<void()> action)
+{
+    QPushButton* b = page_button(title);
     QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
     parent->addWidget(b);
     return b;

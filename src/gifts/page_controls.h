@@ -16,6 +16,11 @@ class QWidget;
 // The controls both pages of the gifts panel are built from; each appends
 // what it makes to `parent`.
 QPushButton* page_button(QLayout* parent, const QString& title, std::function<void()> action);
+// The same button on its own, placed and connected by the caller; unless
+// `styled`, it takes its style from a parent given page_button_style(),
+// which many buttons share far more cheaply than a style each.
+QPushButton* page_button(const QString& title, bool styled = true);
+QString page_button_style();
 QLabel* page_label(QLayout* parent, const QString& text, bool heading = false);
 // Text fields and option lists.
 void style_input(QWidget* control);

@@ -1,6 +1,7 @@
 #include "gifts/profiles.h"
 
 #include "editor/flow_layout.h"
+#include "editor/virtual_list.h"
 #include "editor/widgets.h"
 #include "gifts/page_controls.h"
 #include "recipe/json.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -18,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -50,7 +54,74 @@ protected:
     }
 };
 
+// A cell of the people list: how wide and high (four to a row of the
+// page's column), and the gap between two.
+constexpr QSize PERSON_CELL(230, 46);
+constexpr int PERSON_GAP = 8;
+// A turn of the event loop draws faces for about this long.
+constexpr int FACES_PER_TURN_MS = 8;
+
 } // namespace
+
+// The people of "认识的人", each a button with their face, the role the
+// chosen character gave them and their name, in rows as many as the page's
+// width holds; only the rows in view are widgets.
+class PeopleGrid : public VirtualList {
+public:
+    PeopleGrid(QScrollArea* scroll, People people, std::function<QString(const Person&)> text,
+               std::function<QIcon(const Person&)> face, std::function<void(const QString&)> pressed)
+        : VirtualList(scroll, int(people.size()), 1, nullptr), people_(std::move(people)),
+          text_(std::move(text)), face_(std::move(face)), pressed_(std::move(pressed))
+    {
+        setObjectName(u"people_list"_s);
+        // A long name is cut to the cell; the whole of it is read out.
+        setStyleSheet(page_button_style() + u"QPushButton { text-align: left; }"_s);
+        set_cell_size(PERSON_CELL.width(), PERSON_CELL.height(), PERSON_GAP);
+    }
+
+    // Whether the person of `id` is shown now.
+    bool showing(const QString& id) const
+    {
+        for (int k = 0; k < shown(); ++k)
+            if (people_[item_of_shown(k)].id == id)
+                return true;
+        return false;
+    }
+    // Puts a face that has been drawn into the button of that person, if shown.
+    void show_face(const QString& id, const QIcon& face)
+    {
+        for (int k = 0; k < shown(); ++k)
+            if (people_[item_of_shown(k)].id == id)
+                static_cast<QPushButton*>(shown_cell(k))->setIcon(face);
+    }
+
+protected:
+    QWidget* make_cell() override
+    {
+        QPushButton* b = page_button(QString(), false);
+        b->setIconSize(FACE_ICON);
+        return b;
+    }
+    QAbstractButton* button(QWidget* cell, int) const override { return static_cast<QPushButton*>(cell); }
+    void show_item(QWidget* cell, int item) override
+    {
+        auto* b = static_cast<QPushButton*>(cell);
+        const QString text = text_(people_[item]);
+        // Room for the icon, its spacing and the padding on either side.
+        const int room = PERSON_CELL.width() - FACE_ICON.width() - 34;
+        b->setText(b->fontMetrics().elidedText(text, Qt::ElideRight, room));
+        b->setAccessibleName(text);
+        b->setToolTip(text == b->text() ? QString() : text);
+        b->setIcon(face_(people_[item]));
+    }
+    void pressed_button(int item, int) override { pressed_(people_[item].id); }
+
+private:
+    const People people_;
+    std::function<QString(const Person&)> text_;
+    std::function<QIcon(const Person&)> face_;
+    std::function<void(const QString&)> pressed_;
+};
 
 ProfilesPage::ProfilesPage(ProfilesModel& model, KeptViews& views, std::function<void()> rebuild)
     : model_(model), views_(views), rebuild_(std::move(rebuild))
@@ -60,6 +131,43 @@ ProfilesPage::ProfilesPage(ProfilesModel& model, KeptViews& views, std::function
 ProfilesPage::~ProfilesPage() = default;
 
 QIcon ProfilesPage::face(const Person& who)
+{
+    const auto hashed = look_hashes_.constFind(who.id);
+    if (hashed != look_hashes_.constEnd() && hashed->first == who.look) {
+        const auto it = faces_.constFind(hashed->second + QByteArray::number(qApp->devicePixelRatio()));
+        if (it != faces_.constEnd())
+            return *it;
+    }
+    waiting_faces_.append(who);
+    if (!drawing_faces_ && people_) {
+        drawing_faces_ = true;
+        QTimer::singleShot(0, people_, [this] { draw_waiting_faces(); });
+    }
+    return QIcon();
+}
+
+void ProfilesPage::draw_waiting_faces()
+{
+    drawing_faces_ = false;
+    PeopleGrid* const grid = people_;
+    if (!grid)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    while (!waiting_faces_.isEmpty() && turn.elapsed() < FACES_PER_TURN_MS) {
+        const Person who = waiting_faces_.takeFirst();
+        // A person scrolled away before their turn waits for the next time
+        // they are shown.
+        if (grid->showing(who.id))
+            grid->show_face(who.id, draw_face(who));
+    }
+    if (!waiting_faces_.isEmpty()) {
+        drawing_faces_ = true;
+        QTimer::singleShot(0, grid, [this] { draw_waiting_faces(); });
+    }
+}
+
+QIcon ProfilesPage::draw_face(const Person& who)
 {
     const Look& look = who.look;
     auto hashed = look_hashes_.find(who.id);
@@ -91,7 +199,7 @@ QIcon ProfilesPage::face(const Person& who)
     return icon;
 }
 
-void ProfilesPage::build(QBoxLayout* body)
+void ProfilesPage::build(QBoxLayout* body, QScrollArea* scroll)
 {
     if (model_.reading()) {
         // The chosen character may be one of the gallery's, so nothing is
@@ -106,17 +214,34 @@ void ProfilesPage::build(QBoxLayout* body)
     list->setObjectName(u"characterList"_s);
     // A list box would be read by its choice alone; its name says what it chooses.
     list->setAccessibleName(u"角色"_s);
-    for (const Person& p : people)
-        list->addItem(model_.display_name(p), p.id);
-    list->setCurrentIndex(list->findData(model_.person()));
+    // Its width from a name's usual length, not from measuring every name;
+    // styled while it is still empty, as styling lays out every item.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(12);
     style_input(list);
     list->setMinimumWidth(220);
     list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    body->addWidget(list);
+    // Every character at once: added one by one, a gallery of thousands
+    // would tell the list of each.
+    auto* choices = new QStandardItemModel(list);
+    QList<QStandardItem*> items;
+    items.reserve(people.size());
+    int current = -1;
+    for (const Person& p : people) {
+        auto* item = new QStandardItem(model_.display_name(p));
+        item->setData(p.id, Qt::UserRole);
+        if (p.id == model_.person())
+            current = int(items.size());
+        items.append(item);
+    }
+    choices->appendColumn(items);
+    list->setModel(choices);
+    list->setCurrentIndex(current);
     QObject::connect(list, &QComboBox::activated, list, [this, list](int index) {
         model_.set_person(list->itemData(index).toString());
         rebuild_();
     });
-    body->addWidget(list);
 
     FlowLayout* sheets = row(body);
     const QStringList titles = {FIELDS[0].title, FIELDS[1].title, FRIENDS_TITLE};
@@ -129,7 +254,7 @@ void ProfilesPage::build(QBoxLayout* body)
     }
 
     if (model_.sheet() == FRIENDS_SHEET)
-        friends(body, people);
+        friends(body, people, scroll);
     else
         sheet(body, who);
 }
@@ -178,7 +303,7 @@ void ProfilesPage::sheet(QBoxLayout* body, const Person& who)
     });
 }
 
-void ProfilesPage::friends(QBoxLayout* body, const People& people)
+void ProfilesPage::friends(QBoxLayout* body, const People& people, QScrollArea* scroll)
 {
     const QString& person = model_.person();
     const QString& detail = model_.detail();
@@ -193,20 +318,28 @@ void ProfilesPage::friends(QBoxLayout* body, const People& people)
         return;
     }
     const QJsonObject mine = model_.ties().value(person).toObject();
-    FlowLayout* list = row(body);
-    for (const Person& other : people) {
-        if (other.id == person)
-            continue;
-        const QJsonValue tie = mine.value(other.id);
-        const QString role =
-            tie.isObject() ? tie.toObject().value(u"role"_s).toString() : u"未设关系"_s;
-        QPushButton* b = page_button(list, role + u" · "_s + other.name, [this, id = other.id] {
+    People others;
+    others.reserve(people.size());
+    for (const Person& other : people)
+        if (other.id != person)
+            others.append(other);
+    // Faces asked for by an earlier list are drawn when this one asks again.
+    waiting_faces_.clear();
+    drawing_faces_ = false;
+    people_ = new PeopleGrid(
+        scroll, std::move(others),
+        [mine](const Person& other) {
+            const QJsonValue tie = mine.value(other.id);
+            const QString role = tie.isObject() ? tie.toObject().value(u"role"_s).toString() : u"未设关系"_s;
+            return role + u" · "_s + other.name;
+        },
+        [this](const Person& other) { return face(other); },
+        [this](const QString& id) {
             model_.set_detail(id);
             rebuild_();
         });
-        b->setIcon(face(other));
-        b->setIconSize(FACE_ICON);
-    }
+    body->addWidget(people_);
+    people_->place_rows();
     // Looks of characters gone from the gallery are not held on to.
     QSet<QString> known;
     for (const Person& p : people)

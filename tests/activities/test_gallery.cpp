@@ -35,13 +35,6 @@ QStringList shown_names(QWidget* panel)
 }
 
 // Whether the widget lies wholly within the scroll area's view.
-bool in_view(QWidget* panel, QWidget* widget)
-{
-    QWidget* view = panel->findChild<QScrollArea*>()->viewport();
-    const QRect r(widget->mapTo(view, QPoint(0, 0)), widget->size());
-    return view->rect().contains(r);
-}
-
 } // namespace
 
 class TestGallery : public QObject {

@@ -198,3 +198,11 @@ inline QRect controls_span(QWidget* root)
             span |= QRect(w->mapTo(root, QPoint()), w->size());
     return span;
 }
+
+// Whether `widget` lies wholly in view of the first scroll area under `root`.
+inline bool in_view(QWidget* root, QWidget* widget)
+{
+    QWidget* view = root->findChild<QScrollArea*>()->viewport();
+    const QRect r(widget->mapTo(view, QPoint(0, 0)), widget->size());
+    return view->rect().contains(r);
+}

@@ -5,6 +5,9 @@
 #include "render/portrait_view.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 #include <QJsonArray>
 #include <QDir>
 #include <QLineEdit>
@@ -58,6 +61,26 @@ QStringList ids(const People& people)
     return out;
 }
 
+// The people list's buttons shown now, by their spoken names, in order.
+QStringList shown_people(QWidget* root)
+{
+    QStringList names;
+    if (auto* list = root->findChild<QWidget*>(QStringLiteral("people_list")))
+        for (QPushButton* b : list->findChildren<QPushButton*>())
+            if (b->isVisibleTo(list))
+                names << b->accessibleName();
+    return names;
+}
+
+QPushButton* person_button(QWidget* root, const QString& name)
+{
+    if (auto* list = root->findChild<QWidget*>(QStringLiteral("people_list")))
+        for (QPushButton* b : list->findChildren<QPushButton*>())
+            if (b->isVisibleTo(list) && b->accessibleName() == name)
+                return b;
+    return nullptr;
+}
+
 } // namespace
 
 class TestProfiles : public QObject {
@@ -73,6 +96,8 @@ private slots:
     void people_come_from_the_gallery();
     void removed_character_falls_back_to_current();
     void a_large_gallery_is_waited_for();
+    void a_large_people_list_builds_the_people_in_view();
+    void tab_walks_every_person_into_view();
     void texts_keep_their_characters_data();
     void texts_keep_their_characters();
 };
@@ -360,6 +385,92 @@ void TestProfiles::a_large_gallery_is_waited_for()
     QCOMPARE(character_list(p.get())->count(), count + 2);
     QCOMPARE(character_list(p.get())->currentData().toString(), QStringLiteral("7"));
     QCOMPARE(p->profiles_model().gallery_reads(), 2);
+}
+
+void TestProfiles::a_large_people_list_builds_the_people_in_view()
+{
+    DataDir data;
+    const int count = 2000;
+    const QString long_name = u"角色"_s + u"长"_s.repeated(30);
+    write_all(data.path(BOOK), gallery_of(count).replace("\"角色 2\"", "\"" + long_name.toUtf8() + "\""));
+    Panel p;
+    p->resize(1000, 700);
+    p->show();
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QTRY_VERIFY(character_list(p.get()));
+    QCOMPARE(character_list(p.get())->count(), count + 1);
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    // Laid out, as before its first paint.
+    QCoreApplication::processEvents();
+    const QStringList first = shown_people(p.get());
+    QVERIFY2(first.size() >= 8 && first.size() < 300, qPrintable(QString::number(first.size())));
+    QCOMPARE(first.first(), QStringLiteral("未设关系 · 角色 1"));
+    const qsizetype made = p->findChild<QWidget*>(QStringLiteral("people_list"))->findChildren<QPushButton*>().size();
+    // Several to a row on a wide page.
+    QPushButton* one = person_button(p.get(), first[0]);
+    QPushButton* three = person_button(p.get(), first[2]);
+    QCOMPARE(three->y(), one->y());
+    QVERIFY(three->x() > one->x());
+    // A long name is cut to its button, and read out whole.
+    QPushButton* long_one = person_button(p.get(), u"未设关系 · "_s + long_name);
+    QVERIFY(long_one);
+    QVERIFY(long_one->text().endsWith(u"…"_s));
+    QVERIFY(long_one->fontMetrics().horizontalAdvance(long_one->text()) < long_one->width());
+    QCOMPARE(long_one->toolTip(), u"未设关系 · "_s + long_name);
+    // The faces of the people shown come in.
+    QTRY_VERIFY(std::all_of(first.begin(), first.end(),
+                            [&](const QString& name) { return !person_button(p.get(), name)->icon().isNull(); }));
+
+    // Scrolled to the end, the same buttons show the last people.
+    QScrollBar* bar = p->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const QStringList last = shown_people(p.get());
+    QCOMPARE(last.last(), QStringLiteral("未设关系 · 角色 2000"));
+    QVERIFY(!last.contains(QStringLiteral("未设关系 · 角色 1")));
+    // Made again from the buttons there were, not anew for each person.
+    const qsizetype now = p->findChild<QWidget*>(QStringLiteral("people_list"))->findChildren<QPushButton*>().size();
+    QVERIFY2(now < made + made / 2, qPrintable(QString::number(now)));
+    // A button acts on the person it shows now.
+    QPushButton* end = person_button(p.get(), QStringLiteral("未设关系 · 角色 2000"));
+    QVERIFY(end && in_view(p.get(), end));
+    end->click();
+    QCOMPARE(p->profiles_model().detail(), QStringLiteral("2000"));
+    QVERIFY(label_texts(p.get()).contains(QStringLiteral("当前角色 对 角色 2000")));
+}
+
+void TestProfiles::tab_walks_every_person_into_view()
+{
+    DataDir data;
+    const int count = 80;
+    write_all(data.path(BOOK), gallery_of(count));
+    Panel p;
+    p->resize(700, 500);
+    p->show();
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p.get()));
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    const auto name = [](int i) { return u"未设关系 · 角色 "_s + QString::number(i); };
+    auto focused = [] { return QApplication::focusWidget(); };
+    person_button(p.get(), name(1))->setFocus(Qt::TabFocusReason);
+    // Forward through every person, row after row, each in view when reached.
+    for (int i = 2; i <= count; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QCOMPARE(focused()->accessibleName(), name(i));
+        QVERIFY2(in_view(p.get(), focused()), qPrintable(name(i)));
+    }
+    for (int i = count - 1; i >= count - 8; --i) {
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused()->accessibleName(), name(i));
+        QVERIFY(in_view(p.get(), focused()));
+    }
+    // A scroll that takes the focused person away keeps the place.
+    p->findChild<QScrollArea*>()->verticalScrollBar()->setValue(0);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused()->accessibleName(), name(count - 7));
+    QVERIFY(in_view(p.get(), focused()));
+    QTest::keyClick(focused(), Qt::Key_Space);
+    QCOMPARE(p->profiles_model().detail(), QString::number(count - 7));
 }
 
 void TestProfiles::texts_keep_their_characters_data()
