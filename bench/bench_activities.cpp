@@ -3,8 +3,8 @@
 // render of a heavy look by a new renderer, measured in the same run; then a
 // drag step on a stage of eight heavy characters and three stickers, and one
 // export of that stage. First, a gallery of 2000 light entries: the time
-// the interface thread is held by a save, a removal and going back to the
-// gallery, against the same work done the way a page of every row and a
+// the interface thread is held by a save, a removal, going back to the
+// gallery and opening the meeting room and the photo stage, against the same work done the way a page of every row and a
 // store written in place of the interface would do it, in the same run.
 // Then, each in a process of its own, the peak memory that opening a gallery
 // of 12 of the heaviest valid looks adds, against the store's file, counted
@@ -138,7 +138,10 @@ void large_gallery(int runs)
     struct Figures {
         double press = 0, turn = 0;
     };
-    Figures first[3], warm[3] = {{1e300, 1e300}, {1e300, 1e300}, {1e300, 1e300}};
+    constexpr int STEPS = 5;
+    Figures first[STEPS], warm[STEPS];
+    for (Figures& f : warm)
+        f = {1e300, 1e300};
     double opened = 0, heap_before = heap_mb(), heap_open = 0;
     for (int run = 0; run < runs; ++run) {
         safe_store(path, activities_json(data));
@@ -153,9 +156,10 @@ void large_gallery(int runs)
             opened = open;
             heap_open = heap_mb() - heap_before;
         }
-        const char* tabs[] = {nullptr, nullptr, "作品册"};
-        for (int step = 0; step < 3; ++step) {
-            if (step == 2) {
+        // Save and remove on the gallery, then each tab opened from another.
+        const char* tabs[] = {nullptr, nullptr, "作品册", "伙伴碰面", "场景合影"};
+        for (int step = 0; step < STEPS; ++step) {
+            if (step >= 2) {
                 press(panel, QStringLiteral("合成棋盘"));
                 drain(panel);
             }
@@ -185,8 +189,8 @@ void large_gallery(int runs)
     std::printf("%-48s %9.2f %8.3f\n", "open and show (ms, ratio to reference)", opened, opened / reference);
     std::printf("%-30s %18s %18s %8s\n", "interface thread held (ms)", "first: press/turn", "warm: press/turn",
                 "ratio");
-    const char* names[] = {"save one more", "remove one", "back to the gallery"};
-    for (int step = 0; step < 3; ++step) {
+    const char* names[] = {"save one more", "remove one", "back to the gallery", "open 伙伴碰面", "open 场景合影"};
+    for (int step = 0; step < STEPS; ++step) {
         const double held = std::max(warm[step].press, warm[step].turn);
         std::printf("%-30s %8.2f /%8.2f %8.2f /%8.2f %8.3f\n", names[step], first[step].press, first[step].turn,
                     warm[step].press, warm[step].turn, held / reference);

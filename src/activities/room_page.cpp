@@ -7,6 +7,8 @@
 #include "activities/room_draw.h"
 #include "editor/flow_layout.h"
 
+#include "editor/widgets.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double ROOM_SCALE = 0.48;
+// The option lists' arrows, in the panel's rose.
+const QColor ARROW(0xb07890);
 
 } // namespace
 
@@ -38,14 +42,16 @@ void RoomPage::build()
 
     FlowLayout* top = kit_.row();
     kit_.label(top, u"碰面伙伴"_s);
-    auto* partners = new QComboBox;
+    auto* partners = new ChoiceList(ARROW);
     partners->setObjectName(u"Partner"_s);
     // A list box would be read by its choice alone; its name says what it chooses.
     partners->setAccessibleName(u"碰面伙伴"_s);
-    for (const GalleryEntry& e : book)
-        partners->addItem(e.name);
-    partners->setCurrentIndex(shown);
     PageKit::style_field(partners);
+    top->addWidget(partners);
+    QStringList names;
+    for (const GalleryEntry& e : book)
+        names << e.name;
+    fill_choices(partners, names, {}, shown);
     connect(partners, &QComboBox::activated, this, [this](int i) {
         const QList<GalleryEntry>& now = gallery_.book();
         if (i < 0 || i >= now.size())
@@ -54,7 +60,6 @@ void RoomPage::build()
         kit_.message.clear();
         kit_.open(1);
     });
-    top->addWidget(partners);
 
     FigureSurface* surface = kit_.surface(260, [this] { arrange(); });
     surface->draw = [this, surface](QPainter& p, QSize size) {
@@ -73,7 +78,7 @@ void RoomPage::build()
     arrange();
 
     FlowLayout* settings = kit_.row();
-    auto* way = new QComboBox;
+    auto* way = new ChoiceList(ARROW);
     way->setObjectName(u"Direction"_s);
     way->setAccessibleName(u"关系方向"_s);
     way->addItems({u"我 → 伙伴"_s, u"伙伴 → 我"_s});
@@ -86,7 +91,7 @@ void RoomPage::build()
     settings->addWidget(way);
 
     const RelationRecord tie = room_.tie();
-    auto* kind = new QComboBox;
+    auto* kind = new ChoiceList(ARROW);
     kind->setObjectName(u"Feeling"_s);
     kind->setAccessibleName(u"心情"_s);
     kind->addItems(MeetingRoom::feelings());

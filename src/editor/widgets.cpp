@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -243,4 +245,33 @@ Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 void Slider::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
+}
+
+void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& data, int current)
+{
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(16);
+    auto* choices = new QStandardItemModel(list);
+    QList<QStandardItem*> items;
+    items.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto* item = new QStandardItem(texts[i]);
+        if (i < data.size())
+            item->setData(data[i], Qt::UserRole);
+        items.append(item);
+    }
+    // One insertion: added one by one, the list would hear of each.
+    choices->appendColumn(items);
+    list->setModel(choices);
+    list->setCurrentIndex(current);
+}
+
+void ChoiceList::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(arrow_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c(width() - 14, height() / 2.0);
+    p.drawPolyline(QList<QPointF>{c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)});
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QComboBox>
 #include <QSlider>
 #include <QString>
 #include <QToolButton>
@@ -56,6 +57,26 @@ inline constexpr int PAGE_WIDTH = 960;
 // of a panel `panel_width` pixels wide, keeping at least `right` on the
 // right (room for a scroll bar).
 void centre_in_page(QLayout* layout, int panel_width, int right = 0);
+
+// An option list whose arrow is drawn here, in `arrow`: a styled box loses
+// the platform's arrow, and without one it reads as a text field.
+class ChoiceList : public QComboBox {
+public:
+    explicit ChoiceList(QColor arrow = QColor(0x5d7a6f)) : arrow_(arrow) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor arrow_;
+};
+
+// Fills the option list with `texts` at once, each with the `data` of the
+// same place (when given) as its user data, and chooses `current`. Its
+// width comes from a name's usual length rather than from measuring every
+// text, so a list of thousands fills in a few milliseconds. Style and place
+// the list first: styling or moving a full list measures every item again.
+void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& data, int current);
 
 // A slim scroll bar without arrows, so the parameter column keeps its width.
 void thin_scrollbar(QScrollBar* bar);

@@ -20,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -35,24 +34,6 @@ constexpr QSize FACE_ICON(44, 36);
 // Text fields and option lists stay a comfortable reading width on a wide
 // window.
 constexpr int FIELD_WIDTH = 360;
-
-// An option list whose arrow is drawn here: a styled box loses the
-// platform's arrow.
-class ChoiceList : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x5d7a6f), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const QPointF c(width() - 14, height() / 2.0);
-        p.drawPolyline(QList<QPointF>{c + QPointF(-4, -2), c + QPointF(0, 2), c + QPointF(4, -2)});
-    }
-};
 
 // A cell of the people list: how wide and high (four to a row of the
 // page's column), and the gap between two.
@@ -214,30 +195,16 @@ void ProfilesPage::build(QBoxLayout* body, QScrollArea* scroll)
     list->setObjectName(u"characterList"_s);
     // A list box would be read by its choice alone; its name says what it chooses.
     list->setAccessibleName(u"角色"_s);
-    // Its width from a name's usual length, not from measuring every name;
-    // styled while it is still empty, as styling lays out every item.
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list->setMinimumContentsLength(12);
     style_input(list);
     list->setMinimumWidth(220);
     list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     body->addWidget(list);
-    // Every character at once: added one by one, a gallery of thousands
-    // would tell the list of each.
-    auto* choices = new QStandardItemModel(list);
-    QList<QStandardItem*> items;
-    items.reserve(people.size());
-    int current = -1;
+    QStringList names, ids;
     for (const Person& p : people) {
-        auto* item = new QStandardItem(model_.display_name(p));
-        item->setData(p.id, Qt::UserRole);
-        if (p.id == model_.person())
-            current = int(items.size());
-        items.append(item);
+        names << model_.display_name(p);
+        ids << p.id;
     }
-    choices->appendColumn(items);
-    list->setModel(choices);
-    list->setCurrentIndex(current);
+    fill_choices(list, names, ids, int(ids.indexOf(model_.person())));
     QObject::connect(list, &QComboBox::activated, list, [this, list](int index) {
         model_.set_person(list->itemData(index).toString());
         rebuild_();
