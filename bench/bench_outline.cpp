@@ -88,8 +88,10 @@ int main(int argc, char** argv)
         QPainter p(&target);
         r.paint(p, size);
     };
+    // With a name part, only the repaints it names are measured.
+    auto wanted = [&](const QByteArray& what) { return argc <= 2 || what.contains(argv[2]); };
     auto print = [&](const char* scope, const char* look, const QByteArray& what, double ms) {
-        if (argc > 2 && !what.contains(argv[2]))
+        if (!wanted(what))
             return;
         std::printf("%-7s %-6s %-30s %9.3f %7.2f\n", scope, look, what.constData(), ms, ms / blit);
     };
@@ -99,7 +101,7 @@ int main(int argc, char** argv)
             Look look = base;
             look.insert(S("outlineScope"), QString::fromLatin1(scope));
             look.insert(S("bgTexture"), S("dots"));
-            {
+            if (wanted("first repaint (fresh view)") || wanted("its follow-up")) {
                 // First use: a fresh view, its first repaint and the follow-up.
                 const double before = resident_mib();
                 PortraitRenderer r;
@@ -119,6 +121,8 @@ int main(int argc, char** argv)
                 steady.push_back(ms_of([&] { paint(r); }));
             print(scope, look_name, "steady", median(std::vector<double>(steady.begin() + runs, steady.end())));
             for (const Slider& s : sliders) {
+                if (!wanted(QByteArray(s.name) + " step") && !wanted(QByteArray(s.name) + " follow-up"))
+                    continue;
                 std::vector<double> step, follow;
                 for (int i = 0; i < 2 * runs; ++i) {
                     s.step(r.look, i);

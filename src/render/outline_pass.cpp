@@ -88,6 +88,28 @@ quint8 block_kind(const float* a)
 #endif
 }
 
+// The painting's alpha is told apart from the last one in runs of this many
+// pixels of a row.
+constexpr int RUN = 16;
+
+// `n` alpha bytes as 0..1, divided so that 255 gives exactly 1.
+void to_unit(const quint8* in, float* out, int n)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+        quint32 four;
+        std::memcpy(&four, in + x, 4);
+        const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+        _mm_storeu_ps(out + x, _mm_div_ps(_mm_cvtepi32_ps(a), scale));
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = float(in[x]) / 255.0f;
+}
+
 // The eight copies of the painting's alpha (`bytes`, `width` x `height`,
 // row by row), each placed with its top-left corner at (reach, reach) +
 // u * shift and sampled bilinearly there, laid over one another, in black,
@@ -96,14 +118,16 @@ quint8 block_kind(const float* a)
 // blend of the four source pixels around its fractional position, and the
 // copies combine as source-over does, 1 - the product of what each lets
 // through. `planes` and `band` are kept from the last call: when they were
-// made for the same size and geometry, only the rows of the plane whose
-// alpha changed (`changed`, per painting row) are taken again, and only the
-// band rows that reach them are computed again; each band pixel depends on
-// nothing else, so the band is that of a fresh call.
+// made for the same size and geometry, only the runs of RUN pixels whose
+// alpha changed (`changed_runs`, per painting row and run; `changed_rows`,
+// per row, whether any did) are taken again, and only the blocks of the band
+// that read them are computed again; each band pixel depends on nothing
+// else, so the band is that of a fresh call.
 // Returns false when the band was made afresh; otherwise `tiles` tells, per
 // band row and TILE columns, where its pixels changed.
 bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int height,
-               const std::vector<quint8>& changed, double shift, int reach, QImage& band, std::vector<quint8>& tiles)
+               const std::vector<quint8>& changed_rows, const std::vector<quint8>& changed_runs, double shift,
+               int reach, QImage& band, std::vector<quint8>& tiles)
 {
     const int w = width + 2 * reach, h = height + 2 * reach;
     // The source alpha in 0..1, with a transparent margin wide enough that
@@ -112,9 +136,10 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
     // Rows run in blocks of BLOCK columns, so they reach up to a block past the band.
     const int pw = ((width + 2 * margin) / BLOCK + 2) * BLOCK, ph = height + 2 * margin;
     const int row_blocks = pw / BLOCK;
+    const int runs = (width + RUN - 1) / RUN;
     const bool fresh = planes.width != width || planes.height != height || planes.reach != reach ||
                        planes.shift != shift || band.size() != QSize(w, h) ||
-                       changed.size() != size_t(height);
+                       changed_rows.size() != size_t(height) || changed_runs.size() != size_t(height) * size_t(runs);
     if (fresh) {
         planes.width = width;
         planes.height = height;
@@ -131,55 +156,56 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
     std::vector<quint8>& kind = planes.kind;
     std::vector<float>& alpha = planes.alpha;
     std::vector<int>&lo = planes.lo, &hi = planes.hi;
+    // Per row and block of `alpha`, whether this call changed its values.
+    // Slack past the end: the blocks are read sixteen at a time.
+    std::vector<quint8> moved(fresh ? 0 : size_t(ph) * size_t(row_blocks) + 32, 0);
     // Rows are shared out in bands: each row writes only its own row of the
     // plane and of its tables, and each band row only itself, so the image
     // is that of one pass.
     const bool worth_sharing = qint64(w) * h >= SHARED_PIXELS;
     share_work(worth_sharing, [&](int part, int parts) {
         for (int y = 0; y < height; ++y) {
-            if ((y / BAND_ROWS) % parts != part || !(fresh || changed[size_t(y)]))
+            if ((y / BAND_ROWS) % parts != part || !(fresh || changed_rows[size_t(y)]))
                 continue;
             const int row = y + margin;
             float* plane = alpha.data() + size_t(row) * size_t(pw);
-            if (lo[size_t(row)] < hi[size_t(row)]) {
-                // What the row held before.
-                std::fill(plane + lo[size_t(row)], plane + hi[size_t(row)], 0.0f);
-                for (int q = lo[size_t(row)] / BLOCK; q * BLOCK < hi[size_t(row)]; ++q)
-                    kind[size_t(row) * size_t(row_blocks) + size_t(q)] = EMPTY;
-                lo[size_t(row)] = pw;
-                hi[size_t(row)] = 0;
-            }
+            quint8* kinds = kind.data() + size_t(row) * size_t(row_blocks);
             const quint8* line = bytes + size_t(y) * size_t(width);
             int first = 0, last = width;
             while (first < last && !line[first])
                 ++first;
             while (last > first && !line[last - 1])
                 --last;
-            if (first == last)
-                continue;
-            float* out = plane + margin;
-            int x = first;
-    #ifdef __SSE2__
-            const __m128 scale = _mm_set1_ps(255.0f); // divided, so that 255 gives exactly 1
-            const __m128i zero = _mm_setzero_si128();
-            for (; x + 4 <= last; x += 4) {
-                quint32 four;
-                std::memcpy(&four, line + x, 4);
-                const __m128i a = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
-                _mm_storeu_ps(out + x, _mm_div_ps(_mm_cvtepi32_ps(a), scale));
+            if (fresh) {
+                if (first == last)
+                    continue;
+                to_unit(line + first, plane + margin + first, last - first);
+                for (int q = (first + margin) / BLOCK; q * BLOCK < last + margin; ++q)
+                    kinds[q] = block_kind(plane + q * BLOCK);
+            } else {
+                // Elsewhere the row holds the values of the same alpha already.
+                quint8* marks = moved.data() + size_t(row) * size_t(row_blocks);
+                const quint8* run_changed = changed_runs.data() + size_t(y) * size_t(runs);
+                for (int r = 0; r < runs; ++r) {
+                    if (!run_changed[r])
+                        continue;
+                    const int x0 = r * RUN, x1 = std::min(width, x0 + RUN);
+                    to_unit(line + x0, plane + margin + x0, x1 - x0);
+                    for (int q = (x0 + margin) / BLOCK; q * BLOCK < x1 + margin; ++q)
+                        marks[q] = 1;
+                }
+                for (int q = 0; q < row_blocks; ++q)
+                    if (marks[q])
+                        kinds[q] = block_kind(plane + q * BLOCK);
             }
-    #endif
-            for (; x < last; ++x)
-                out[x] = float(line[x]) / 255.0f;
-            lo[size_t(row)] = first + margin;
-            hi[size_t(row)] = last + margin;
-            for (int q = (first + margin) / BLOCK; q * BLOCK < last + margin; ++q)
-                kind[size_t(row) * size_t(row_blocks) + size_t(q)] = block_kind(plane + q * BLOCK);
+            lo[size_t(row)] = first == last ? pw : first + margin;
+            hi[size_t(row)] = first == last ? 0 : last + margin;
         }
     });
     struct Copy {
         int ix, iy;             // whole pixels of the placement
         float w00, w01, w10, w11; // weights of the taps (row, column): up-left, up, left, here
+        int skew;               // band block b reads blocks b + skew and b + skew + 1 of the plane
     };
     std::array<Copy, 8> copies;
     for (size_t i = 0; i < OFFSETS.size(); ++i) {
@@ -187,13 +213,15 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
         const double fx0 = std::floor(dx), fy0 = std::floor(dy);
         const float fx = float(dx - fx0), fy = float(dy - fy0);
         // Band pixel x takes source x - dx: fx of column x - ix - 1, the rest of x - ix.
-        copies[i] = {int(fx0), int(fy0), fx * fy, (1 - fx) * fy, fx * (1 - fy), (1 - fx) * (1 - fy)};
+        const int ix = int(fx0);
+        copies[i] = {ix, int(fy0), fx * fy, (1 - fx) * fy, fx * (1 - fy), (1 - fx) * (1 - fy),
+                     (margin - ix - 1) / BLOCK};
     }
     // Band row y reads painting rows y - iy - 1 and y - iy of each copy.
     std::vector<quint8> redo(size_t(h), fresh ? 1 : 0);
     if (!fresh)
         for (int y = 0; y < height; ++y)
-            if (changed[size_t(y)])
+            if (changed_rows[size_t(y)])
                 for (const Copy& c : copies)
                     for (int r = y + c.iy; r <= y + c.iy + 1; ++r)
                         if (r >= 0 && r < h)
@@ -204,43 +232,25 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
     uchar* const band_bits = band.bits();
     const qsizetype band_stride = band.bytesPerLine();
     share_work(worth_sharing, [&](int part, int parts) {
-        std::vector<QRgb> before(fresh ? 0 : size_t(w));
+        std::vector<quint8> need(fresh ? 0 : size_t(blocks) + 16);
         for (int y = 0; y < h; ++y) {
             if ((y / BAND_ROWS) % parts != part || !redo[size_t(y)])
                 continue;
             auto* out = reinterpret_cast<QRgb*>(band_bits + y * band_stride);
-            // Told apart afterwards from what the row held.
-            const auto tell_changes = qScopeGuard([&] {
-                if (fresh)
-                    return;
-                for (int t = 0; t < row_tiles; ++t) {
-                    const int x0 = t * TILE, n = std::min(TILE, w - x0);
-                    tiles[size_t(y) * size_t(row_tiles) + size_t(t)] =
-                        std::memcmp(out + x0, before.data() + x0, size_t(n) * sizeof(QRgb)) != 0;
-                }
-            });
-            if (!fresh)
-                std::memcpy(before.data(), out, size_t(w) * sizeof(QRgb));
-            std::memset(out, 0, size_t(w) * sizeof(QRgb));
-            // Each copy's pair of source rows and the blocks of this row it reaches.
+            // Each copy's pair of source rows.
             struct Rows {
+                int up_row, here_row;
                 const float *up, *here;
                 const quint8 *kind_up, *kind_here;
             } rows[8];
-            int first = blocks, last = 0;
             for (size_t i = 0; i < copies.size(); ++i) {
-                const Copy& c = copies[i];
-                const int r1 = y - c.iy + margin, r0 = r1 - 1;
-                rows[i] = {alpha.data() + size_t(r0) * size_t(pw), alpha.data() + size_t(r1) * size_t(pw),
+                const int r1 = y - copies[i].iy + margin, r0 = r1 - 1;
+                rows[i] = {r0, r1, alpha.data() + size_t(r0) * size_t(pw), alpha.data() + size_t(r1) * size_t(pw),
                            kind.data() + size_t(r0) * size_t(row_blocks), kind.data() + size_t(r1) * size_t(row_blocks)};
-                const int from = std::min(lo[size_t(r0)], lo[size_t(r1)]), to = std::max(hi[size_t(r0)], hi[size_t(r1)]);
-                if (from >= to)
-                    continue;
-                // Columns x whose taps x - ix - 1 + margin .. x - ix + margin meet [from, to).
-                first = std::min(first, std::max(0, from + c.ix - margin) / BLOCK);
-                last = std::max(last, std::min(w, to + c.ix + 1 - margin));
             }
-            for (int b = first; b * BLOCK < last; ++b) {
+            // The block of the band from column b * BLOCK, into `out`: nothing
+            // when no copy reaches it.
+            auto compute = [&](int b) {
                 alignas(16) float t[BLOCK];
                 std::fill(t, t + BLOCK, 1.0f);
                 bool touched = false;
@@ -264,9 +274,11 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
                     if (!any_open(t))
                         break; // covered by the copies so far
                 }
-                if (!touched)
-                    continue;
                 const int x0 = b * BLOCK, n = std::min(BLOCK, w - x0);
+                if (!touched) {
+                    std::memset(out + x0, 0, size_t(n) * sizeof(QRgb));
+                    return;
+                }
                 int k = 0;
     #ifdef __SSE2__
                 const __m128 full = _mm_set1_ps(255.0f);
@@ -277,6 +289,54 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
     #endif
                 for (; k < n; ++k)
                     out[x0 + k] = QRgb(std::lrint(255.0f - 255.0f * t[k])) << 24;
+            };
+            if (fresh) {
+                std::memset(out, 0, size_t(w) * sizeof(QRgb));
+                int first = blocks, last = 0;
+                for (size_t i = 0; i < copies.size(); ++i) {
+                    const Copy& c = copies[i];
+                    const int r0 = rows[i].up_row, r1 = rows[i].here_row;
+                    const int from = std::min(lo[size_t(r0)], lo[size_t(r1)]), to = std::max(hi[size_t(r0)], hi[size_t(r1)]);
+                    if (from >= to)
+                        continue;
+                    // Columns x whose taps x - ix - 1 + margin .. x - ix + margin meet [from, to).
+                    first = std::min(first, std::max(0, from + c.ix - margin) / BLOCK);
+                    last = std::max(last, std::min(w, to + c.ix + 1 - margin));
+                }
+                for (int b = first; b * BLOCK < last; ++b)
+                    compute(b);
+                continue;
+            }
+            // Only the blocks that read values this call changed.
+            quint8* const needed = need.data();
+            std::fill(need.begin(), need.end(), quint8(0));
+            for (size_t i = 0; i < copies.size(); ++i)
+                for (const int r : {rows[i].up_row, rows[i].here_row}) {
+                    if (r < margin || r >= margin + height || !changed_rows[size_t(r - margin)])
+                        continue;
+                    const quint8* const marks = moved.data() + size_t(r) * size_t(row_blocks) + copies[i].skew;
+                    int b = 0;
+#ifdef __SSE2__
+                    // Lanes past the last block read and set only the slack.
+                    for (; b < blocks; b += 16) {
+                        auto* at = reinterpret_cast<__m128i*>(needed + b);
+                        const __m128i pair = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + b)),
+                                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + b + 1)));
+                        _mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), pair));
+                    }
+#endif
+                    for (; b < blocks; ++b)
+                        needed[b] = quint8(needed[b] | marks[b] | marks[b + 1]);
+                }
+            for (int b = 0; b < blocks; ++b) {
+                if (!needed[b])
+                    continue;
+                const int x0 = b * BLOCK, n = std::min(BLOCK, w - x0);
+                QRgb before[BLOCK];
+                std::memcpy(before, out + x0, size_t(n) * sizeof(QRgb));
+                compute(b);
+                if (std::memcmp(before, out + x0, size_t(n) * sizeof(QRgb)) != 0)
+                    tiles[size_t(y) * size_t(row_tiles) + size_t(x0 / TILE)] = 1;
             }
         }
     });
@@ -284,17 +344,23 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
 }
 
 // Whether `painting` has the alpha held in `kept`, which holds its alpha
-// afterwards, row by row; `changed` tells, per row, whether that row's differed.
-bool same_alpha(const QImage& painting, std::vector<quint8>& kept, std::vector<quint8>& changed)
+// afterwards, row by row; `changed_runs` tells, per row and run of RUN
+// pixels, whether that run's differed, and `changed_rows`, per row, whether
+// any did.
+bool same_alpha(const QImage& painting, std::vector<quint8>& kept, std::vector<quint8>& changed_rows,
+                std::vector<quint8>& changed_runs)
 {
-    const size_t w = size_t(painting.width()), h = size_t(painting.height());
+    static_assert(RUN == 16, "a run is compared as one vector");
+    const size_t w = size_t(painting.width()), h = size_t(painting.height()), runs = (w + RUN - 1) / RUN;
     const bool sized = kept.size() == w * h;
     bool same = sized;
     kept.resize(w * h);
-    changed.assign(h, sized ? 0 : 1);
+    changed_rows.assign(h, sized ? 0 : 1);
+    changed_runs.assign(h * runs, sized ? 0 : 1);
     for (size_t y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(int(y)));
         quint8* held = kept.data() + y * w;
+        quint8* run_changed = changed_runs.data() + y * runs;
         bool row_same = true;
         size_t x = 0;
 #ifdef __SSE2__
@@ -305,17 +371,23 @@ bool same_alpha(const QImage& painting, std::vector<quint8>& kept, std::vector<q
             const __m128i a = _mm_packus_epi16(_mm_packs_epi32(alpha4(x), alpha4(x + 4)),
                                                _mm_packs_epi32(alpha4(x + 8), alpha4(x + 12)));
             auto* at = reinterpret_cast<__m128i*>(held + x);
-            row_same = row_same && _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) == 0xffff;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) != 0xffff) {
+                run_changed[x / RUN] = 1;
+                row_same = false;
+            }
             _mm_storeu_si128(at, a);
         }
 #endif
         for (; x < w; ++x) {
             const auto a = quint8(qAlpha(line[x]));
-            row_same = row_same && held[x] == a;
+            if (held[x] != a) {
+                run_changed[x / RUN] = 1;
+                row_same = false;
+            }
             held[x] = a;
         }
         if (!row_same) {
-            changed[y] = 1;
+            changed_rows[y] = 1;
             same = false;
         }
     }
@@ -395,7 +467,7 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     // so the owner's repaint finds its steps unchanged.
     const bool same_place =
         source.band && area == source.band->used && source.size == source.made_for && dpr == source.dpr;
-    if (same_alpha(painting, source.alpha, source.changed_rows) && same_place)
+    if (same_alpha(painting, source.alpha, source.changed_rows, source.changed_runs) && same_place)
         return;
     // The texture's share of the band goes first, so that the band is
     // changed in place rather than copied.
@@ -405,7 +477,7 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     source.made_for = source.size;
     std::vector<quint8> tiles;
     const bool kept = make_band(source.planes, source.alpha.data(), painting.width(), painting.height(),
-                                source.changed_rows, shift, reach, source.band_image, tiles);
+                                source.changed_rows, source.changed_runs, shift, reach, source.band_image, tiles);
     auto texture = std::make_shared<Texture>();
     texture->path = S("outline:") + key;
     texture->serial = next_texture_serial();

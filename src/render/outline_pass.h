@@ -55,6 +55,7 @@ public:
         QSize made_for;       // widget size `band` was made for
         std::vector<quint8> alpha; // the alpha of the painting `band` was made from, row by row
         std::vector<quint8> changed_rows; // per row of `alpha`, whether the last painting changed it
+        std::vector<quint8> changed_runs; // per row of `alpha` and run of 16 pixels, the same
         Planes planes;
         QImage band_image; // the pixels of `band`, shared with it
     };

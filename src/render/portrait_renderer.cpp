@@ -5,6 +5,7 @@
 #include "render/canvas.h"
 #include "render/outline_pass.h"
 #include "render/render_util.h"
+#include "render/shared_work.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -26,6 +27,11 @@ const QStringList ORDER = {S("bg"),    S("rear"),  S("style"), S("legs"),   S("b
                            S("expr"),  S("mouth"), S("lashes"), S("fringe"), S("accessory")};
 
 namespace {
+
+// Dirty pixels times the surfaces laid over them past which a repaint's
+// rects are laid on several threads.
+constexpr qint64 SHARED_LAYING = qint64(1) << 18;
+constexpr int LAYING_STRIP = 64;
 
 // `image`, its corner at device pixel `at`, copied into `target`, whose
 // corner is device pixel `origin`, where they overlap.
@@ -601,28 +607,46 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                 for (size_t i = snapshot_count; i < steps.size(); ++i)
                     if (!steps[i].bounds.isEmpty())
                         laid.push_back(&surface_for(steps[i]));
-            std::optional<QPainter> painter;
+            // The rects share no pixel, so they are laid on a few threads at
+            // once, each painting through its own image over the frame's pixels.
+            // A tall rect is cut in strips, so that a few large ones share out too.
+            std::vector<QRect> rects;
+            qint64 work = 0;
             for (const QRect& rect : dirty) {
-                painter.reset();
-                for (int y = rect.top(); y <= rect.bottom(); ++y)
-                    std::memcpy(frame.scanLine(y) + qsizetype(rect.left()) * 4,
-                                snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
-                for (const Surface* laid_surface : laid) {
-                    const Surface& surface = *laid_surface;
-                    const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
-                    if (part.isEmpty())
-                        continue;
-                    // The part of the surface in place, its pixels not copied.
-                    const QPoint at = part.topLeft() - (surface.origin - frame_origin);
-                    const QImage piece(surface.image.constBits() + qsizetype(at.y()) * surface.image.bytesPerLine() +
-                                           qsizetype(at.x()) * 4,
-                                       part.width(), part.height(), surface.image.bytesPerLine(),
-                                       QImage::Format_ARGB32_Premultiplied);
-                    if (!painter)
-                        painter.emplace(&frame);
-                    painter->drawImage(part.topLeft(), piece);
-                }
+                work += qint64(rect.width()) * rect.height();
+                for (int y = rect.top(); y <= rect.bottom(); y += LAYING_STRIP)
+                    rects.push_back(QRect(rect.left(), y, rect.width(), std::min(LAYING_STRIP, rect.bottom() + 1 - y)));
             }
+            uchar* const frame_bits = frame.bits();
+            const qsizetype frame_stride = frame.bytesPerLine();
+            const QSize frame_size = frame.size();
+            share_work(work * qint64(laid.size()) >= SHARED_LAYING, [&](int part_index, int parts) {
+                QImage target(frame_bits, frame_size.width(), frame_size.height(), frame_stride,
+                              QImage::Format_ARGB32_Premultiplied);
+                std::optional<QPainter> painter;
+                for (size_t r = size_t(part_index); r < rects.size(); r += size_t(parts)) {
+                    const QRect& rect = rects[r];
+                    painter.reset();
+                    for (int y = rect.top(); y <= rect.bottom(); ++y)
+                        std::memcpy(frame_bits + y * frame_stride + qsizetype(rect.left()) * 4,
+                                    snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
+                    for (const Surface* laid_surface : laid) {
+                        const Surface& surface = *laid_surface;
+                        const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
+                        if (part.isEmpty())
+                            continue;
+                        // The part of the surface in place, its pixels not copied.
+                        const QPoint at = part.topLeft() - (surface.origin - frame_origin);
+                        const QImage piece(surface.image.constBits() + qsizetype(at.y()) * surface.image.bytesPerLine() +
+                                               qsizetype(at.x()) * 4,
+                                           part.width(), part.height(), surface.image.bytesPerLine(),
+                                           QImage::Format_ARGB32_Premultiplied);
+                        if (!painter)
+                            painter.emplace(&target);
+                        painter->drawImage(part.topLeft(), piece);
+                    }
+                }
+            });
             frame_steps = std::move(steps);
             return frame;
         }
