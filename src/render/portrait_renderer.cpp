@@ -6,6 +6,7 @@
 #include "render/outline_pass.h"
 #include "render/render_util.h"
 #include "render/shared_work.h"
+#include "render/textured_triangle.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -608,8 +609,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                     if (!steps[i].bounds.isEmpty())
                         laid.push_back(&surface_for(steps[i]));
             // The rects share no pixel, so they are laid on a few threads at
-            // once, each painting through its own image over the frame's pixels.
-            // A tall rect is cut in strips, so that a few large ones share out too.
+            // once; a tall rect is cut in strips, so that a few large ones
+            // share out too. Each surface is blended row by row as QPainter
+            // blends it, without a painter's cost per rect.
             std::vector<QRect> rects;
             qint64 work = 0;
             for (const QRect& rect : dirty) {
@@ -619,14 +621,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             }
             uchar* const frame_bits = frame.bits();
             const qsizetype frame_stride = frame.bytesPerLine();
-            const QSize frame_size = frame.size();
             share_work(work * qint64(laid.size()) >= SHARED_LAYING, [&](int part_index, int parts) {
-                QImage target(frame_bits, frame_size.width(), frame_size.height(), frame_stride,
-                              QImage::Format_ARGB32_Premultiplied);
-                std::optional<QPainter> painter;
                 for (size_t r = size_t(part_index); r < rects.size(); r += size_t(parts)) {
                     const QRect& rect = rects[r];
-                    painter.reset();
                     for (int y = rect.top(); y <= rect.bottom(); ++y)
                         std::memcpy(frame_bits + y * frame_stride + qsizetype(rect.left()) * 4,
                                     snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
@@ -635,15 +632,11 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                         const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
                         if (part.isEmpty())
                             continue;
-                        // The part of the surface in place, its pixels not copied.
                         const QPoint at = part.topLeft() - (surface.origin - frame_origin);
-                        const QImage piece(surface.image.constBits() + qsizetype(at.y()) * surface.image.bytesPerLine() +
-                                               qsizetype(at.x()) * 4,
-                                           part.width(), part.height(), surface.image.bytesPerLine(),
-                                           QImage::Format_ARGB32_Premultiplied);
-                        if (!painter)
-                            painter.emplace(&target);
-                        painter->drawImage(part.topLeft(), piece);
+                        for (int y = 0; y < part.height(); ++y)
+                            blend_over(reinterpret_cast<uint32_t*>(frame_bits + (part.top() + y) * frame_stride) + part.left(),
+                                       reinterpret_cast<const uint32_t*>(surface.image.constScanLine(at.y() + y)) + at.x(),
+                                       part.width());
                     }
                 }
             });

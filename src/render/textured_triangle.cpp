@@ -1041,6 +1041,11 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
     return true;
 }
 
+void blend_over(uint32_t* d, const uint32_t* s, int64_t n)
+{
+    tint_blend(d, s, n, 256, 256);
+}
+
 void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QPoint sample_origin, int color_mul,
                   int alpha_mul)
 {

@@ -76,6 +76,10 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
 void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QPoint sample_origin, int color_mul,
                   int alpha_mul);
 
+// `s` laid over `d` (`n` premultiplied pixels each) by source-over: the
+// pixels QPainter's raster engine lays there.
+void blend_over(uint32_t* d, const uint32_t* s, int64_t n);
+
 // The affine map taking the three points `from` onto the three points `to`;
 // false when `from` is degenerate.
 bool triangle_map(const QPointF (&from)[3], const QPointF (&to)[3], QTransform& map);

@@ -97,6 +97,8 @@ private slots:
     void skipping_zero_texels_changes_no_pixel();
     void avx2_paints_what_sse2_paints_data();
     void avx2_paints_what_sse2_paints();
+    void blending_over_lays_what_qpainter_lays_data();
+    void blending_over_lays_what_qpainter_lays();
     void kept_hair_samples_paint_as_the_first_repaint_data();
     void kept_hair_samples_paint_as_the_first_repaint();
 
@@ -770,6 +772,49 @@ void TestHair::avx2_paints_what_sse2_paints()
     for (qsizetype i = 0; i < wide.size(); ++i)
         COMPARE_IMAGES(wide[i], sse2[i], S("avx2-") + QString::fromLatin1(names[i]) + S("-") +
                                              QString::fromLatin1(QTest::currentDataTag()));
+}
+
+void TestHair::blending_over_lays_what_qpainter_lays_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("four pixels at a time") << false;
+    QTest::newRow("eight pixels at a time") << true;
+}
+
+void TestHair::blending_over_lays_what_qpainter_lays()
+{
+    // A repaint lays its surfaces with blend_over where it once drew them
+    // with QPainter: every premultiplied pair must come out as QPainter's,
+    // over rows of every length a vector path leaves a tail on.
+    QFETCH(bool, wide);
+    if (allow_avx2(wide) != wide)
+        QSKIP("this processor has no AVX2");
+    QImage under(37, 37, QImage::Format_ARGB32_Premultiplied), over(37, 37, QImage::Format_ARGB32_Premultiplied);
+    quint32 seed = 7;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    auto pixel = [&] {
+        // Clear, opaque and in between, each in runs.
+        const quint32 kind = next() % 4, a = kind == 0 ? 0 : kind == 1 ? 255 : next() % 256;
+        return qPremultiply(qRgba(int(next() % 256), int(next() % 256), int(next() % 256), int(a)));
+    };
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 37; ++x) {
+            under.setPixel(x, y, pixel());
+            over.setPixel(x, y, pixel());
+        }
+    QImage painted = under, blended = under;
+    for (int y = 0; y < 37; ++y) {
+        // Row y lays its first y + 1 pixels, from column y % 5.
+        const int n = std::min(y + 1, 37 - y % 5);
+        QPainter p(&painted);
+        p.drawImage(QPoint(y % 5, y), over, QRect(0, y, n, 1));
+        p.end();
+        blend_over(reinterpret_cast<uint32_t*>(blended.scanLine(y)) + y % 5,
+                   reinterpret_cast<const uint32_t*>(over.constScanLine(y)), n);
+    }
+    allow_avx2(true);
+    QVERIFY(painted != under);
+    COMPARE_IMAGES(blended, painted, S("over-") + QString::fromLatin1(QTest::currentDataTag()));
 }
 
 void TestHair::kept_hair_samples_paint_as_the_first_repaint_data()
