@@ -353,44 +353,47 @@ bool same_alpha(const QImage& painting, std::vector<quint8>& kept, std::vector<q
     static_assert(RUN == 16, "a run is compared as one vector");
     const size_t w = size_t(painting.width()), h = size_t(painting.height()), runs = (w + RUN - 1) / RUN;
     const bool sized = kept.size() == w * h;
-    bool same = sized;
     kept.resize(w * h);
     changed_rows.assign(h, sized ? 0 : 1);
     changed_runs.assign(h * runs, sized ? 0 : 1);
-    for (size_t y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(int(y)));
-        quint8* held = kept.data() + y * w;
-        quint8* run_changed = changed_runs.data() + y * runs;
-        bool row_same = true;
-        size_t x = 0;
+    // Each row reads and writes only its own row of every table.
+    share_work(qint64(w) * qint64(h) >= SHARED_PIXELS, [&](int part, int parts) {
+        for (size_t y = 0; y < h; ++y) {
+            if ((y / BAND_ROWS) % size_t(parts) != size_t(part))
+                continue;
+            const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(int(y)));
+            quint8* held = kept.data() + y * w;
+            quint8* run_changed = changed_runs.data() + y * runs;
+            bool row_same = true;
+            size_t x = 0;
 #ifdef __SSE2__
-        for (; x + 16 <= w; x += 16) {
-            auto alpha4 = [&](size_t at) {
-                return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), 24);
-            };
-            const __m128i a = _mm_packus_epi16(_mm_packs_epi32(alpha4(x), alpha4(x + 4)),
-                                               _mm_packs_epi32(alpha4(x + 8), alpha4(x + 12)));
-            auto* at = reinterpret_cast<__m128i*>(held + x);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) != 0xffff) {
-                run_changed[x / RUN] = 1;
-                row_same = false;
+            for (; x + 16 <= w; x += 16) {
+                auto alpha4 = [&](size_t at) {
+                    return _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at)), 24);
+                };
+                const __m128i a = _mm_packus_epi16(_mm_packs_epi32(alpha4(x), alpha4(x + 4)),
+                                                   _mm_packs_epi32(alpha4(x + 8), alpha4(x + 12)));
+                auto* at = reinterpret_cast<__m128i*>(held + x);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_loadu_si128(at))) != 0xffff) {
+                    run_changed[x / RUN] = 1;
+                    row_same = false;
+                }
+                _mm_storeu_si128(at, a);
             }
-            _mm_storeu_si128(at, a);
-        }
 #endif
-        for (; x < w; ++x) {
-            const auto a = quint8(qAlpha(line[x]));
-            if (held[x] != a) {
-                run_changed[x / RUN] = 1;
-                row_same = false;
+            for (; x < w; ++x) {
+                const auto a = quint8(qAlpha(line[x]));
+                if (held[x] != a) {
+                    run_changed[x / RUN] = 1;
+                    row_same = false;
+                }
+                held[x] = a;
             }
-            held[x] = a;
+            if (!row_same)
+                changed_rows[y] = 1;
         }
-        if (!row_same) {
-            changed_rows[y] = 1;
-            same = false;
-        }
-    }
+    });
+    const bool same = sized && std::none_of(changed_rows.begin(), changed_rows.end(), [](quint8 c) { return c != 0; });
     return same;
 }
 

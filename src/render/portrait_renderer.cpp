@@ -33,6 +33,11 @@ namespace {
 // rects are laid on several threads.
 constexpr qint64 SHARED_LAYING = qint64(1) << 18;
 constexpr int LAYING_STRIP = 64;
+// Pixels past which a surface laid again, or an outline source's borrowed
+// painting, is copied on several threads (the latter COPYING_ROWS rows at a
+// time).
+constexpr qint64 SHARED_COPYING = qint64(1) << 17;
+constexpr int COPYING_ROWS = 16;
 
 // `image`, its corner at device pixel `at`, copied into `target`, whose
 // corner is device pixel `origin`, where they overlap.
@@ -64,41 +69,50 @@ bool differ(const uint32_t* a, const uint32_t* b, int n, quint32 compared)
 }
 
 // `target` (corner at device pixel `origin`) laid again row by row from
-// `row_at`, which gives row y of the new pixels; the tiles where the new
-// pixels differ from the old in the bits of `compared` are added to `damage`
-// (device pixels) when given.
+// `row_at`, which gives row y of the new pixels (with a scratch row of the
+// target's width, zero where it does not write, to hold them); the tiles
+// where the new pixels differ from the old in the bits of `compared` are
+// added to `damage` (device pixels) when given. Bands of tile rows are laid
+// on a few threads at once, the rects added in order afterwards.
 template<typename RowAt>
 void relay_tiles(QImage& target, QPoint origin, RowAt row_at, quint32 compared, QRegion* damage)
 {
     constexpr int TILE = 32;
     const int w = target.width(), h = target.height();
-    const int tiles = (w + TILE - 1) / TILE;
-    std::vector<quint8> changed(static_cast<size_t>(tiles));
+    const int tiles = (w + TILE - 1) / TILE, bands = (h + TILE - 1) / TILE;
+    // Per band and tile, whether the new pixels differ there.
+    std::vector<quint8> changed(size_t(bands) * size_t(tiles), 0);
     uchar* const bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
-    for (int band = 0; band < h; band += TILE) {
-        std::fill(changed.begin(), changed.end(), quint8(0));
-        for (int y = band; y < std::min(h, band + TILE); ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * stride);
-            const uint32_t* row = row_at(y);
-            if (damage)
-                for (int t = 0; t < tiles; ++t)
-                    if (!changed[size_t(t)])
-                        changed[size_t(t)] = differ(line + t * TILE, row + t * TILE, std::min(TILE, w - t * TILE), compared);
-            std::memcpy(line, row, size_t(w) * 4);
+    share_work(qint64(w) * h >= SHARED_COPYING, [&](int part, int parts) {
+        std::vector<uint32_t> scratch(size_t(w), 0);
+        for (int band = part; band < bands; band += parts) {
+            quint8* const flags = changed.data() + size_t(band) * size_t(tiles);
+            for (int y = band * TILE; y < std::min(h, (band + 1) * TILE); ++y) {
+                auto* line = reinterpret_cast<uint32_t*>(bits + qsizetype(y) * stride);
+                const uint32_t* row = row_at(y, scratch);
+                if (damage)
+                    for (int t = 0; t < tiles; ++t)
+                        if (!flags[t])
+                            flags[t] = differ(line + t * TILE, row + t * TILE, std::min(TILE, w - t * TILE), compared);
+                std::memcpy(line, row, size_t(w) * 4);
+            }
         }
-        if (!damage)
-            continue;
+    });
+    if (!damage)
+        return;
+    for (int band = 0; band < bands; ++band) {
+        const quint8* const flags = changed.data() + size_t(band) * size_t(tiles);
         for (int t = 0; t < tiles;) {
-            if (!changed[size_t(t)]) {
+            if (!flags[t]) {
                 ++t;
                 continue;
             }
             int end = t;
-            while (end < tiles && changed[size_t(end)])
+            while (end < tiles && flags[end])
                 ++end;
-            *damage += QRect(origin.x() + t * TILE, origin.y() + band, std::min(w, end * TILE) - t * TILE,
-                             std::min(h, band + TILE) - band);
+            *damage += QRect(origin.x() + t * TILE, origin.y() + band * TILE, std::min(w, end * TILE) - t * TILE,
+                             std::min(h, (band + 1) * TILE) - band * TILE);
             t = end;
         }
     }
@@ -456,11 +470,11 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             surface.hash = step.hash;
             // An outline source is read for its alpha alone.
             const quint32 compared = mask_owner ? 0xff000000u : 0xffffffffu;
-            const int w = surface.image.width();
             if (theirs) {
                 relay_tiles(
                     surface.image, surface.origin,
-                    [&](int y) { return reinterpret_cast<const uint32_t*>(theirs->constScanLine(y)); }, compared,
+                    [&](int y, std::vector<uint32_t>&) { return reinterpret_cast<const uint32_t*>(theirs->constScanLine(y)); },
+                    compared,
                     damage);
                 return surface;
             }
@@ -487,10 +501,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                 }
                 return surface;
             }
-            std::vector<uint32_t> row(size_t(w), 0);
             relay_tiles(
                 surface.image, origin,
-                [&](int y) {
+                [&](int y, std::vector<uint32_t>& row) {
                     const int device_y = origin.y() + y;
                     if (device_y >= part.top() && device_y <= part.bottom())
                         std::memcpy(row.data() + (part.left() - origin.x()),
@@ -544,16 +557,24 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
         if (!theirs)
             return false;
-        copy_into(frame, frame_origin, *theirs, step.bounds.topLeft());
-        for (int y = 0; y < frame.height(); ++y) {
-            uchar* line = frame.scanLine(y);
-            if (y < at.top() || y > at.bottom()) {
-                std::memset(line, 0, size_t(frame.width()) * 4);
-                continue;
+        uchar* const bits = frame.bits();
+        const qsizetype stride = frame.bytesPerLine();
+        const int w = frame.width(), h = frame.height();
+        // Each row is written by one part alone.
+        share_work(qint64(w) * h >= SHARED_COPYING, [&](int part, int parts) {
+            for (int y = 0; y < h; ++y) {
+                if ((y / COPYING_ROWS) % parts != part)
+                    continue;
+                uchar* line = bits + y * stride;
+                if (y < at.top() || y > at.bottom()) {
+                    std::memset(line, 0, size_t(w) * 4);
+                    continue;
+                }
+                std::memset(line, 0, size_t(at.left()) * 4);
+                std::memcpy(line + qsizetype(at.left()) * 4, theirs->constScanLine(y - at.top()), size_t(at.width()) * 4);
+                std::memset(line + qsizetype(at.right() + 1) * 4, 0, size_t(w - at.right() - 1) * 4);
             }
-            std::memset(line, 0, size_t(at.left()) * 4);
-            std::memset(line + qsizetype(at.right() + 1) * 4, 0, size_t(frame.width() - at.right() - 1) * 4);
-        }
+        });
         return true;
     };
     if (!mask_key.isEmpty()) {
