@@ -45,8 +45,9 @@ constexpr int BLOCK = 16;
 // A band this large is built by several threads, BAND_ROWS rows at a time.
 constexpr qint64 SHARED_PIXELS = qint64(1) << 17;
 constexpr int BAND_ROWS = 16;
-// The band tells where it changed in tiles of this many pixels square.
-constexpr int TILE = 32;
+// The band tells where it changed in tiles of this many pixels square: a
+// thin line of changes along an edge lays again little beside it.
+constexpr int TILE = 16;
 // Let through no more than this and a pixel is opaque whatever comes after.
 constexpr float COVERED = 1.0f / 1024;
 

@@ -621,8 +621,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                 }
             }
             dirty = dirty.translated(-frame_origin) & frame.rect();
-            // Each rect costs a blit per step: past a few dozen, their bounds it is.
-            if (dirty.rectCount() > 256)
+            // Each rect costs a few short blends per surface: past a thousand,
+            // their bounds it is.
+            if (dirty.rectCount() > 1024)
                 dirty = dirty.boundingRect();
             std::vector<const Surface*> laid;
             if (!dirty.isEmpty())
