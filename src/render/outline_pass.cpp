@@ -491,6 +491,9 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
     texture->origin = area.topLeft();
     if (kept && before) {
         const int w = source.band_image.width(), h = source.band_image.height(), row_tiles = (w + TILE - 1) / TILE;
+        // In rows of one height, left to right, runs merged: a region as it
+        // is held, set at once rather than united rect by rect.
+        std::vector<QRect> rects;
         for (int strip = 0; strip < h; strip += TILE)
             for (int t = 0; t < row_tiles;) {
                 auto at = [&](int tile) {
@@ -506,9 +509,10 @@ void OutlinePass::render(const QString& key, Source& source, qreal dpr)
                 int end = t + 1;
                 while (end < row_tiles && at(end))
                     ++end;
-                texture->changed += QRect(t * TILE, strip, std::min(w, end * TILE) - t * TILE, std::min(h, strip + TILE) - strip);
+                rects.push_back(QRect(t * TILE, strip, std::min(w, end * TILE) - t * TILE, std::min(h, strip + TILE) - strip));
                 t = end;
             }
+        texture->changed.setRects(rects.data(), int(rects.size()));
         texture->changed_from = before;
     }
     source.band = std::move(texture);

@@ -488,17 +488,20 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             surface.blit_at = at;
             if (derived) {
                 // The texture says where it differs from the one held.
+                uchar* const bits = surface.image.bits();
+                const qsizetype stride = surface.image.bytesPerLine();
                 for (const QRect& rect : texture.changed) {
                     const QRect piece = rect.translated(at) & part;
                     if (piece.isEmpty())
                         continue;
                     for (int y = piece.top(); y <= piece.bottom(); ++y)
-                        std::memcpy(surface.image.scanLine(y - origin.y()) + qsizetype(piece.left() - origin.x()) * 4,
+                        std::memcpy(bits + (y - origin.y()) * stride + qsizetype(piece.left() - origin.x()) * 4,
                                     image.constScanLine(y - at.y()) + qsizetype(piece.left() - at.x()) * 4,
                                     size_t(piece.width()) * 4);
-                    if (damage)
-                        *damage += piece;
                 }
+                // One union, not one per rect.
+                if (damage)
+                    *damage += texture.changed.translated(at) & part;
                 return surface;
             }
             relay_tiles(
