@@ -1041,9 +1041,41 @@ bool blend_textured_fan(QImage& target, QPoint target_origin, QRect area, QPoint
     return true;
 }
 
+#if defined(PINBLOOM_AVX2)
+// blend_over's loop, eight pixels at a time; returns where it stopped. What
+// eight clear pixels lay is nothing, and eight opaque ones lay themselves:
+// those groups are passed over or copied, the rest blended as tint_blend does.
+__attribute__((target("avx2"))) int64_t over_avx2(uint32_t* d, const uint32_t* s, int64_t n)
+{
+    const __m256i zero = _mm256_setzero_si256(), k255 = _mm256_set1_epi16(255);
+    const __m256i alpha = _mm256_set1_epi32(int(0xff000000u)), untinted = _mm256_set1_epi16(256);
+    int64_t i = 0;
+    for (; i + 7 < n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (_mm256_testz_si256(p, p))
+            continue;
+        __m256i* dst = reinterpret_cast<__m256i*>(d + i);
+        if (_mm256_testc_si256(p, alpha)) {
+            _mm256_storeu_si256(dst, p);
+            continue;
+        }
+        const __m256i dd = _mm256_loadu_si256(dst);
+        const __m256i lo = _mm256_min_epi16(over16(_mm256_unpacklo_epi8(dd, zero), _mm256_unpacklo_epi8(p, zero), false, untinted), k255);
+        const __m256i hi = _mm256_min_epi16(over16(_mm256_unpackhi_epi8(dd, zero), _mm256_unpackhi_epi8(p, zero), false, untinted), k255);
+        _mm256_storeu_si256(dst, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
 void blend_over(uint32_t* d, const uint32_t* s, int64_t n)
 {
-    tint_blend(d, s, n, 256, 256);
+    int64_t i = 0;
+#if defined(PINBLOOM_AVX2)
+    if (use_avx2())
+        i = over_avx2(d, s, n);
+#endif
+    tint_blend(d + i, s + i, n - i, 256, 256);
 }
 
 void blend_tinted(QImage& target, QPoint target_origin, const QImage& sample, QPoint sample_origin, int color_mul,

@@ -792,15 +792,16 @@ void TestHair::blending_over_lays_what_qpainter_lays()
     QImage under(37, 37, QImage::Format_ARGB32_Premultiplied), over(37, 37, QImage::Format_ARGB32_Premultiplied);
     quint32 seed = 7;
     auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    auto pixel = [&] {
-        // Clear, opaque and in between, each in runs.
-        const quint32 kind = next() % 4, a = kind == 0 ? 0 : kind == 1 ? 255 : next() % 256;
+    auto pixel = [&](int kind) {
+        const quint32 a = kind == 0 ? 0 : kind == 1 ? 255 : next() % 256;
         return qPremultiply(qRgba(int(next() % 256), int(next() % 256), int(next() % 256), int(a)));
     };
     for (int y = 0; y < 37; ++y)
         for (int x = 0; x < 37; ++x) {
-            under.setPixel(x, y, pixel());
-            over.setPixel(x, y, pixel());
+            under.setPixel(x, y, pixel(int(next() % 4)));
+            // Clear, opaque and in between, in runs of nine: some groups of
+            // eight all clear or all opaque, some mixed.
+            over.setPixel(x, y, pixel((x / 9 + y) % 4));
         }
     QImage painted = under, blended = under;
     for (int y = 0; y < 37; ++y) {
