@@ -941,6 +941,8 @@ bool JsonReader::points(QList<QPointF>& out)
                         const char c = peek();
                         if (c == ',') {
                             ++p;
+                            // Pretty-printed text has a space here.
+                            skip_space();
                             continue;
                         }
                         if (c == ']')

@@ -36,6 +36,7 @@ private slots:
     void agrees_with_earlier_reader_data();
     void agrees_with_earlier_reader();
     void mutated_texts_agree_with_earlier_reader();
+    void long_mark_lists_agree_with_earlier_reader();
     void utf8_check_data();
     void utf8_check();
     void utf8_check_agrees_with_definition();
@@ -515,6 +516,8 @@ void TestJson::agrees_with_earlier_reader_data()
     row("points nested deeper", ink_of(R"({"points":[[[1],2]]})"));
     row("points with true", ink_of(R"({"points":[[true,2]]})"));
     row("points spaced inside", ink_of(R"({"points":[[1 ,2],[ 3,4 ],[5, 6]]})"));
+    row("points spaced between", ink_of(R"({"points":[[1,2], [3,4],
+[5,6] ,[7,8]],"tool":"画笔"})"));
     row("fields of other types", ink_of(R"({"color":1,"edge":"x","feather":true,"fill":null,"mirror":0,"mosaic":"2","points":"p","radius":[4],"tool":{}})"));
     row("known fields twice, typed last", ink_of(R"({"tool":5,"tool":"画笔","points":"x","points":[[1,2]],"radius":"4","radius":4})"));
     row("known fields twice, typed first", ink_of(R"({"tool":"画笔","tool":5,"points":[[1,2]],"points":"x","mirror":true,"mirror":1})"));
@@ -586,6 +589,60 @@ void TestJson::mutated_texts_agree_with_earlier_reader()
         }
     }
     QCOMPARE(compared, 4500);
+}
+
+void TestJson::long_mark_lists_agree_with_earlier_reader()
+{
+    // Long lists of marks as a hand or another program may write them:
+    // strings that hold brackets, commas and escaped quotes, space between
+    // marks, elements that are no maps; edits anywhere in them (a space
+    // between two points among them) are judged as the earlier reader
+    // judges them.
+    QRandomGenerator rng(7);
+    const auto layer = [&](int marks) {
+        QByteArray list = "[";
+        for (int m = 0; m < marks; ++m) {
+            if (m)
+                list += m % 97 == 0 ? " ,\n " : ",";
+            if (m % 211 == 0) {
+                list += "[1,{\"a\":\"]\"}]";
+                continue;
+            }
+            list += R"({"color":"#e686a3ff","points":[)";
+            for (int i = 0; i < 60; ++i)
+                list += (i ? "," : "") + QByteArray("[") + QByteArray::number(rng.bounded(400)) + "," +
+                        QByteArray::number(rng.bounded(330)) + "]";
+            list += "],\"radius\":4,\"tool\":\"画笔\"";
+            if (m % 13 == 0)
+                list += R"(,"note":"a},{\"b\":[1,2]},{\\")";
+            list += "}";
+        }
+        return list + "]";
+    };
+    const QByteArray cloth = layer(2600), face = layer(2600);
+    QVERIFY2(cloth.size() > 3 * (1 << 19), qPrintable(QString::number(cloth.size())));
+    const QByteArray text = R"({"avatar":{"ink":{"cloth":)" + cloth + R"(,"face":)" + face +
+                            R"(},"style":"bob"},"format":"oc-vessa","version":1})";
+    compare_readings(text);
+    QVERIFY(parse_look(text));
+    const QByteArray pieces[] = {"{", "}", "[", "]", ",", "\"", "\\", " ", "\x01", "[1,2]", "},{"};
+    for (int round = 0; round < 40; ++round) {
+        QByteArray edited = text;
+        const int at = int(rng.bounded(int(edited.size())));
+        if (round % 2)
+            edited.insert(at, pieces[rng.bounded(int(std::size(pieces)))]);
+        else
+            edited.remove(at, 1 + int(rng.bounded(3)));
+        compare_readings(edited);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    // A comma before the closing bracket.
+    QByteArray trailing = text;
+    trailing.replace("}],\"face\":", "},],\"face\":");
+    QVERIFY(trailing != text);
+    QVERIFY(!parse_look(trailing));
+    compare_readings(trailing);
 }
 
 void TestJson::utf8_check_data()
