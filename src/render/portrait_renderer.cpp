@@ -40,10 +40,11 @@ constexpr qint64 SHARED_COPYING = qint64(1) << 17;
 constexpr int COPYING_ROWS = 16;
 
 // `image`, its corner at device pixel `at`, copied into `target`, whose
-// corner is device pixel `origin`, where they overlap.
-void copy_into(QImage& target, QPoint origin, const QImage& image, QPoint at)
+// corner is device pixel `origin`, where they overlap inside `clip` (device
+// pixels).
+void copy_into(QImage& target, QPoint origin, const QImage& image, QPoint at, const QRect& clip)
 {
-    const QRect part = QRect(at, image.size()) & QRect(origin, target.size());
+    const QRect part = QRect(at, image.size()) & QRect(origin, target.size()) & clip;
     for (int y = part.top(); y <= part.bottom(); ++y)
         std::memcpy(target.scanLine(y - origin.y()) + qsizetype(part.left() - origin.x()) * 4,
                     image.constScanLine(y - at.y()) + qsizetype(part.left() - at.x()) * 4, size_t(part.width()) * 4);
@@ -460,11 +461,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
     // copied in, and the tiles it changed are added to `damage` when given.
     auto surface_for = [&](const Step& step, QRegion* damage = nullptr) -> const Surface& {
         Surface& surface = surfaces[step.id];
-        if (surface.hash == step.hash && !surface.image.isNull() && surface.origin == step.bounds.topLeft() &&
-            surface.image.size() == step.bounds.size())
+        const bool same_pixels = surface.covers(step.bounds);
+        if (same_pixels && surface.hash == step.hash)
             return surface;
-        const bool same_pixels = !surface.image.isNull() && surface.origin == step.bounds.topLeft() &&
-                                 surface.image.size() == step.bounds.size();
         const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
         if (same_pixels && (theirs || step.blit.texture)) {
             surface.hash = step.hash;
@@ -488,17 +487,8 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
             surface.blit_at = at;
             if (derived) {
                 // The texture says where it differs from the one held.
-                uchar* const bits = surface.image.bits();
-                const qsizetype stride = surface.image.bytesPerLine();
-                for (const QRect& rect : texture.changed) {
-                    const QRect piece = rect.translated(at) & part;
-                    if (piece.isEmpty())
-                        continue;
-                    for (int y = piece.top(); y <= piece.bottom(); ++y)
-                        std::memcpy(bits + (y - origin.y()) * stride + qsizetype(piece.left() - origin.x()) * 4,
-                                    image.constScanLine(y - at.y()) + qsizetype(piece.left() - at.x()) * 4,
-                                    size_t(piece.width()) * 4);
-                }
+                for (const QRect& rect : texture.changed)
+                    copy_into(surface.image, origin, image, at, rect.translated(at));
                 // One union, not one per rect.
                 if (damage)
                     *damage += texture.changed.translated(at) & part;
@@ -536,11 +526,11 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         // A borrowed painting covers every pixel; otherwise a kept buffer
         // holds the last painting: clear every pixel.
         if (theirs) {
-            copy_into(surface.image, surface.origin, *theirs, surface.origin);
+            copy_into(surface.image, surface.origin, *theirs, surface.origin, step.bounds);
         } else {
             surface.image.fill(Qt::transparent);
             if (step.blit.texture) {
-                copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at);
+                copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at, step.bounds);
                 surface.blit_serial = step.blit.texture->serial;
                 surface.blit_at = step.blit.at;
             } else {
@@ -614,9 +604,8 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
                 // A surface laid again over the pixels of the one the frame
                 // holds: only the tiles where the two differ, when it can tell.
                 const auto kept = surfaces.constFind(now.id);
-                if (now.bounds == then.bounds && kept != surfaces.constEnd() &&
-                    kept->hash == then.hash && !kept->image.isNull() && kept->origin == then.bounds.topLeft() &&
-                    kept->image.size() == then.bounds.size()) {
+                if (now.bounds == then.bounds && kept != surfaces.constEnd() && kept->hash == then.hash &&
+                    kept->covers(then.bounds)) {
                     surface_for(now, &dirty);
                 } else {
                     dirty += then.bounds;

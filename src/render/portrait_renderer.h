@@ -160,6 +160,12 @@ private:
         // (see Canvas::sole_blit); 0 when it was painted.
         quint64 blit_serial = 0;
         QPoint blit_at;
+
+        // Whether the image holds the pixels of exactly `bounds`.
+        bool covers(const QRect& bounds) const
+        {
+            return !image.isNull() && origin == bounds.topLeft() && image.size() == bounds.size();
+        }
     };
 
     QImage& compose(QSize size, qreal dpr);
