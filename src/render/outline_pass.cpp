@@ -42,9 +42,6 @@ quint64 look_hash(const Look& look)
 
 // The band is computed in blocks of this many columns.
 constexpr int BLOCK = 16;
-// A band this large is built by several threads, BAND_ROWS rows at a time.
-constexpr qint64 SHARED_PIXELS = qint64(1) << 17;
-constexpr int BAND_ROWS = 16;
 // The band tells where it changed in tiles of this many pixels square: a
 // thin line of changes along an edge lays again little beside it.
 constexpr int TILE = 16;
@@ -163,10 +160,9 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
     // Rows are shared out in bands: each row writes only its own row of the
     // plane and of its tables, and each band row only itself, so the image
     // is that of one pass.
-    const bool worth_sharing = qint64(w) * h >= SHARED_PIXELS;
-    share_work(worth_sharing, [&](int part, int parts) {
+    share_rows(qint64(w) * h, [&](int part, int parts) {
         for (int y = 0; y < height; ++y) {
-            if ((y / BAND_ROWS) % parts != part || !(fresh || changed_rows[size_t(y)]))
+            if (!in_part(y, part, parts) || !(fresh || changed_rows[size_t(y)]))
                 continue;
             const int row = y + margin;
             float* plane = alpha.data() + size_t(row) * size_t(pw);
@@ -232,10 +228,10 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
     tiles.assign(fresh ? 0 : size_t(h) * size_t(row_tiles), 0);
     uchar* const band_bits = band.bits();
     const qsizetype band_stride = band.bytesPerLine();
-    share_work(worth_sharing, [&](int part, int parts) {
+    share_rows(qint64(w) * h, [&](int part, int parts) {
         std::vector<quint8> need(fresh ? 0 : size_t(blocks) + 16);
         for (int y = 0; y < h; ++y) {
-            if ((y / BAND_ROWS) % parts != part || !redo[size_t(y)])
+            if (!in_part(y, part, parts) || !redo[size_t(y)])
                 continue;
             auto* out = reinterpret_cast<QRgb*>(band_bits + y * band_stride);
             // Each copy's pair of source rows.
@@ -358,9 +354,9 @@ bool same_alpha(const QImage& painting, std::vector<quint8>& kept, std::vector<q
     changed_rows.assign(h, sized ? 0 : 1);
     changed_runs.assign(h * runs, sized ? 0 : 1);
     // Each row reads and writes only its own row of every table.
-    share_work(qint64(w) * qint64(h) >= SHARED_PIXELS, [&](int part, int parts) {
+    share_rows(qint64(w) * qint64(h), [&](int part, int parts) {
         for (size_t y = 0; y < h; ++y) {
-            if ((y / BAND_ROWS) % size_t(parts) != size_t(part))
+            if (!in_part(qint64(y), part, parts))
                 continue;
             const auto* line = reinterpret_cast<const QRgb*>(painting.constScanLine(int(y)));
             quint8* held = kept.data() + y * w;

@@ -33,11 +33,6 @@ namespace {
 // rects are laid on several threads.
 constexpr qint64 SHARED_LAYING = qint64(1) << 18;
 constexpr int LAYING_STRIP = 64;
-// Pixels past which a surface laid again, or an outline source's borrowed
-// painting, is copied on several threads (the latter COPYING_ROWS rows at a
-// time).
-constexpr qint64 SHARED_COPYING = qint64(1) << 17;
-constexpr int COPYING_ROWS = 16;
 
 // `image`, its corner at device pixel `at`, copied into `target`, whose
 // corner is device pixel `origin`, where they overlap inside `clip` (device
@@ -85,7 +80,7 @@ void relay_tiles(QImage& target, QPoint origin, RowAt row_at, quint32 compared, 
     std::vector<quint8> changed(size_t(bands) * size_t(tiles), 0);
     uchar* const bits = target.bits();
     const qsizetype stride = target.bytesPerLine();
-    share_work(qint64(w) * h >= SHARED_COPYING, [&](int part, int parts) {
+    share_rows(qint64(w) * h, [&](int part, int parts) {
         std::vector<uint32_t> scratch(size_t(w), 0);
         for (int band = part; band < bands; band += parts) {
             quint8* const flags = changed.data() + size_t(band) * size_t(tiles);
@@ -554,9 +549,9 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         const qsizetype stride = frame.bytesPerLine();
         const int w = frame.width(), h = frame.height();
         // Each row is written by one part alone.
-        share_work(qint64(w) * h >= SHARED_COPYING, [&](int part, int parts) {
+        share_rows(qint64(w) * h, [&](int part, int parts) {
             for (int y = 0; y < h; ++y) {
-                if ((y / COPYING_ROWS) % parts != part)
+                if (!in_part(y, part, parts))
                     continue;
                 uchar* line = bits + y * stride;
                 if (y < at.top() || y > at.bottom()) {

@@ -6,6 +6,14 @@
 #include <atomic>
 #include <memory>
 
+// Below this many pixels the helpers cost more than they save.
+constexpr long long SHARED_PIXELS = 1LL << 17;
+
+void share_rows(long long pixels, const std::function<void(int, int)>& work)
+{
+    share_work(pixels >= SHARED_PIXELS, work);
+}
+
 void share_work(bool worth_sharing, const std::function<void(int, int)>& work)
 {
     static QThreadPool* const pool = [] {

@@ -746,22 +746,8 @@ void for_each_span(const QPointF (&corners)[3], int64_t width, int64_t height, S
     for_each_span(corners, width, height, std::forward<Span>(span), [](int64_t) { return true; });
 }
 
-// A large fan (or blend) is painted in parts (share_work), every parts-th
-// band of BAND rows to a part; no two parts share a pixel, and each pixel is
-// computed by the very code a single pass would use, so the picture is the
-// same. work(part, parts) paints the rows of its part.
-constexpr int64_t BAND = 16;
-constexpr int64_t SHARED_PIXELS = int64_t(1) << 17;
-
-bool in_part(int64_t row, int part, int parts)
-{
-    return (row / BAND) % parts == part;
-}
-
-void share_rows(int64_t pixels, const std::function<void(int, int)>& work)
-{
-    share_work(pixels >= SHARED_PIXELS, work);
-}
+// A large fan (or blend) is painted in parts (share_rows, in_part), so the
+// picture is that of a single pass.
 
 bool usable(const QImage& image)
 {
