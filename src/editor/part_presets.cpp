@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
-#include <QThread>
 
 #define S QStringLiteral
 
@@ -88,22 +87,13 @@ PartPresets::PartPresets(ToolContext& editor, FileWriter& writer, std::function<
     refresh_from_disk();
 }
 
-PartPresets::~PartPresets()
-{
-    if (loader_) {
-        loader_->wait();
-        delete loader_;
-    }
-}
+// A read on its way needs nothing of this object; the writer's own end
+// waits for it.
+PartPresets::~PartPresets() = default;
 
 void PartPresets::set_file(const QString& path)
 {
-    if (loader_) {
-        loader_->wait();
-        delete loader_;
-        loader_ = nullptr;
-    }
-    ++load_generation_;
+    load_.drop();
     file_ = path;
     read_ = false;
     refresh_from_disk();
@@ -119,7 +109,7 @@ void PartPresets::refresh_from_disk()
 {
     // While writes are out the memory is ahead of the file, and it is the
     // truth; a read is under way already while loading.
-    if (loader_ || writes_ > 0)
+    if (loading() || writes_ > 0)
         return;
     const FileStamp now = file_stamp(file_);
     if (read_ && now == stamp_)
@@ -128,17 +118,8 @@ void PartPresets::refresh_from_disk()
         take(now.found ? read_records(file_) : QList<StoreValue>(), now);
         return;
     }
-    auto result = std::make_shared<std::optional<QList<StoreValue>>>();
-    const int generation = ++load_generation_;
-    QThread* thread = QThread::create([path = file_, result] { *result = read_records(path); });
-    loader_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread, generation, result, now] {
-        if (loader_ == thread)
-            loader_ = nullptr;
-        thread->deleteLater();
-        if (generation != load_generation_)
-            return;
-        take(std::move(*result), now);
+    load_.start(writer_, [path = file_] { return read_records(path); }, [this, now] {
+        take(load_.take(), now);
         // Saves asked for while the file was read, in the order asked.
         std::vector<StoreValue> waiting = std::move(waiting_);
         waiting_.clear();
@@ -154,7 +135,6 @@ void PartPresets::refresh_from_disk()
             editor_.say(said);
         emit loaded();
     });
-    thread->start();
 }
 
 void PartPresets::take(std::optional<QList<StoreValue>> read, const FileStamp& stamp)

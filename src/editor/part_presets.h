@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/awaited.h"
 #include "recipe/look.h"
 #include "recipe/store.h"
 #include "recipe/store_json.h"
@@ -14,7 +15,6 @@
 
 class FileWriter;
 class FlowLayout;
-class QThread;
 class ToolContext;
 
 // Where "parts.json" keeps what is costly as Qt trees: every record's
@@ -50,7 +50,7 @@ public:
     // file is still being read.
     const QList<StoreValue>& records();
     // True while a large file is being read beside the interface.
-    bool loading() const { return loader_ != nullptr; }
+    bool loading() const { return load_.pending(); }
 
     // "保存为新预设" and "保存当前预设".
     void save_part();
@@ -109,9 +109,9 @@ private:
     // keeps a copy aside before replacing it, and names it here.
     std::shared_ptr<bool> unreadable_ = std::make_shared<bool>(false);
 
-    // The reader of a large file, and saves asked for while it reads.
-    QThread* loader_ = nullptr;
-    int load_generation_ = 0;
+    // A large file read on the writer's thread, and saves asked for while
+    // it is read.
+    Awaited<std::optional<QList<StoreValue>>> load_;
     std::vector<StoreValue> waiting_;
     QPointer<FlowLayout> row_;
 };
