@@ -578,9 +578,6 @@ void TestGallery::tab_walks_every_entry_into_view()
     QCOMPARE(f.panel->room().partner(), u"55"_s);
 }
 
-QTEST_MAIN(TestGallery)
-#include "test_gallery.moc"
-
 void TestGallery::the_pages_wait_for_the_store()
 {
     PanelFixture f;
@@ -687,3 +684,6 @@ void TestGallery::closing_waits_for_the_gallery_write()
         QCOMPARE(stored->book.size(), 1);
     }
 }
+
+QTEST_MAIN(TestGallery)
+#include "test_gallery.moc"

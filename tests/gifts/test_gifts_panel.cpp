@@ -613,9 +613,6 @@ void TestGiftsPanel::pages_keep_to_a_centred_column()
     QVERIFY2(span.right() < inset + PAGE_WIDTH, qPrintable(QString::number(span.right())));
 }
 
-QTEST_MAIN(TestGiftsPanel)
-#include "test_gifts_panel.moc"
-
 void TestGiftsPanel::a_large_store_is_read_beside_data()
 {
     QTest::addColumn<bool>("readable");
@@ -655,3 +652,5 @@ void TestGiftsPanel::a_large_store_is_read_beside()
         QCOMPARE(read_all(data.path(copies.constFirst())), text);
 }
 
+QTEST_MAIN(TestGiftsPanel)
+#include "test_gifts_panel.moc"
