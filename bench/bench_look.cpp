@@ -15,8 +15,8 @@
 // that the peaks do not mix.
 #include "activities/activities_store.h"
 #include "bench_fixtures.h"
+#include "core/file_writer.h"
 #include "editor/editor_window.h"
-#include "editor/file_writer.h"
 #include "editor/part_presets.h"
 #include "recipe/json.h"
 #include "recipe/look.h"

@@ -1,6 +1,6 @@
 #include "activities/panel_store.h"
 
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
 #include "recipe/store.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "activities/activities_store.h"
-#include "editor/awaited.h"
+#include "core/awaited.h"
 
 #include <QObject>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "editor/contour_mode.h"
 
+#include "core/look_document.h"
+#include "core/look_limits.h"
 #include "editor/color_button.h"
-#include "editor/look_document.h"
 #include "editor/widgets.h"
 #include "editor/flow_layout.h"
-#include "editor/look_limits.h"
 #include "editor/part_presets.h"
 #include "geometry/custom_contour.h"
 #include "geometry/polygon.h"

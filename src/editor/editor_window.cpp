@@ -1,7 +1,7 @@
 #include "editor/editor_window.h"
 
+#include "core/file_writer.h"
 #include "editor/contour_mode.h"
-#include "editor/file_writer.h"
 #include "editor/flow_layout.h"
 #include "editor/ink_tools.h"
 #include "editor/part_presets.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/look_document.h"
 #include "editor/close_guard.h"
-#include "editor/look_document.h"
 #include "editor/look_panel.h"
 #include "editor/tool_context.h"
 #include "editor/widgets.h"

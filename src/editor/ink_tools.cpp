@@ -1,7 +1,7 @@
 #include "editor/ink_tools.h"
 
-#include "editor/look_document.h"
-#include "editor/look_limits.h"
+#include "core/look_document.h"
+#include "core/look_limits.h"
 #include "geometry/contour_tools.h"
 #include "geometry/polygon.h"
 #include "render/portrait_view.h"

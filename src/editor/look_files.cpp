@@ -1,6 +1,6 @@
 #include "editor/editor_window.h"
 
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
 #include "recipe/look_file.h"
 #include "recipe/recipe_png.h"
 #include "recipe/store.h"

@@ -1,15 +1,8 @@
 #pragma once
 
-#include "recipe/look.h"
+#include "core/look_access.h"
 
 #include <QWidget>
-#include <functional>
-
-// A deep copy of the editor's current look.
-using LookReader = std::function<Look()>;
-// Makes a look current in the editor.
-// False when the editor refused the look and kept its own.
-using LookWriter = std::function<bool(const Look&)>;
 
 // What the editor needs of the activities and gifts panels. The editor
 // creates each one the first time it is opened and keeps it for the run.

@@ -1,9 +1,9 @@
 #include "editor/part_presets.h"
 
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
+#include "core/look_document.h"
+#include "core/look_limits.h"
 #include "editor/flow_layout.h"
-#include "editor/look_document.h"
-#include "editor/look_limits.h"
 #include "editor/tool_context.h"
 #include "editor/widgets.h"
 #include "recipe/catalogue.h"

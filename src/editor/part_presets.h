@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/awaited.h"
+#include "core/awaited.h"
 #include "recipe/look.h"
 #include "recipe/store.h"
 #include "recipe/store_json.h"

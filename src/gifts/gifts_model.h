@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/look_panel.h"
+#include "core/look_access.h"
 #include "gifts/gifts_store.h"
 #include "recipe/look.h"
 

@@ -1,6 +1,6 @@
 #include "gifts/gifts_store.h"
 
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
 #include "recipe/json.h"
 #include "recipe/store.h"
 #include "recipe/text_limit.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/awaited.h"
+#include "core/awaited.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "gifts/profiles_model.h"
 
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
 #include "recipe/store.h"
 #include "recipe/store_json.h"
 #include "recipe/text_limit.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/awaited.h"
-#include "editor/look_panel.h"
+#include "core/awaited.h"
+#include "core/look_access.h"
 #include "gifts/gifts_store.h"
 #include "recipe/look.h"
 #include "recipe/store.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/file_writer.h"
 #include "editor/editor_window.h"
 #include "editor/part_presets.h"
-#include "editor/file_writer.h"
 #include "editor/widgets.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"

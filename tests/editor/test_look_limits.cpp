@@ -1,8 +1,8 @@
 #include "editor_fixture.h"
 
+#include "core/look_limits.h"
 #include "editor/contour_mode.h"
 #include "editor/ink_tools.h"
-#include "editor/look_limits.h"
 #include "recipe/look_file.h"
 #include "render/portrait_view.h"
 

@@ -1,4 +1,4 @@
-#include "editor/awaited.h"
+#include "core/awaited.h"
 
 #include <QTest>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
 
 #include <condition_variable>
 #include <functional>

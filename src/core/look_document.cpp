@@ -1,4 +1,4 @@
-#include "editor/look_document.h"
+#include "core/look_document.h"
 
 #include "recipe/catalogue.h"
 

@@ -1,4 +1,4 @@
-#include "editor/file_writer.h"
+#include "core/file_writer.h"
 
 #include "recipe/store.h"
 

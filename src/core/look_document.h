@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/look_limits.h"
+#include "core/look_limits.h"
 #include "recipe/look.h"
 
 #include <QJsonValue>

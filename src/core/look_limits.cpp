@@ -1,4 +1,4 @@
-#include "editor/look_limits.h"
+#include "core/look_limits.h"
 
 #include "recipe/json.h"
 
