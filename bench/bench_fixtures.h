@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,11 +33,32 @@ inline double best_ms(int runs, const std::function<void()>& work)
     return best;
 }
 
-// Runs one part in a child process so that its peak memory is its own.
+// The threads this process runs, the calling one included.
+inline int thread_count()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Runs one part in a child process so that its peak memory is its own. Only
+// a process of one thread may fork so: a child of a process with others
+// (Qt's pool, a painter, a writer) inherits the locks they held at that
+// moment and can wait on one forever, so a bench that forks later fails at
+// once instead. A part that needs Qt makes its own application.
+// True when the child ran to its end.
 template <class Part>
-void apart(Part part)
+bool apart(Part part)
 {
     std::fflush(stdout);
+    if (const int threads = thread_count(); threads != 1) {
+        std::fprintf(stderr, "apart: the process runs %d threads; fork parts off before any starts\n", threads);
+        std::abort();
+    }
     const pid_t child = fork();
     if (child == 0) {
         part();
@@ -45,6 +67,7 @@ void apart(Part part)
     }
     int status = 0;
     waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A field of /proc/self/status ("VmRSS:", "VmHWM:", ...) in MiB.

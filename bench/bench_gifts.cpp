@@ -134,7 +134,7 @@ void heavy_gallery(int runs)
 // the interface thread while the gifts panel opens over it, the store read
 // on it (as before) against read beside it, with the peak each adds. Each
 // way runs in a process of its own, so that its peak is its own.
-void large_store(int runs)
+void large_store(int argc, char** argv, int runs)
 {
     QByteArray text = R"({"profiles":{)";
     const QByteArray field(200, 'x');
@@ -149,6 +149,7 @@ void large_store(int runs)
     text.squeeze();
     for (const bool beside : {false, true})
         apart([&] {
+            QApplication app(argc, argv);
             for (int run = 0; run < runs; ++run)
                 for (const char* pass : {"first use", "warm"}) {
                     const double before = status_mb("VmHWM:");
@@ -271,29 +272,20 @@ void people_list(int count)
 
 // The same with 2000 characters and with 2, each in a process of its own:
 // what the few cost is what any gallery costs.
-void large_people_list()
+void large_people_list(int argc, char** argv)
 {
     std::printf("\n");
     for (const int count : {2, 2000})
-        apart([count] { people_list(count); });
+        apart([&] {
+            QApplication app(argc, argv);
+            people_list(count);
+        });
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The first figures: the rebuilds over a hundred heavy characters, against
+// one heavy portrait.
+void rebuilds(int runs)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (!assets_found())
-        return 1;
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
-    QTemporaryDir dir;
-    set_data_dir(dir.path());
-    if (argc > 2 && QByteArray(argv[2]) == "people") {
-        large_people_list();
-        return 0;
-    }
-
     const Look heavy = heavy_look();
     const double portrait = best_ms(runs * 4, [&] {
         PortraitRenderer r;
@@ -338,9 +330,38 @@ int main(int argc, char** argv)
     std::printf("profile sheet, first shown (its view new):         %.2f\n", sheet_first / portrait);
     std::printf("profile sheet, rebuilt:                            %.2f\n", sheet_again / portrait);
     std::printf("gifts page, rebuilt after the sheet:               %.2f\n", gifts_again / portrait);
+}
 
-    large_people_list();
-    heavy_gallery(runs);
-    large_store(std::max(1, runs / 2));
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    set_data_dir(dir.path());
+    // Every part runs in a process of its own, forked from this one before
+    // it starts a thread: no application here, each part makes its own.
+    const bool found = apart([&] {
+        QApplication app(argc, argv);
+        if (!assets_found())
+            _exit(1);
+    });
+    if (!found)
+        return 1;
+    const auto with_app = [&](const std::function<void()>& part) {
+        apart([&] {
+            QApplication app(argc, argv);
+            part();
+        });
+    };
+    if (argc > 2 && QByteArray(argv[2]) == "people") {
+        large_people_list(argc, argv);
+        return 0;
+    }
+    with_app([&] { rebuilds(runs); });
+    large_people_list(argc, argv);
+    with_app([&] { heavy_gallery(runs); });
+    large_store(argc, argv, std::max(1, runs / 2));
     return 0;
 }
