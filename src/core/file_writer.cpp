@@ -2,6 +2,9 @@
 
 #include "recipe/store.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 FileWriter::FileWriter(QObject* parent) : QObject(parent), worker_(new QObject)
 {
     worker_->moveToThread(&thread_);
@@ -48,4 +51,12 @@ void FileWriter::run(std::function<void()> job, std::function<void()> done)
             QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+QString write_failure_text(const QString& failed, const QString& path, WriteResult result)
+{
+    if (result != WriteResult::FolderRefused)
+        return failed;
+    return failed + QStringLiteral("：文件夹“%1”不能新建文件，无法安全地替换原文件，原文件保持不变")
+                        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
 }

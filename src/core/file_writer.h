@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 #include <functional>
+#include <memory>
 
 // Writes files beside the interface thread, so that saving a heavy look
 // never freezes the window. Writes run one after another in the order they
@@ -43,3 +44,17 @@ private:
     QObject* worker_ = nullptr;
     int pending_ = 0;
 };
+
+// `how`, keeping its result in `into` too, for a `done` that must tell one
+// failure from another.
+inline FileWriter::Write keeping_result(FileWriter::Write how, std::shared_ptr<WriteResult> into)
+{
+    return [how = std::move(how), into = std::move(into)](const QString& path, const QByteArray& bytes) {
+        return *into = how(path, bytes);
+    };
+}
+
+// What a failed save of a chosen file says: `failed` alone, or, when the
+// file's folder takes no new file to replace it with, that too, naming the
+// folder, and that the file was left as it was.
+QString write_failure_text(const QString& failed, const QString& path, WriteResult result);

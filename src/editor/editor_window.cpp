@@ -399,6 +399,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
     FileWriter::Write how = saving ? replace_file : write_chosen_file;
     auto kept = std::make_shared<QString>();
     auto copy_failed = std::make_shared<bool>(false);
+    auto result = std::make_shared<WriteResult>(WriteResult::Ok);
     if (saving && saved_file_unreadable_)
         how = [kept, copy_failed](const QString& to, const QByteArray& bytes) {
             if (QFileInfo(to).isFile()) {
@@ -411,7 +412,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
         };
     files->write(
         path, [r] { return json_text(r); },
-        [this, r, saving, kept, copy_failed, ok_text, failed_text](bool ok) {
+        [this, path, r, saving, kept, copy_failed, result, ok_text, failed_text](bool ok) {
             if (!kept->isEmpty())
                 saved_file_unreadable_ = false;
             if (ok && saving) {
@@ -424,9 +425,9 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
             else if (*copy_failed)
                 feedback->setText(QStringLiteral("原来的造型文件无法读取，也无法另存一份，所以没有保存"));
             else
-                feedback->setText(ok ? ok_text : failed_text);
+                feedback->setText(ok ? ok_text : write_failure_text(failed_text, path, *result));
         },
-        how);
+        keeping_result(how, result));
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event)

@@ -120,6 +120,7 @@ void EditorWindow::export_photo(const QString& path)
     // recipe are taken now.
     const Look r = recipe(look());
     feedback->setText(QStringLiteral("正在保存…"));
+    auto result = std::make_shared<WriteResult>(WriteResult::Ok);
     files->write(
         path,
         [picture, r] {
@@ -129,10 +130,11 @@ void EditorWindow::export_photo(const QString& path)
             const recipe_png::EncodeResult encoded = recipe_png::encode(png, r);
             return encoded.ok ? encoded.data : QByteArray();
         },
-        [this](bool ok) {
-            feedback->setText(ok ? QStringLiteral("图片已保存，可再次导入编辑") : QStringLiteral("图片导出失败"));
+        [this, path, result](bool ok) {
+            feedback->setText(ok ? QStringLiteral("图片已保存，可再次导入编辑")
+                                 : write_failure_text(QStringLiteral("图片导出失败"), path, *result));
         },
-        write_chosen_file);
+        keeping_result(write_chosen_file, result));
 }
 
 void EditorWindow::share_look(const QString& path)

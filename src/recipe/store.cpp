@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -54,106 +54,114 @@ bool write_at(int fd, const char* data, qint64 size, qint64 offset)
     return true;
 }
 
-// Reads the whole of a regular file of `size` bytes from its start.
-bool read_whole(int fd, qint64 size, QByteArray& out)
+// Where a write to `name` lands: the end of a chain of symbolic links at
+// `name`, so that replacing the file keeps the links. `name` itself when it
+// is no link, or when the chain goes on too long (a loop).
+QByteArray link_target(const QByteArray& name)
 {
-    out.resize(size);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out.data() + done, size_t(size - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
+    QByteArray at = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray to(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(at.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size())
+            return name;
+        to.resize(n);
+        if (!to.startsWith('/')) {
+            const qsizetype slash = at.lastIndexOf('/');
+            to.prepend(slash < 0 ? QByteArray() : at.left(slash + 1));
+        }
+        at = to;
     }
-    return true;
+    return name;
 }
 
-// Replaces `path` whole through QSaveFile: a temporary file beside it,
-// synced and renamed over it on commit. Never falls back to writing in place.
-WriteResult save_whole(const QString& path, const QByteArray& bytes)
+// A new file `tmp`, created here and now: O_EXCL takes no file that is
+// there, and with O_NOFOLLOW not even a link, whose target would otherwise
+// be the one written. -1 with errno set when it cannot be made.
+int create_fresh(const QByteArray& tmp)
 {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    return ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// True when a failure to create a file says the folder takes none (its
+// permissions or a read-only file system), not that it is missing.
+bool folder_refuses(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+enum class TempName {
+    Fixed,  // `target` + ".tmp", a stale one removed first: the data folder's own names
+    Unique, // a new name beside `target` never used before: a folder that is not ours
+};
+
+// Replaces `path` whole: the bytes go to a new file beside the file it
+// names (through any links), each write, the sync and the close checked,
+// and only then is it renamed over that file. Anything short of that leaves
+// the earlier file as it was and no temporary file behind. Never writes in
+// place.
+WriteResult write_whole(const QString& path, const QByteArray& bytes, TempName naming)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray target = link_target(name);
+    // Renaming over a FIFO, device, socket or folder is no save of it.
+    if (special_file(target))
         return WriteResult::OpenFailed;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return WriteResult::WriteFailed;
+    struct stat old {};
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    // A link's target may stand in a folder of others, where a fixed name
+    // could be someone's file.
+    if (target != name)
+        naming = TempName::Unique;
+    QByteArray tmp;
+    int fd = -1;
+    if (naming == TempName::Fixed) {
+        tmp = target + ".tmp";
+        // A stale one, or a link put there: the link itself goes, never its
+        // target.
+        (void)::unlink(tmp.constData());
+        fd = create_fresh(tmp);
+    } else {
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            tmp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+            fd = create_fresh(tmp);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
     }
-    return file.commit() ? WriteResult::Ok : WriteResult::WriteFailed;
-}
-
-// Writes an existing regular file in place, keeping its old bytes to put
-// back should the write fail once the room for it has been reserved.
-WriteResult write_in_place(const QByteArray& name, const QByteArray& bytes)
-{
-    struct stat st {};
-    const int fd = open_regular(name, O_RDWR, st);
     if (fd < 0)
-        return WriteResult::OpenFailed;
-    const qint64 old_size = st.st_size;
-    QByteArray old;
-    if (bytes.isEmpty() || !read_whole(fd, old_size, old)) {
-        ::close(fd);
-        return WriteResult::OpenFailed;
-    }
-    // Reserving the blocks first means a full disk or a size limit stops the
-    // write before a byte of the file has changed. A failed reservation may
-    // still have grown the file; cutting it back to its old size leaves the
-    // old content as it was.
-    if (::posix_fallocate(fd, 0, off_t(bytes.size())) != 0) {
-        if (::fstat(fd, &st) == 0 && st.st_size != old_size)
-            (void)::ftruncate(fd, off_t(old_size));
-        ::close(fd);
+        return folder_refuses(errno) && existed ? WriteResult::FolderRefused : WriteResult::OpenFailed;
+    // The file being replaced keeps its permissions.
+    bool ok = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && write_at(fd, bytes.constData(), bytes.size(), 0);
+    // A full disk may show only here, or (on a network file system) only in
+    // the close.
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    // POSIX rename replaces the target atomically.
+    if (!ok || std::rename(tmp.constData(), target.constData()) != 0) {
+        ::unlink(tmp.constData());
         return WriteResult::WriteFailed;
     }
-    const bool written = write_at(fd, bytes.constData(), bytes.size(), 0) &&
-                         (bytes.size() >= old_size || ::ftruncate(fd, off_t(bytes.size())) == 0) &&
-                         ::fsync(fd) == 0;
-    if (!written) {
-        // Within the blocks the file already had or was given above.
-        (void)write_at(fd, old.constData(), old.size(), 0);
-        (void)::ftruncate(fd, off_t(old_size));
-        (void)::fsync(fd);
+    // The new name itself reaches the disk; the content already has.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
     }
-    return ::close(fd) == 0 && written ? WriteResult::Ok : WriteResult::WriteFailed;
+    return WriteResult::Ok;
 }
 
 } // namespace
 
 bool safe_store(const QString& path, const QByteArray& text)
 {
-    const QString tmp = path + QStringLiteral(".tmp");
-    const QByteArray tmp_name = QFile::encodeName(tmp);
-    // Opened without waiting: a FIFO left at the temporary name has no reader.
-    const int fd = ::open(tmp_name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    bool ok = file.write(text) == text.size();
-    ok = file.flush() && ok;
-    // Without this a power cut after the rename may leave an empty file.
-    ok = ::fsync(file.handle()) == 0 && ok;
-    ok = file.error() == QFileDevice::NoError && ok;
-    file.close();
-    if (!ok) {
-        QFile::remove(tmp);
-        return false;
-    }
-    // POSIX rename replaces the target atomically; QFile::rename refuses to.
-    if (std::rename(tmp_name.constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return true;
+    return write_whole(path, text, TempName::Fixed) == WriteResult::Ok;
 }
 
 bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable)
@@ -166,18 +174,12 @@ bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, 
 
 WriteResult replace_file(const QString& path, const QByteArray& bytes)
 {
-    // QSaveFile writes straight into a special file, which may block.
-    if (special_file(QFile::encodeName(path)))
-        return WriteResult::OpenFailed;
-    return save_whole(path, bytes);
+    return write_whole(path, bytes, TempName::Fixed);
 }
 
 WriteResult write_chosen_file(const QString& path, const QByteArray& bytes)
 {
-    const WriteResult whole = replace_file(path, bytes);
-    // Only a file that could not be replaced is written in place; one that
-    // failed during the write is left as it was.
-    return whole == WriteResult::OpenFailed ? write_in_place(QFile::encodeName(path), bytes) : whole;
+    return write_whole(path, bytes, TempName::Unique);
 }
 
 QString keep_unreadable(const QString& path)

@@ -5,14 +5,22 @@
 
 enum class WriteResult {
     Ok,
-    OpenFailed,  // the file could not be created or opened; nothing was written
-    WriteFailed, // opened, but writing, flushing or replacing failed
+    OpenFailed,    // the file could not be created or opened; nothing was written
+    FolderRefused, // the file is there, but its folder takes no new file to replace it with
+    WriteFailed,   // opened, but writing, syncing, closing or replacing failed
 };
 
-// The panels' safe JSON store: the whole text goes to the sibling file
-// `path` + ".tmp", is flushed, synced and closed, then renamed over `path`.
-// True only when nothing failed; on failure the earlier file is left as it
-// was.
+// Every write below replaces its file whole: the bytes go to a temporary
+// file beside it, made fresh (a stale one is removed first, and a link at
+// its name is never followed), and every write, the sync and the close are
+// checked before it is renamed over the file. So a full disk, a size limit or
+// a kill leaves the earlier file as it was. Nothing is ever written in
+// place. A file reached through symbolic links keeps the links: their
+// target takes the new content. An existing FIFO, device, socket or folder
+// at the name is refused without being opened.
+
+// The panels' JSON stores: the temporary file is `path` + ".tmp". True only
+// when nothing failed.
 bool safe_store(const QString& path, const QByteArray& text);
 
 // safe_store for a store that could not be read when it was loaded
@@ -22,21 +30,15 @@ bool safe_store(const QString& path, const QByteArray& text);
 // makes one.
 bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable);
 
-// The files of the user data directory (saved look, swatches, presets):
-// written only by replacing them whole, through a temporary file beside them
-// that is synced and renamed over them. Where no new file can be made there,
-// the write fails and the earlier file stays whole; it is never written in
-// place. An existing FIFO, device, socket or folder at `path` is refused
-// without being opened.
+// The files of the user data directory (saved look, swatches, presets),
+// through `path` + ".tmp" as safe_store. Where no new file can be made the
+// write fails (FolderRefused when the file is there).
 WriteResult replace_file(const QString& path, const QByteArray& bytes);
 
-// A file the user chose in a dialog (a photo, a shared recipe). Replaced
-// whole as replace_file does wherever its folder takes a new file. In a
-// folder that does not, an existing writable file is written in place, but
-// only after room for all of the new content has been reserved (so a full
-// disk or a size limit fails before anything changes), and a write that
-// still fails puts the old bytes back. A kill during that in-place write
-// cannot be undone.
+// A file the user chose in a dialog (a photo, a shared recipe): as
+// replace_file, through a temporary name of its own that no file in the
+// user's folder has. A folder that takes no new file gives FolderRefused and
+// the file stays as it was.
 WriteResult write_chosen_file(const QString& path, const QByteArray& bytes);
 
 // One of the two writes above, for code that is handed the choice.

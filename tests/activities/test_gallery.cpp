@@ -55,6 +55,7 @@ private slots:
     void unnamed_entry_is_numbered_after_the_others_data();
     void unnamed_entry_is_numbered_after_the_others();
     void failed_saves_change_nothing();
+    void full_disk_saves_change_nothing();
     void tab_row_shows_every_page();
     void ids_come_from_the_random_source();
     void thumbnails_are_drawn_once_per_entry();
@@ -355,6 +356,27 @@ void TestGallery::failed_saves_change_nothing()
     nth_button(f.panel.get(), u"移除"_s, 0)->click();
     f.settle();
     QVERIFY(f.panel->gallery().book().isEmpty());
+}
+
+void TestGallery::full_disk_saves_change_nothing()
+{
+    PanelFixture f;
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    set_data_dir(disk.path());
+    f.open();
+    f.save_as(look_with("style", "bob"), u"甲"_s);
+    const QList<GalleryEntry> before = f.panel->gallery().book();
+    const QByteArray file = read_all(data_path(u"activities.json"_s));
+    QVERIFY(disk.fill());
+    // A small store, which a writer would hold in its buffer until the end.
+    QVERIFY(file.size() < 4096);
+    f.save_as(look_with("style", "curl"), u"乙"_s);
+    QCOMPARE(f.panel->gallery().book(), before);
+    QCOMPARE(f.status(), u"作品册保存失败。"_s);
+    QCOMPARE(read_all(data_path(u"activities.json"_s)), file);
+    QCOMPARE(disk.entries(), QStringList{u"activities.json"_s});
 }
 
 void TestGallery::tab_row_shows_every_page()

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "../recipe/store_fixture.h"
 
 #include "recipe/look.h"
 #include "recipe/recipe_png.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
 
 namespace {
 
@@ -73,6 +75,8 @@ private slots:
     void photo_carries_the_caught_up_outline();
     void failed_writes_are_reported_data();
     void failed_writes_are_reported();
+    void full_disk_saves_say_so_data();
+    void full_disk_saves_say_so();
     void refused_imports_data();
     void refused_imports();
     void import_from_panel_returns_to_editing();
@@ -197,20 +201,86 @@ void TestLookFiles::failed_writes_are_reported_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
-    QTest::newRow("photo") << u"photo"_s << u"图片导出失败"_s;
-    QTest::newRow("share") << u"share"_s << u"参数导出失败"_s;
+    QTest::addColumn<bool>("read_only");
+    for (const bool read_only : {false, true}) {
+        const char* where = read_only ? "over a file in a read-only folder" : "into a missing folder";
+        QTest::addRow("photo %s", where) << u"photo"_s << u"图片导出失败"_s << read_only;
+        QTest::addRow("share %s", where) << u"share"_s << u"参数导出失败"_s << read_only;
+    }
 }
 
 void TestLookFiles::failed_writes_are_reported()
 {
     QFETCH(QString, action);
     QFETCH(QString, message);
+    QFETCH(bool, read_only);
     DataDir data;
+    // On a read-only file system the file is there, and no file can be made
+    // beside it to replace it with: it is never written in place.
+    FullDisk disk;
+    if (read_only && !disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    const QString path = read_only ? disk.file(u"OC造型.json"_s) : data.path(u"no/such/folder/x"_s);
+    if (read_only) {
+        write_all(path, "{\"x\":1}");
+        QVERIFY(disk.read_only());
+    }
     EditorWindow w;
     w.document().load(sample_look());
-    run_action(w, action, data.path(u"no/such/folder/x"_s));
-    QCOMPARE(w.feedback->text(), message);
+    run_action(w, action, path);
+    QCOMPARE(w.feedback->text(), read_only ? message + u"：文件夹“"_s + disk.path() +
+                                                 u"”不能新建文件，无法安全地替换原文件，原文件保持不变"_s
+                                           : message);
     QCOMPARE(w.look(), sample_look());
+    if (read_only)
+        QCOMPARE(read_all(path), QByteArray("{\"x\":1}"));
+}
+
+void TestLookFiles::full_disk_saves_say_so_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("保存造型") << u"save"_s << u"oc-look.json"_s << u"写入失败"_s;
+    QTest::newRow("分享参数 over a file") << u"share"_s << u"shared.json"_s << u"参数导出失败"_s;
+    QTest::newRow("拍照保存 over a file") << u"photo"_s << u"photo.png"_s << u"图片导出失败"_s;
+    QTest::newRow("保存为新预设") << u"preset"_s << u"parts.json"_s << u"预设保存失败"_s;
+    QTest::newRow("＋ swatch") << u"swatch"_s << u"hair-swatches.json"_s << u"色样保存失败"_s;
+}
+
+void TestLookFiles::full_disk_saves_say_so()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    set_data_dir(disk.path());
+    const auto restore = qScopeGuard([] { set_data_dir(QString()); });
+    const QString path = disk.file(file);
+    // What each file held before: small enough to stay in a writer's buffer.
+    const QByteArray old = action == u"preset"_s   ? "[]"
+                           : action == u"swatch"_s ? "[\"#112233\"]"
+                                                   : "{\"avatar\":{},\"format\":\"oc-vessa\",\"version\":1}";
+    write_all(path, old);
+    EditorWindow w;
+    w.document().load(sample_look());
+    w.choose_group(u"face"_s);
+    QVERIFY(disk.fill());
+    if (action == u"save"_s)
+        w.save_look();
+    else if (action == u"preset"_s)
+        w.presets->save_part();
+    else if (action == u"swatch"_s)
+        w.save_swatch();
+    else
+        w.on_file(action, path);
+    wait_for_files(w);
+    QTRY_COMPARE(w.feedback->text(), message);
+    QCOMPARE(read_all(path), old);
+    QCOMPARE(w.look(), sample_look());
+    QVERIFY2(!disk.entries().join(u' ').contains(u".tmp"_s), qPrintable(disk.entries().join(u' ')));
 }
 
 void TestLookFiles::refused_imports_data()

@@ -384,21 +384,36 @@ void TestGiftsPanel::failed_save_restores_state_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
-    QTest::newRow("claim") << QStringLiteral("领取礼物") << QStringLiteral("礼物暂不可领取。");
-    QTest::newRow("craft") << QStringLiteral("合成") << QStringLiteral("合成失败，请确认材料数量。");
+    QTest::addColumn<bool>("full_disk");
+    for (const bool full : {false, true}) {
+        const char* how = full ? "full disk" : "no temporary file";
+        QTest::addRow("claim, %s", how) << QStringLiteral("领取礼物") << QStringLiteral("礼物暂不可领取。") << full;
+        QTest::addRow("craft, %s", how) << QStringLiteral("合成") << QStringLiteral("合成失败，请确认材料数量。")
+                                        << full;
+    }
 }
 
 void TestGiftsPanel::failed_save_restores_state()
 {
     QFETCH(QString, action);
     QFETCH(QString, message);
+    QFETCH(bool, full_disk);
     DataDir data;
+    FullDisk disk;
+    if (full_disk && !disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    if (full_disk)
+        set_data_dir(disk.path());
+    const QString store = data_path(STORE);
     const QByteArray text = R"({"ready":5,"stock":{"ribbon":1,"star":3},"total":4})";
-    write_all(data.path(STORE), text);
+    write_all(store, text);
     Panel p;
     p->gifts_model().set_materials({QStringLiteral("star"), QStringLiteral("star")});
     p->show_page();
-    block_store(data);
+    if (full_disk)
+        QVERIFY(disk.fill());
+    else
+        block_store(data);
     const auto stock = p->gifts_model().stock();
     QVERIFY(press(p.get(), action));
     p.settle();
@@ -407,7 +422,7 @@ void TestGiftsPanel::failed_save_restores_state()
     QCOMPARE(p->gifts_model().total(), 4);
     QCOMPARE(p->gifts_model().ready_at(), 5);
     QVERIFY(p->gifts_model().materials().isEmpty() || action == QStringLiteral("领取礼物"));
-    QCOMPARE(read_all(data.path(STORE)), text);
+    QCOMPARE(read_all(store), text);
     QVERIFY(p->claim_button()->isEnabled());
 }
 

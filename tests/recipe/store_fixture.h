@@ -3,12 +3,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <mutex>
 #include <thread>
@@ -61,6 +64,67 @@ private:
     bool stop_ = false;
     std::atomic<bool> rescued_ = false;
     std::thread thread_;
+};
+
+// A small file system of the test's own (tmpfs, which a write finds full at
+// once), mounted when the test runs as root and unmounted when it ends;
+// `mounted()` is false elsewhere, where the caller skips. `fill()` takes
+// every byte left, so that each later write fails as on a full disk;
+// `read_only()` closes it to new files.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        mounted_ = ::geteuid() == 0 && dir_.isValid() &&
+                   ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+                           "size=1m,mode=0777") == 0;
+    }
+    ~FullDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    // Writes a filler file until the file system has no byte left; true
+    // when it ended full.
+    bool fill()
+    {
+        const int fd = ::open(QFile::encodeName(filler()).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray chunk(4096, 'f');
+        for (qsizetype size = chunk.size(); size > 0; size /= 2)
+            while (::write(fd, chunk.constData(), size_t(size)) == ssize_t(size)) {
+            }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+    void empty() { QFile::remove(filler()); }
+    // Makes the file system read-only: no file there can be made anew.
+    bool read_only()
+    {
+        return ::mount(nullptr, QFile::encodeName(dir_.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr) == 0;
+    }
+    // What the test left there, the filler aside.
+    QStringList entries() const
+    {
+        QStringList names = QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                   QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("filler"));
+        return names;
+    }
+
+private:
+    QString filler() const { return dir_.filePath(QStringLiteral("filler")); }
+    QTemporaryDir dir_;
+    bool mounted_ = false;
 };
 
 // Types `text` into `field` one character (code point) at a time, as key

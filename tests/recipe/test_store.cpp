@@ -1,3 +1,4 @@
+#include "recipe/new_file.h"
 #include "recipe/paths.h"
 #include "recipe/store.h"
 #include "recipe/text_limit.h"
@@ -129,7 +130,13 @@ private slots:
     void safe_store_failure_keeps_old_file();
     void writes_report_open_failure_data();
     void writes_report_open_failure();
-    void folder_without_new_files_takes_only_chosen_files_in_place();
+    void folder_without_new_files_keeps_its_files();
+    void full_disk_keeps_the_old_file_data();
+    void full_disk_keeps_the_old_file();
+    void temporary_name_taken_by_a_link_data();
+    void temporary_name_taken_by_a_link();
+    void linked_file_keeps_its_link_data();
+    void linked_file_keeps_its_link();
     void write_past_a_size_limit_keeps_the_old_file_data();
     void write_past_a_size_limit_keeps_the_old_file();
     void killed_store_write_leaves_a_whole_file_data();
@@ -198,30 +205,135 @@ void TestStore::writes_report_open_failure()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{S("oc-look.json")});
 }
 
-void TestStore::folder_without_new_files_takes_only_chosen_files_in_place()
+void TestStore::folder_without_new_files_keeps_its_files()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("hair-swatches.json"));
     write_shared(path, "[\"#111111\",\"#333333\"]");
     const QString fresh = dir.filePath(S("new.json"));
     // The folder may be read and entered but not written; the file may be
-    // written.
+    // written. Neither a store nor a chosen file is cut open in place: a
+    // kill halfway would leave neither the old content nor the new.
     bool ok = false;
     {
         const FolderMode mode(dir, false);
         ok = as_ordinary_user([&] {
-            // A store is never cut open: its save fails and the file stays.
-            return replace_file(path, "[\"#222222\"]") == WriteResult::OpenFailed &&
-                   read(path) == "[\"#111111\",\"#333333\"]" &&
-                   // A chosen file is written in place, shorter as well.
-                   write_chosen_file(path, "[\"#222222\"]") == WriteResult::Ok &&
+            return replace_file(path, "[\"#222222\"]") == WriteResult::FolderRefused &&
+                   write_chosen_file(path, "[\"#222222\"]") == WriteResult::FolderRefused &&
+                   !safe_store(path, "[\"#222222\"]") &&
                    write_chosen_file(fresh, "[]") == WriteResult::OpenFailed;
         });
     }
     QVERIFY(ok);
-    QCOMPARE(read(path), QByteArray("[\"#222222\"]"));
+    QCOMPARE(read(path), QByteArray("[\"#111111\",\"#333333\"]"));
     QVERIFY(!QFile::exists(fresh));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{S("hair-swatches.json")});
+}
+
+namespace {
+// Each way the app writes a file, by name: true when it wrote `bytes` at
+// `path` (or, for a new file, beside it).
+bool write_by(const QString& how, const QString& path, const QByteArray& bytes)
+{
+    if (how == S("safe_store"))
+        return safe_store(path, bytes);
+    if (how == S("write_new_file"))
+        return !write_new_file(QFileInfo(path).path(), bytes, [](int n) { return S("photo-%1.png").arg(n); })
+                    .isEmpty();
+    return write_named(how)(path, bytes) == WriteResult::Ok;
+}
+} // namespace
+
+void TestStore::full_disk_keeps_the_old_file_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("size");
+    // Content held in a writer's buffer until the close, and content past it.
+    for (const char* how : {"safe_store", "replace_file", "write_chosen_file", "write_new_file"})
+        for (const int size : {76, 200 * 1024})
+            QTest::addRow("%s, %d bytes", how, size) << QString::fromLatin1(how) << size;
+}
+
+void TestStore::full_disk_keeps_the_old_file()
+{
+    QFETCH(QString, how);
+    QFETCH(int, size);
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    const QString path = disk.file(S("oc-look.json"));
+    const QByteArray old = "{\"format\":\"oc-vessa\"}";
+    QVERIFY(safe_store(path, old));
+    QVERIFY(disk.fill());
+    const QByteArray next(size, 'n');
+    QVERIFY(!write_by(how, path, next));
+    QCOMPARE(read(path), old);
+    QCOMPARE(disk.entries(), QStringList{S("oc-look.json")});
+    // With room again the same write goes through.
+    disk.empty();
+    QVERIFY(write_by(how, path, next));
+    QCOMPARE(read(how == S("write_new_file") ? disk.file(S("photo-0.png")) : path), next);
+}
+
+void TestStore::temporary_name_taken_by_a_link_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("dangling");
+    for (const char* how : {"safe_store", "replace_file"}) {
+        QTest::addRow("%s, link to a file", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, link to no file", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+void TestStore::temporary_name_taken_by_a_link()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, dangling);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("activities.json"));
+    const QString victim = dir.filePath(S("victim"));
+    QVERIFY(safe_store(path, "{}"));
+    if (!dangling)
+        write_shared(victim, "keep me");
+    QVERIFY(QFile::link(victim, path + S(".tmp")));
+    QVERIFY(write_by(how, path, "{\"best\":1}"));
+    QCOMPARE(read(path), QByteArray("{\"best\":1}"));
+    QCOMPARE(read(victim), dangling ? QByteArray("<missing>") : QByteArray("keep me"));
+    QCOMPARE(kind_of(path), mode_t(S_IFREG));
+    QCOMPARE(kind_of(path + S(".tmp")), mode_t(0));
+}
+
+void TestStore::linked_file_keeps_its_link_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("relative");
+    for (const char* how : {"safe_store", "replace_file", "write_chosen_file"}) {
+        QTest::addRow("%s, absolute link", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, relative link", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+void TestStore::linked_file_keeps_its_link()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, relative);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(S("real")));
+    const QString target = dir.filePath(S("real/gifts.json"));
+    write_shared(target, "{}");
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
+    const QString path = dir.filePath(S("oc-gifts-profiles.json"));
+    QVERIFY(QFile::link(relative ? S("real/gifts.json") : target, path));
+    QVERIFY(write_by(how, path, "{\"stock\":{}}"));
+    QCOMPARE(kind_of(path), mode_t(S_IFLNK));
+    QCOMPARE(read(target), QByteArray("{\"stock\":{}}"));
+    QCOMPARE(QFile::permissions(target),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+                 QFileDevice::ReadGroup);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{S("oc-gifts-profiles.json"), S("real")}));
+    QCOMPARE(QDir(dir.filePath(S("real"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{S("gifts.json")});
 }
 
 void TestStore::write_past_a_size_limit_keeps_the_old_file_data()
@@ -231,7 +343,7 @@ void TestStore::write_past_a_size_limit_keeps_the_old_file_data()
     QTest::newRow("store") << S("replace_file") << true;
     QTest::newRow("store, folder without new files") << S("replace_file") << false;
     QTest::newRow("chosen file") << S("write_chosen_file") << true;
-    QTest::newRow("chosen file written in place") << S("write_chosen_file") << false;
+    QTest::newRow("chosen file, folder without new files") << S("write_chosen_file") << false;
 }
 
 void TestStore::write_past_a_size_limit_keeps_the_old_file()
