@@ -15,6 +15,9 @@ namespace {
 
 constexpr QSize THUMBNAIL = GalleryList::THUMBNAIL;
 constexpr int GAP = 10;       // between two rows, as between the page's rows
+// The least a row takes: thumbnail, a short name and the four buttons. A
+// wide page holds rows side by side.
+constexpr int ROW_WIDTH = 560;
 const std::array<QString, 4> ACTIONS = {u"编辑"_s, u"碰面"_s, u"入镜"_s, u"移除"_s};
 
 // An entry's name on at most as many lines as its height holds, the last
@@ -31,6 +34,11 @@ protected:
         const QFontMetrics fm(font());
         const int most = std::max(1, height() / fm.lineSpacing());
         QTextLayout layout(text(), font());
+        // A name without a break (a long Latin one) is broken where it must,
+        // so that its last line is cut with an ellipsis like any other.
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(wrap);
         layout.beginLayout();
         QList<QTextLine> lines;
         while (lines.size() <= most) {
@@ -79,14 +87,14 @@ public:
         bold.setBold(true);
         title->setFont(bold);
         title->setMinimumWidth(110);
-        title->setMaximumWidth(260);
-        title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        flow->addWidget(title);
+        // The name takes what the buttons leave, so the buttons of every row
+        // stand at one place whatever the name.
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        flow->addWidget(title, 1);
         for (size_t i = 0; i < ACTIONS.size(); ++i) {
             buttons[i] = new PanelButton(ACTIONS[i]);
             flow->addWidget(buttons[i]);
         }
-        flow->addStretch(1);
     }
 
     void show_entry(const GalleryEntry& shown)
@@ -112,7 +120,7 @@ GalleryList::GalleryList(QScrollArea* scroll, const QList<GalleryEntry>& book, Q
     setObjectName(u"gallery_list"_s);
     // The thumbnail is the tallest part of a row: buttons are 34 high and
     // a name shows on at most two lines of 17 pixels.
-    set_cell_size(0, THUMBNAIL.height() + 12, GAP);
+    set_cell_size(ROW_WIDTH, THUMBNAIL.height() + 12, GAP, true);
 }
 
 GalleryList::~GalleryList() = default;

@@ -334,12 +334,49 @@ void EditorWindow::build_category_body()
 
 namespace {
 
-// The strip only scrolls sideways, so an ordinary wheel turn does that.
+// The strip only scrolls sideways, so an ordinary wheel turn does that. A
+// tab that the strip's ends would cut in half is not shown at all, so the
+// strip reads as whole tabs with more to scroll to.
 class TabStrip : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    TabStrip()
+    {
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { hide_cut_tabs(); });
+    }
+
+    // Scrolls so that `current` is wholly in view, the strip starting at a
+    // tab's left edge (from `offset`, where the strip was before, when it is
+    // in view there).
+    void show_whole(QWidget* current, int offset)
+    {
+        QScrollBar* bar = horizontalScrollBar();
+        const int room = viewport()->width();
+        int start = std::clamp(offset, 0, bar->maximum());
+        if (current) {
+            const QRect r = current->geometry();
+            if (r.left() < start)
+                start = r.left();
+            else if (r.right() >= start + room)
+                start = r.right() + 1 - room;
+        }
+        // Onto the edge of the first tab from there: further right, so the
+        // current tab stays wholly in view.
+        for (const QWidget* tab : tabs())
+            if (tab->geometry().left() >= start) {
+                start = tab->geometry().left();
+                break;
+            }
+        bar->setValue(std::min(start, bar->maximum()));
+        hide_cut_tabs();
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        hide_cut_tabs();
+    }
+
     void wheelEvent(QWheelEvent* event) override
     {
         const QPoint delta = event->angleDelta();
@@ -349,6 +386,24 @@ protected:
         bar->setValue(before - step / 2);
         // At either end the column around it scrolls instead.
         event->setAccepted(bar->value() != before);
+    }
+
+private:
+    QList<QWidget*> tabs() const
+    {
+        return widget() ? widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>();
+    }
+
+    void hide_cut_tabs()
+    {
+        if (!widget())
+            return;
+        const int left = horizontalScrollBar()->value(), right = left + viewport()->width();
+        QRegion shown;
+        for (const QWidget* tab : tabs())
+            if (tab->geometry().left() >= left && tab->geometry().right() < right)
+                shown += tab->geometry().translated(-left, 0);
+        viewport()->setMask(shown.isEmpty() ? QRegion(viewport()->rect()) : shown);
     }
 };
 
@@ -393,11 +448,7 @@ void EditorWindow::build_tab_strip(int offset)
     params->addWidget(strip);
     tab_strip = strip;
     // The strip has no width until it has been laid out.
-    QTimer::singleShot(0, strip, [strip, current, offset] {
-        strip->horizontalScrollBar()->setValue(offset);
-        if (current)
-            strip->ensureWidgetVisible(current, 24, 0);
-    });
+    QTimer::singleShot(0, strip, [strip, current, offset] { strip->show_whole(current, offset); });
 }
 
 void EditorWindow::build_tray()

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QCloseEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -103,7 +104,6 @@ EditorWindow::EditorWindow(QWidget* parent)
     // The mode reaches the window through the same narrow host as the tools.
     contour = std::make_unique<ContourMode>(*tool_context_);
     setWindowTitle(QStringLiteral("Pinbloom"));
-    setMinimumSize(900, 600);
     // Widgets with a style sheet of their own (buttons, the hex field) and
     // the dialogs take the application's font, not the window's, so both
     // get the interface font.
@@ -292,7 +292,40 @@ void EditorWindow::build_frame()
     feedback->setMinimumHeight(feedback->fontMetrics().height());
     column->addWidget(feedback);
 
-    resize(1280, 800);
+    fit_to_screen();
+}
+
+QRect first_geometry(const QRect& available)
+{
+    // Most of the screen, centred, leaving a margin for the title bar and
+    // the desktop's own edges; never larger than the screen, never smaller
+    // than the window's least.
+    const QSize least = least_size(available);
+    const QSize size(std::max(least.width(), std::min(available.width(), available.width() * 92 / 100)),
+                     std::max(least.height(), std::min(available.height(), available.height() * 92 / 100)));
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(available.center());
+    return r;
+}
+
+int param_column_width(int window_width)
+{
+    return std::clamp(window_width * 30 / 100, 288, 620);
+}
+
+QSize least_size(const QRect& available)
+{
+    return QSize(std::min(900, available.width()), std::min(600, available.height()));
+}
+
+void EditorWindow::fit_to_screen()
+{
+    const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown_on)
+        return;
+    const QRect available = shown_on->availableGeometry();
+    setMinimumSize(least_size(available));
+    setGeometry(first_geometry(available));
 }
 
 void EditorWindow::order_focus()
@@ -316,8 +349,7 @@ void EditorWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (!param_scroll)
         return;
-    // The parameters get about a third of the width, the preview the rest.
-    param_scroll->setFixedWidth(std::clamp(width() * 30 / 100, 288, 460));
+    param_scroll->setFixedWidth(param_column_width(width()));
 }
 
 Look EditorWindow::get_look() const

@@ -17,6 +17,7 @@
 #include <QPair>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -244,6 +245,8 @@ private:
 
     void load_saved_look();
     void build_frame();
+    // Sizes and places the window for the screen it opens on.
+    void fit_to_screen();
     // Puts the focus chain in reading order; called after every panel build.
     void order_focus();
     void clear_panel();
@@ -259,6 +262,15 @@ private:
     // for every value.
     Slider* make_slider(int min, int max, int value, std::function<void(int)> on_value);
 };
+
+// Where the window first opens on a screen whose free area (without the
+// desktop's panels) is `available`: most of it, centred.
+QRect first_geometry(const QRect& available);
+// The least the window may be made on that screen.
+QSize least_size(const QRect& available);
+// The parameter column's width in a window `window_width` wide: about a
+// third, growing with the window up to a comfortable reading width.
+int param_column_width(int window_width);
 
 // The look file named on the command line ("pinbloom FILE"), as an absolute
 // path; empty when there is none. Later arguments are ignored.

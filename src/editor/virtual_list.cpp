@@ -26,8 +26,9 @@ VirtualList::VirtualList(QScrollArea* scroll, int count, int buttons, QWidget* p
 
 VirtualList::~VirtualList() = default;
 
-void VirtualList::set_cell_size(int cell_width, int cell_height, int gap)
+void VirtualList::set_cell_size(int cell_width, int cell_height, int gap, bool stretch)
 {
+    stretch_ = stretch;
     cell_width_ = std::max(0, cell_width);
     cell_height_ = std::max(1, cell_height);
     gap_ = std::max(0, gap);
@@ -40,7 +41,9 @@ int VirtualList::columns_for(int width) const
 {
     if (cell_width_ == 0)
         return 1;
-    return std::max(1, (width + gap_) / (cell_width_ + gap_));
+    const int fit = std::max(1, (width + gap_) / (cell_width_ + gap_));
+    // Cells that share the width fill it even when they are few.
+    return stretch_ ? std::clamp(count_, 1, fit) : fit;
 }
 
 QWidget* VirtualList::cell_of(int item) const
@@ -71,7 +74,7 @@ void VirtualList::place_rows()
     placing_ = true;
     // The list is as high as its rows at the width it has now.
     if (const int columns = columns_for(width()); columns != columns_)
-        set_cell_size(cell_width_, cell_height_, gap_);
+        set_cell_size(cell_width_, cell_height_, gap_, stretch_);
     const int rows = (count_ + columns_ - 1) / columns_;
     QWidget* view = scroll_->viewport();
     // A list not in its scroll area yet shows its first rows.
@@ -109,7 +112,9 @@ void VirtualList::place_rows()
     // Cells as wide as the list or of their own width; one to a row is no
     // wider than the list.
     int cell_width = cell_width_ == 0 ? width() : cell_width_;
-    if (columns_ == 1 && width() > 0)
+    if (stretch_ && width() > 0)
+        cell_width = std::max(1, (width() - gap_ * (columns_ - 1)) / columns_);
+    else if (columns_ == 1 && width() > 0)
         cell_width = std::min(cell_width, width());
     for (int k = 0; k < cells_.size(); ++k) {
         QWidget* cell = cells_[k];

@@ -26,9 +26,11 @@ public:
 protected:
     // `count` items of `buttons` buttons each. A cell is `cell_height` high
     // and `cell_width` wide (0: as wide as the list, one to a row); `gap`
-    // lies between two rows and between two cells of a row.
+    // lies between two rows and between two cells of a row. With `stretch`
+    // the width is the least a cell takes, and the cells of a row share the
+    // list's whole width.
     VirtualList(QScrollArea* scroll, int count, int buttons, QWidget* parent);
-    void set_cell_size(int cell_width, int cell_height, int gap);
+    void set_cell_size(int cell_width, int cell_height, int gap, bool stretch = false);
 
     // A new cell with its buttons; the list parents, places and shows it.
     virtual QWidget* make_cell() = 0;
@@ -55,6 +57,7 @@ private:
     int cell_width_ = 0;
     int cell_height_ = 40;
     int gap_ = 10;
+    bool stretch_ = false;
     int columns_ = 1;
     QList<QWidget*> cells_;
     QList<int> items_; // the item each cell shows, -1 for none

@@ -50,9 +50,10 @@ void tint(QAbstractButton* button, const QColor& color);
 QColor tint_of(const QAbstractButton* button);
 
 // The widest a side panel's page grows. A wider panel shows the page as a
-// column of this width in its middle, so that rows, cards and fields stay
-// together and the page does not hug the window's left edge.
-inline constexpr int PAGE_WIDTH = 960;
+// column of this width in its middle, so that on a very wide screen rows,
+// cards and fields stay together and the page does not hug the window's
+// left edge; up to it the page uses the whole panel.
+inline constexpr int PAGE_WIDTH = 1600;
 // Gives `layout` the side margins that place its items in the page column
 // of a panel `panel_width` pixels wide, keeping at least `right` on the
 // right (room for a scroll bar).

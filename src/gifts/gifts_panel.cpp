@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -251,6 +252,8 @@ void GiftsPanel::resizeEvent(QResizeEvent* event)
 
 void GiftsPanel::centre()
 {
+    // The portraits grow with a wide panel, up to about twice their size.
+    views_.set_scale(std::clamp(width() / 1000.0, 1.0, 1.8));
     // Both span the panel, so both centre in the panel and stay aligned.
     if (tabs_)
         centre_in_page(tabs_, width());

@@ -87,6 +87,15 @@ QComboBox QAbstractItemView { background: #fffdf5; color: #334d43; border: 1px s
     control->setPalette(p);
 }
 
+void KeptViews::set_scale(double scale)
+{
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    for (int i = 0; i < used_; ++i)
+        views_[i]->setFixedSize(sizes_[i] * scale_);
+}
+
 void KeptViews::reclaim()
 {
     for (PortraitView* view : views_) {
@@ -104,9 +113,11 @@ PortraitView* KeptViews::portrait(QLayout* parent, const Look& look, QSize size)
         views_ << fresh;
     }
     PortraitView* view = views_[used_++];
+    sizes_.resize(used_);
+    sizes_[used_ - 1] = size;
     view->look = look;
     view->background = true;
-    view->setFixedSize(size);
+    view->setFixedSize(size * scale_);
     parent->addWidget(view);
     view->show();
     view->update();

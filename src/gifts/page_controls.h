@@ -37,11 +37,17 @@ public:
     explicit KeptViews(QWidget* owner) : owner_(owner) {}
     // Takes every view back before a rebuild.
     void reclaim();
-    // The next view, showing `look` at `size`, added to `parent`.
+    // The next view, showing `look` at `size` times the scale, added to
+    // `parent`.
     PortraitView* portrait(QLayout* parent, const Look& look, QSize size);
+    // Portraits grow with the page: every view in use, and those handed out
+    // later, are `scale` times the size asked for.
+    void set_scale(double scale);
 
 private:
     QWidget* owner_;
     QList<PortraitView*> views_;
+    QList<QSize> sizes_; // as asked for, of the views in use
     int used_ = 0;
+    double scale_ = 1.0;
 };

@@ -64,6 +64,8 @@ private slots:
     void the_window_names_every_control_of_the_view();
     void pages_keep_to_a_centred_column_data();
     void pages_keep_to_a_centred_column();
+    void rows_share_the_page_and_align_their_buttons_data();
+    void rows_share_the_page_and_align_their_buttons();
     void a_large_gallery_builds_the_rows_in_view();
     void tab_walks_every_entry_into_view();
     void the_pages_wait_for_the_store();
@@ -520,6 +522,49 @@ void TestGallery::pages_keep_to_a_centred_column()
         QVERIFY(row);
         QVERIFY2(row->width() > std::min(width, PAGE_WIDTH) - 30, qPrintable(QString::number(row->width())));
     }
+}
+
+void TestGallery::rows_share_the_page_and_align_their_buttons_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("narrow") << 900 << 1;
+    QTest::newRow("laptop") << 1230 << 2;
+    QTest::newRow("full HD") << 1860 << 2;
+}
+
+void TestGallery::rows_share_the_page_and_align_their_buttons()
+{
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    PanelFixture f;
+    f.show();
+    // Names short and long, with and without a place to break.
+    const QStringList names = {u"Mo"_s, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s, u"小樱"_s,
+                               u"长长长长长长长长长长长长长长长长长长长长的名字"_s};
+    for (const QString& name : names)
+        f.save_as(Look(), name);
+    f.panel->resize(width, 900);
+    f.settle();
+    QMap<int, QList<QWidget*>> by_line;
+    for (QWidget* row : f.panel->findChildren<QWidget*>(u"entry"_s))
+        if (row->isVisible())
+            by_line[row->y()] << row;
+    QCOMPARE(by_line.size(), (names.size() + columns - 1) / columns);
+    QCOMPARE(by_line.first().size(), columns);
+    // The rows of a line fill the page between them.
+    const QWidget* list = f.panel->findChild<QWidget*>(u"gallery_list"_s);
+    QVERIFY(by_line.first().last()->geometry().right() > list->width() - 12);
+    // Every row's "编辑" stands at the same place in its row, whatever the name.
+    QSet<int> starts;
+    for (QWidget* row : f.panel->findChildren<QWidget*>(u"entry"_s)) {
+        if (!row->isVisible())
+            continue;
+        for (QAbstractButton* b : row->findChildren<QAbstractButton*>())
+            if (b->text() == u"编辑"_s)
+                starts << b->x();
+    }
+    QCOMPARE(starts.size(), 1);
 }
 
 void TestGallery::a_large_gallery_builds_the_rows_in_view()

@@ -54,6 +54,8 @@ class TestCategoryPanel : public QObject {
 private slots:
     void rebuild_keeps_column_scroll();
     void tab_strip_lists_sixteen_categories();
+    void tab_strip_shows_whole_tabs_data();
+    void tab_strip_shows_whole_tabs();
     void category_shows_its_controls_data();
     void category_shows_its_controls();
     void choices_store_their_values_data();
@@ -97,6 +99,62 @@ void TestCategoryPanel::tab_strip_lists_sixteen_categories()
     QCOMPARE(button_texts(part<QScrollArea>(w, u"tab_strip"_s)->widget()), expected);
     for (QAbstractButton* tab : part<QScrollArea>(w, u"tab_strip"_s)->widget()->findChildren<QAbstractButton*>())
         QCOMPARE(tint_of(tab), tab->text() == QStringLiteral("腿") ? SELECTED_TINT : NO_TINT);
+}
+
+void TestCategoryPanel::tab_strip_shows_whole_tabs_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("scroll");
+    // The first window on a laptop and on a full-HD screen, categories at the
+    // start, in the middle and at the end of the strip, and a strip scrolled
+    // by the wheel to a place that cuts tabs.
+    QTest::newRow("1256 style") << 1256 << u"style"_s << 0;
+    QTest::newRow("1766 style") << 1766 << u"style"_s << 0;
+    QTest::newRow("1256 visual") << 1256 << u"visual"_s << 0;
+    QTest::newRow("1256 bg") << 1256 << u"bg"_s << 0;
+    QTest::newRow("960 hands") << 960 << u"hands"_s << 0;
+    QTest::newRow("1256 scrolled") << 1256 << u"style"_s << 37;
+}
+
+void TestCategoryPanel::tab_strip_shows_whole_tabs()
+{
+    QFETCH(int, width);
+    QFETCH(QString, category);
+    QFETCH(int, scroll);
+    DataDir data;
+    EditorWindow w;
+    w.resize(width, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.choose_group(category);
+    auto* strip = part<QScrollArea>(w, u"tab_strip"_s);
+    QTRY_VERIFY(strip->viewport()->width() > 0);
+    QApplication::processEvents();
+    if (scroll)
+        strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->value() + scroll);
+    const int left = strip->horizontalScrollBar()->value();
+    const int right = left + strip->viewport()->width();
+    const QRegion mask = strip->viewport()->mask();
+    int whole = 0;
+    for (QAbstractButton* tab : strip->widget()->findChildren<QAbstractButton*>()) {
+        const QRect r = tab->geometry();
+        const bool inside = r.left() >= left && r.right() < right;
+        const bool cut = !inside && r.right() >= left && r.left() < right;
+        const QRect on_screen = r.translated(-left, 0);
+        // A tab is either wholly shown or not shown at all.
+        if (inside) {
+            ++whole;
+            QVERIFY2(mask.isEmpty() || mask.contains(on_screen.center()), qPrintable(tab->text()));
+        } else if (cut) {
+            QVERIFY2(!mask.isEmpty() && !mask.intersects(on_screen.intersected(strip->viewport()->rect())),
+                     qPrintable(tab->text()));
+        }
+        // The current category starts wholly in view.
+        if (tab->objectName() == u"tab_"_s + category && !scroll)
+            QVERIFY2(inside, qPrintable(tab->text()));
+    }
+    QVERIFY(whole >= 4);
 }
 
 void TestCategoryPanel::category_shows_its_controls_data()

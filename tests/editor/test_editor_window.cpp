@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <memory>
@@ -128,6 +129,8 @@ private slots:
     void heavy_ink_follows_the_portrait();
     void ink_for_a_replaced_look_is_dropped();
     void photo_waits_for_the_ink();
+    void window_fits_the_screen_data();
+    void window_fits_the_screen();
 };
 
 void TestEditorWindow::first_start_without_saved_look()
@@ -635,6 +638,51 @@ void TestEditorWindow::photo_waits_for_the_ink()
     QCOMPARE(w.preview_image(), drawn_at_once(heavy, w.view->size()));
     QVERIFY(!w.view->ink_pending());
     QCOMPARE(w.view->render_image(w.view->size()), drawn_at_once(heavy, w.view->size()));
+}
+
+void TestEditorWindow::window_fits_the_screen_data()
+{
+    QTest::addColumn<QRect>("available");
+    // A laptop, the same with a panel at the top, a full-HD screen, one to the
+    // right of another, and a screen smaller than the window's usual least.
+    QTest::newRow("1366x768") << QRect(0, 0, 1366, 768);
+    QTest::newRow("1366x768 panel") << QRect(0, 27, 1366, 741);
+    QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080);
+    QTest::newRow("second screen") << QRect(1920, 0, 2560, 1440);
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600);
+}
+
+void TestEditorWindow::window_fits_the_screen()
+{
+    QFETCH(QRect, available);
+    const QRect first = first_geometry(available);
+    QVERIFY2(available.contains(first), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(first.x()).arg(first.y()).arg(first.width()).arg(first.height())));
+    // Most of the screen, whatever its size.
+    QVERIFY(first.width() >= available.width() * 85 / 100);
+    QVERIFY(first.height() >= available.height() * 85 / 100);
+    QVERIFY(first.width() >= least_size(available).width() && first.height() >= least_size(available).height());
+
+    DataDir data;
+    EditorWindow w;
+    // On its own the window opens as it would on the screen it is on.
+    QCOMPARE(w.geometry(), first_geometry(w.screen()->availableGeometry()));
+    w.setMinimumSize(least_size(available));
+    w.setGeometry(first);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The whole frame in view: the bottom row and the feedback line too.
+    w.feedback->setText(QStringLiteral("已保存造型，重开可恢复"));
+    QApplication::processEvents();
+    for (const QString& name : {u"top_bar"_s, u"editor_layout"_s, u"edit_actions"_s}) {
+        const QWidget* p = part(w, name);
+        QVERIFY2(w.rect().contains(QRect(p->mapTo(&w, QPoint(0, 0)), p->size())), qPrintable(name));
+    }
+    QVERIFY(w.rect().contains(QRect(w.feedback->mapTo(&w, QPoint(0, 0)), w.feedback->size())));
+    QVERIFY(w.feedback->height() >= w.feedback->fontMetrics().height());
+    // The parameter column takes its share of a wider window.
+    const int column = part(w, u"param_scroll"_s)->width();
+    QCOMPARE(column, param_column_width(w.width()));
+    QVERIFY(column >= 288 && column <= w.width() / 2);
 }
 
 QTEST_MAIN(TestEditorWindow)
