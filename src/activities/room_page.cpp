@@ -8,6 +8,7 @@
 #include "editor/flow_layout.h"
 
 #include "editor/widgets.h"
+#include "recipe/text_limit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -103,7 +104,7 @@ void RoomPage::build()
     line->setObjectName(u"Greeting"_s);
     line->setPlaceholderText(u"碰面台词"_s);
     line->setAccessibleName(u"碰面台词"_s);
-    line->setMaxLength(80);
+    line->setValidator(new CharacterLimit(80, line));
     line->setMinimumWidth(153);
     PageKit::style_field(line);
     settings->addWidget(line);

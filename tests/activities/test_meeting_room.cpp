@@ -1,5 +1,7 @@
 #include "activities_fixture.h"
 
+#include "../recipe/store_fixture.h"
+
 #include "activities/room_draw.h"
 
 #include <QComboBox>
@@ -49,6 +51,8 @@ class TestMeetingRoom : public QObject {
 private slots:
     void partner_comes_with_exactly_two_figures();
     void the_two_directions_are_kept_apart();
+    void greeting_holds_80_characters_data();
+    void greeting_holds_80_characters();
     void greeting_counts_once();
     void a_drag_counts_one_meeting_data();
     void a_drag_counts_one_meeting();
@@ -120,6 +124,26 @@ void TestMeetingRoom::the_two_directions_are_kept_apart()
     ActivitiesPanel again;
     again.setup([] { return Look(); }, [](const Look&) { return true; });
     QCOMPARE(again.room().relations(), r.panel->room().relations());
+}
+
+void TestMeetingRoom::greeting_holds_80_characters_data()
+{
+    character_kinds();
+}
+
+void TestMeetingRoom::greeting_holds_80_characters()
+{
+    QFETCH(QString, one);
+    Room r;
+    auto* field = r.panel->findChild<QLineEdit*>(u"Greeting"_s);
+    QVERIFY(field);
+    type_characters(field, one.repeated(79));
+    QCOMPARE(field->text(), one.repeated(79));
+    type_characters(field, one.repeated(2));
+    QCOMPARE(field->text(), one.repeated(80));
+    QVERIFY(press(r.panel.get(), u"保存关系"_s));
+    r.settle();
+    QCOMPARE(r.panel->room().tie().line, one.repeated(80));
 }
 
 void TestMeetingRoom::greeting_counts_once()
