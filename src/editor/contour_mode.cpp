@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -70,11 +71,35 @@ struct Hit {
     bool reflected = false;
 };
 
+// Equal but for the noise of a few real operations.
+bool nearly(double a, double b)
+{
+    return std::abs(a - b) <= 1e-12 * std::max({1.0, std::abs(a), std::abs(b)});
+}
+
+// Undoing the view's and the part's transforms is seldom exact: a press on
+// a whole position comes back as 106.99999999999999. A coordinate that a
+// whole number replaces while the point still maps onto the pressed pixel
+// is that whole number; every other coordinate stays as it came.
+QPointF settle_whole(QPointF p, const QTransform& to_pixel, QPointF pixel)
+{
+    const double x = std::round(p.x()), y = std::round(p.y());
+    for (const QPointF q : {QPointF(x, y), QPointF(x, p.y()), QPointF(p.x(), y)}) {
+        const QPointF back = to_pixel.map(q);
+        if (nearly(back.x(), pixel.x()) && nearly(back.y(), pixel.y()))
+            return q;
+    }
+    return p;
+}
+
 } // namespace
 
 QPointF ContourMode::part_point(QPointF pos) const
 {
-    return look_limits::clamp(h.view().part_transform(h.category()).inverted().map(h.view().model_point(pos)));
+    const PortraitView& view = h.view();
+    const QTransform part = view.part_transform(h.category());
+    const QPointF p = part.inverted().map(view.model_point(pos));
+    return look_limits::clamp(settle_whole(p, part * view.base_transform(view.size()), pos));
 }
 
 void ContourMode::enter()

@@ -108,6 +108,8 @@ private slots:
     void loops_that_cannot_be_filled_are_dropped_data();
     void loops_that_cannot_be_filled_are_dropped();
     void front_hair_loop_follows_the_seeds();
+    void whole_positions_are_stored_whole_data();
+    void whole_positions_are_stored_whole();
     void press_on_a_seed_vertex_materialises_the_seeds();
     void mirrored_image_vertex_drag();
     void partner_follows_mirrored();
@@ -325,6 +327,50 @@ void TestContourMode::front_hair_loop_follows_the_seeds()
     QCOMPARE(w.document().history().size(), 1);
     w.undo();
     QVERIFY(w.look().marks(u"fringe"_s).isEmpty());
+}
+
+void TestContourMode::whole_positions_are_stored_whole_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("sliders");
+    QTest::addColumn<QList<QPointF>>("loop");
+    const QList<QPointF> front = {{125, 128}, {107, 96}, {112, 75}, {145, 98}, {148, 120}};
+    QTest::newRow("front hair") << u"fringe"_s << QString() << front;
+    QTest::newRow("zoomed") << u"fringe"_s << u"zoom=1.37"_s << front;
+    QTest::newRow("body turned and widened") << u"body"_s << u"zoom=0.83 bodyAngle=10 bodyWidth=120"_s << SQUARE;
+    // Positions that are not whole keep what the pointer gave, even a hair
+    // from a whole one.
+    QTest::newRow("not whole") << u"fringe"_s << u"zoom=1.37"_s
+                               << QList<QPointF>{{125.0000001, 128}, {107.5, 96.25}, {112.3, 74.9999999}, {145, 98.7}};
+}
+
+// The pointer goes through widget pixels and back; a whole position is
+// stored as the whole number, not as 106.99999999999999.
+void TestContourMode::whole_positions_are_stored_whole()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, sliders);
+    QFETCH(QList<QPointF>, loop);
+    DataDir data;
+    EditorWindow w;
+    for (const QString& pair : sliders.split(u' ', Qt::SkipEmptyParts))
+        w.document().edit([&](Look& l) { l.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toDouble()); });
+    w.choose_group(category);
+    QVERIFY(press(&w, u"＋ 自定义"_s));
+    drag(w, loop);
+    const QList<QPointF> stored = w.look().marks(category).last().points();
+    QCOMPARE(stored.size(), loop.size());
+    for (qsizetype i = 0; i < loop.size(); ++i) {
+        for (const auto& [got, drawn] : {std::pair(stored[i].x(), loop[i].x()), std::pair(stored[i].y(), loop[i].y())}) {
+            // QCOMPARE on reals is fuzzy: 106.99999999999999 would pass it.
+            if (drawn == std::round(drawn)) {
+                QVERIFY2(got == drawn, qPrintable(QString::number(got, 'g', 17)));
+            } else {
+                QVERIFY2(std::abs(got - drawn) < 1e-9, qPrintable(QString::number(got, 'g', 17)));
+                QVERIFY2(got != std::round(got), qPrintable(QString::number(got, 'g', 17)));
+            }
+        }
+    }
 }
 
 void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
