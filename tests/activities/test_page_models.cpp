@@ -66,6 +66,9 @@ ActivitiesData stored_state()
     return data;
 }
 
+// Where the two figures stand when a partner is chosen.
+const std::array<QPointF, 2> START{QPointF(0.26, 0.56), QPointF(0.74, 0.56)};
+
 QList<int> grid_of(const char* cells)
 {
     QList<int> grid;
@@ -195,23 +198,30 @@ void TestPageModels::best_is_stored_and_kept_when_refused()
 
 void TestPageModels::contact_counts_once_per_approach_data()
 {
-    QTest::addColumn<double>("gap");
+    // From (0.26, 0.5), in units of the room; 0.26 + 0.24 is 0.5 exactly,
+    // so the second row sits on the boundary itself.
+    QTest::addColumn<QPointF>("gap");
     QTest::addColumn<bool>("touching");
-    QTest::newRow("just inside") << 0.2399 << true;
-    QTest::newRow("at the contact distance") << MeetingRoom::CONTACT << false;
-    QTest::newRow("far") << 0.48 << false;
+    QTest::newRow("just inside") << QPointF(0.2399, 0) << true;
+    QTest::newRow("at the contact distance") << QPointF(0.24, 0) << false;
+    // Straight-line distance: 0.2 apart, though 0.28 along the axes ...
+    QTest::newRow("diagonal inside") << QPointF(0.16, 0.12) << true;
+    // ... and 0.25 apart, though under 0.24 along either axis.
+    QTest::newRow("diagonal outside") << QPointF(0.2, 0.15) << false;
+    QTest::newRow("far") << QPointF(0.48, 0) << false;
 }
 
 void TestPageModels::contact_counts_once_per_approach()
 {
-    QFETCH(double, gap);
+    QFETCH(QPointF, gap);
     QFETCH(bool, touching);
     Store s;
     MeetingRoom room(s.store);
     room.choose(u"7"_s);
-    QCOMPARE(room.points(), MeetingRoom::ROOM_START);
+    QCOMPARE(room.points(), START);
     QCOMPARE(room.meet().contact, MeetingRoom::Contact::Apart);
-    room.set_points({QPointF(0.3, 0.5), QPointF(0.3 + gap, 0.5)});
+    const QPointF from(0.26, 0.5);
+    room.set_points({from, from + gap});
     const MeetingRoom::Meeting first = room.meet();
     QCOMPARE(room.touching(), touching);
     QCOMPARE(first.contact, touching ? MeetingRoom::Contact::Met : MeetingRoom::Contact::Apart);
@@ -220,14 +230,14 @@ void TestPageModels::contact_counts_once_per_approach()
     QCOMPARE(room.meet().contact, touching ? MeetingRoom::Contact::Together : MeetingRoom::Contact::Apart);
     room.place(1, QPointF(0.9, 0.5));
     QCOMPARE(room.meet().contact, MeetingRoom::Contact::Apart);
-    room.place(1, QPointF(0.3 + gap, 0.5));
+    room.place(1, from + gap);
     QCOMPARE(room.meet().count, touching ? 2 : 0);
     QCOMPARE(whole_count(room.meetings().value(u"7"_s)), touching ? 2 : 0);
     QCOMPARE(whole_count(s.file().meetings.value(u"7"_s)), touching ? 2 : 0);
     // Choosing the partner again puts the two back apart.
     room.choose(u"7"_s);
     QVERIFY(!room.touching());
-    QCOMPARE(room.points(), MeetingRoom::ROOM_START);
+    QCOMPARE(room.points(), START);
 }
 
 void TestPageModels::refused_meeting_is_taken_back()

@@ -32,7 +32,7 @@ void TestGiftsModel::claims_wait_for_the_cooldown()
 
     // The rest of the cycle, then it starts over; hats never drop.
     QStringList got;
-    for (qint64 t = 1030; t < 1030 + 5 * COOLDOWN; t += COOLDOWN) {
+    for (qint64 t = 1030; t < 1030 + 5 * 15; t += 15) {
         QVERIFY(m.gifts.claim(t));
         got << m.gifts.message();
     }
@@ -46,7 +46,7 @@ void TestGiftsModel::claims_wait_for_the_cooldown()
                                          QStringLiteral("stock"), QStringLiteral("ties"),
                                          QStringLiteral("total")}));
     QCOMPARE(stored.value(QStringLiteral("total")).toInt(), 7);
-    QCOMPARE(stored.value(QStringLiteral("ready")).toInt(), 1030 + 5 * COOLDOWN);
+    QCOMPARE(stored.value(QStringLiteral("ready")).toInt(), 1105);
     QCOMPARE(read_all(data.path(STORE)),
              QByteArray(R"({"profiles":{},"ready":1105,"stock":{"flower":1,"heart":1,)"
                         R"("ribbon":2,"star":3},"ties":{},"total":7})"));

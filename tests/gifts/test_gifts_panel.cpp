@@ -106,7 +106,7 @@ void TestGiftsPanel::clock_set_back_leaves_claims_open()
     QCOMPARE(p->claim_button()->isEnabled(), left == 0);
     QCOMPARE(p->gifts_model().claim(now), left == 0);
     if (left == 0)
-        QCOMPARE(p->gifts_model().ready_at(), now + COOLDOWN);
+        QCOMPARE(p->gifts_model().ready_at(), now + 15);
 }
 
 void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
