@@ -240,9 +240,15 @@ struct Brush {
     // Coverage by d4, four times the squared distance from the dab centre to
     // a pixel's cell centre, for d4 up to 4 r^2; only while sigma > 0.
     std::vector<double> coverage;
+#ifdef __SSE2__
+    __m128i colour_lanes; // the colour's four channels as 32-bit lanes
+#endif
 
     void prepare()
     {
+#ifdef __SSE2__
+        colour_lanes = _mm_setr_epi32(colour.c[0], colour.c[1], colour.c[2], colour.c[3]);
+#endif
         if (g == 1 && sigma == 0)
             tiles = &dab_tiles(r);
         if (sigma == 0)
@@ -254,14 +260,34 @@ struct Brush {
         }
     }
 
-    void apply(uchar* px, double cov) const
+    // old + (colour - old) * cov + 0.5, truncated, for each of the four
+    // channels; the colour itself at full coverage.
+    void apply(quint32* px, double cov) const
     {
         if (cov >= 1) {
-            std::memcpy(px, colour.c.data(), 4);
+            *px = colour.word();
             return;
         }
+#ifdef __SSE2__
+        // The same operations on doubles, in the same order, two channels a
+        // step: the same bits as the loop below.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i old =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*px)), zero), zero);
+        const __m128i diff = _mm_sub_epi32(colour_lanes, old);
+        const __m128d c = _mm_set1_pd(cov), half = _mm_set1_pd(0.5);
+        const __m128d lo = _mm_add_pd(
+            _mm_add_pd(_mm_cvtepi32_pd(old), _mm_mul_pd(_mm_cvtepi32_pd(diff), c)), half);
+        const __m128d hi = _mm_add_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(old, 8)),
+                                                 _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(diff, 8)), c)),
+                                      half);
+        const __m128i lanes = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+        *px = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(lanes, zero), zero)));
+#else
+        auto* p = reinterpret_cast<uchar*>(px);
         for (int i = 0; i < 4; ++i)
-            px[i] = uchar(int(px[i] + (colour.c[size_t(i)] - px[i]) * cov + 0.5));
+            p[i] = uchar(int(p[i] + (colour.c[size_t(i)] - p[i]) * cov + 0.5));
+#endif
     }
 
     // The pixels x0 ... x1 of row y whose cell centres lie within r of the
@@ -269,6 +295,16 @@ struct Brush {
     // With mosaic 1 a pixel is its own cell: |2 (x - qx) + 1| <= s.
     bool row_span(int y, int qx, int qy, int cx0, int cx1, int& x0, int& x1) const
     {
+        if (g == 1) {
+            const int dy = 2 * (y - qy) + 1;
+            const int budget = 4 * r * r - dy * dy;
+            if (budget < 0)
+                return false;
+            const int s = ROOTS.s[size_t(budget)];
+            x0 = std::max(cx0, qx - (s + 1) / 2);
+            x1 = std::min(cx1, qx + (s - 1) / 2);
+            return x0 <= x1;
+        }
         const int dy = 2 * (y / g) * g + g - 2 * qy;
         const int budget = 4 * r * r - dy * dy;
         if (budget < 0)
@@ -294,20 +330,44 @@ struct Brush {
     }
 
     // One soft dab at (qx, qy), blended into the band's rows at once.
+    // A pixel that already holds the colour keeps it whatever the coverage
+    // (old + 0 * cov + 0.5 truncates to old): such pixels are passed over,
+    // four at a time, which is most of a layer that many dabs have filled.
     void blend(const Pixels& px, const Band& band, int qx, int qy) const
     {
         const int cx0 = std::max(0, qx - r), cx1 = std::min(INK_WIDTH, qx + r + 1) - 1;
         const int y0 = std::max(band.y0, qy - r), y1 = std::min(band.y1, qy + r + 1);
+        const quint32 word = colour.word();
+#ifdef __SSE2__
+        const __m128i same = _mm_set1_epi32(int(word));
+#endif
         for (int y = y0; y < y1 && cx0 <= cx1; ++y) {
             int x0, x1;
             if (!row_span(y, qx, qy, cx0, cx1, x0, x1))
                 continue;
-            uchar* row = reinterpret_cast<uchar*>(px.row(y));
+            quint32* row = px.row(y);
             const int dy = 2 * (y / g) * g + g - 2 * qy;
-            for (int x = x0; x <= x1; ++x) {
+            const int dy2 = dy * dy;
+            const auto one = [&](int x) {
+                if (row[x] == word)
+                    return;
                 const int dx = 2 * (x / g) * g + g - 2 * qx;
-                apply(row + 4 * x, coverage[size_t(dx * dx + dy * dy)]);
+                apply(row + x, coverage[size_t(dx * dx + dy2)]);
+            };
+            int x = x0;
+#ifdef __SSE2__
+            for (; x + 4 <= x1 + 1; x += 4) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const int held = _mm_movemask_epi8(_mm_cmpeq_epi32(four, same));
+                if (held == 0xffff)
+                    continue;
+                for (int i = 0; i < 4; ++i)
+                    if (!(held & (1 << (4 * i))))
+                        one(x + i);
             }
+#endif
+            for (; x <= x1; ++x)
+                one(x);
         }
     }
 };
@@ -703,6 +763,62 @@ bool fills_polygon(const StampMark& mark)
     return (mark.tool == InkTool::Lasso || mark.tool == InkTool::Hole) && mark.points.size() >= 3;
 }
 
+long long stamp_work(const StampMark& mark)
+{
+    const size_t n = mark.points.size();
+    if (n == 0 || mark.tool == InkTool::None)
+        return 0;
+    const long long passes = mark.mirror ? 2 : 1;
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    for (const QPointF p : mark.points) {
+        min_x = std::min(min_x, p.x());
+        max_x = std::max(max_x, p.x());
+        min_y = std::min(min_y, p.y());
+        max_y = std::max(max_y, p.y());
+    }
+    // The image's part of the points' box grown by `reach`, in pixels (the
+    // mirrored pass's box is as large).
+    const auto box = [&](int reach) {
+        const long long w = clamp_int(std::ceil(max_x) + reach + 1, 0, INK_WIDTH) -
+                            clamp_int(std::floor(min_x) - reach, 0, INK_WIDTH);
+        const long long h = clamp_int(std::ceil(max_y) + reach + 1, 0, INK_HEIGHT) -
+                            clamp_int(std::floor(min_y) - reach, 0, INK_HEIGHT);
+        return std::pair(std::max(0LL, w), std::max(0LL, h));
+    };
+    if (fills_polygon(mark)) {
+        // Set a row at a time, four pixels a store; every edge is crossed on
+        // each of its rows.
+        const auto [w, h] = box(0);
+        return passes * (w * h / 4 + 4 * (long long)n + 8 * h);
+    }
+    const int r = clamp_int(std::trunc(mark.radius), 1, MAX_RADIUS);
+    const int g = clamp_int(std::trunc(mark.mosaic), 1, 8);
+    const double per_spacing = 1 / std::max(1.0, 0.6 * r);
+    // Dabs: ceil(length / spacing) + 1 a segment at most, the length bounded
+    // by max + min / 2 of its sides. Dabs at least half a spacing apart, so
+    // no more than 1200 units of a segment can reach the image.
+    double dabs = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF a = mark.points[i == 0 ? 0 : i - 1], b = mark.points[i];
+        const double dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
+        const double length = std::max(dx, dy) + std::min(dx, dy) / 2;
+        if (std::isfinite(length))
+            dabs += std::min(length, 1200.0) * per_spacing + 2;
+    }
+    const long long side = 2 * r + 1;
+    long long per_dab = 0, once = 0;
+    if (sigma_of(mark) > 0) {
+        per_dab = side * side * 4 / 5 + side;
+    } else {
+        // Gathered as bits, then laid once over the rows it reaches.
+        const auto [w, h] = box(r);
+        once = w * h / 4 + 8 * h;
+        const long long tiles = (side + 14) / 8;
+        per_dab = g == 1 ? tiles * tiles / 2 + 1 : 2 * side;
+    }
+    return passes * (qint64(dabs) * per_dab + once);
+}
+
 void stamp(QImage& image, const StampMark& mark, bool mirrored)
 {
     stamp_band(pixels_of(image), mark, mirrored, Band());
@@ -722,25 +838,18 @@ void stamp_mark(QImage& image, const StampMark& mark)
         stamp(image, mark, true);
 }
 
-void stamp_marks(QImage& image, std::span<const StampMark> marks)
+namespace {
+
+// The marks in batches. First the walks of full coverage gather their dabs,
+// each walk into a cover of its own (both passes of a mirrored one into the
+// same: they set the same colour), the walks shared out by `run`. Then the
+// batch is laid in order, the rows cut in bands: each part lays every cover
+// and stamps every other mark into its own band. Every pixel sees what
+// stamp_mark would do to it, in the same order, whichever band holds it.
+// `run(work)` calls work(part, parts) once for each part of its choosing.
+template <typename Run>
+void stamp_in_bands(QImage& image, std::span<const StampMark> marks, Run&& run)
 {
-    // Below this many points the marks take a millisecond or so: not worth
-    // handing out.
-    constexpr size_t SHARED_POINTS = 4000;
-    size_t points = 0;
-    for (const StampMark& mark : marks)
-        points += mark.points.size();
-    if (points < SHARED_POINTS) {
-        for (const StampMark& mark : marks)
-            stamp_mark(image, mark);
-        return;
-    }
-    // The marks go in batches. First the walks of full coverage gather their
-    // dabs, each walk into a cover of its own (both passes of a mirrored one
-    // into the same: they set the same colour), the walks shared out among
-    // the threads. Then the batch is laid in order, the rows shared out: each
-    // thread lays every cover and stamps every other mark into its own band.
-    // Every pixel sees what stamp_mark would do to it, in the same order.
     constexpr size_t BATCH = 32;
     std::vector<Cover> covers(BATCH);
     std::vector<size_t> gathered; // marks of the batch held in covers, in order
@@ -752,7 +861,7 @@ void stamp_marks(QImage& image, std::span<const StampMark> marks)
                 gathered.push_back(to);
         if (!gathered.empty()) {
             std::atomic<size_t> next{0};
-            share_work(true, [&](int, int) {
+            run([&](int, int) {
                 for (size_t i; (i = next.fetch_add(1)) < gathered.size();) {
                     const StampMark& mark = marks[gathered[i]];
                     const Brush b = brush_of(mark);
@@ -763,11 +872,13 @@ void stamp_marks(QImage& image, std::span<const StampMark> marks)
                 }
             });
         }
-        share_work(true, [&](int part, int parts) {
+        run([&](int part, int parts) {
             const auto edge = [parts](int i) {
                 return i == parts ? INK_HEIGHT : INK_HEIGHT * i / parts / 8 * 8;
             };
             const Band band{edge(part), edge(part + 1)};
+            if (band.y0 >= band.y1)
+                return;
             size_t held = 0;
             for (size_t i = from; i < to; ++i) {
                 const StampMark& mark = marks[i];
@@ -781,4 +892,27 @@ void stamp_marks(QImage& image, std::span<const StampMark> marks)
             }
         });
     }
+}
+
+} // namespace
+
+void stamp_marks(QImage& image, std::span<const StampMark> marks)
+{
+    long long work = 0;
+    for (const StampMark& mark : marks)
+        work += stamp_work(mark);
+    if (work < SHARED_STAMP_WORK) {
+        for (const StampMark& mark : marks)
+            stamp_mark(image, mark);
+        return;
+    }
+    stamp_in_bands(image, marks, [](const auto& job) { share_work(true, job); });
+}
+
+void stamp_marks_in_bands(QImage& image, std::span<const StampMark> marks, int bands)
+{
+    stamp_in_bands(image, marks, [bands](const auto& work) {
+        for (int part = 0; part < bands; ++part)
+            work(part, bands);
+    });
 }

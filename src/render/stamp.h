@@ -49,8 +49,19 @@ void stamp_dabs_from(QImage& image, const StampMark& mark, bool mirrored, size_t
 void stamp_mark(QImage& image, const StampMark& mark);
 
 // Every mark in order, each as a layer applies it (stamp_mark): the same
-// image, its rows shared out among a few threads when the marks are many.
+// image, its rows shared out among a few threads from SHARED_STAMP_WORK of
+// stamp_work on (below it the marks take a millisecond or so).
+inline constexpr long long SHARED_STAMP_WORK = 1'000'000;
 void stamp_marks(QImage& image, std::span<const StampMark> marks);
+// The same, the image's rows cut in `bands` bands laid one after another on
+// this thread: the picture of any number of bands is that of one.
+void stamp_marks_in_bands(QImage& image, std::span<const StampMark> marks, int bands);
 
 // Whether a mark is drawn as a filled polygon rather than as dabs.
 bool fills_polygon(const StampMark& mark);
+
+// What stamp_mark(image, mark) costs, in the units of pixel_work.h (about
+// one soft dab pixel blended), reckoned from the mark's settings and points
+// alone: its dabs times their area for a walk, its box for a fill. An upper
+// estimate, made in a pass over the points without a root or a division.
+long long stamp_work(const StampMark& mark);

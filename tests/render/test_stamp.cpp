@@ -131,6 +131,9 @@ private slots:
     void far_points_are_clipped();
     void appended_points_stamp_as_the_whole();
     void many_marks_stamp_as_one_by_one();
+    void bands_stamp_as_one_data();
+    void bands_stamp_as_one();
+    void work_follows_the_brush();
 };
 
 void TestStamp::matches_the_rules_data()
@@ -407,6 +410,108 @@ void TestStamp::many_marks_stamp_as_one_by_one()
     QImage image = new_ink_image();
     stamp_marks(image, marks);
     QCOMPARE(image, expected);
+}
+
+void TestStamp::bands_stamp_as_one_data()
+{
+    QTest::addColumn<InkTool>("tool");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("mosaic");
+    QTest::addColumn<double>("feather");
+    QTest::addColumn<bool>("mirror");
+    QTest::addColumn<double>("spread"); // how far apart a stroke's points lie
+
+    QTest::newRow("soft r18 feather 80 mirrored, long steps")
+        << InkTool::Brush << 18.0 << 1.0 << 80.0 << true << 120.0;
+    QTest::newRow("soft r7 feather 30") << InkTool::Brush << 7.0 << 1.0 << 30.0 << false << 10.0;
+    QTest::newRow("hard r18 feather 0 mirrored") << InkTool::Brush << 18.0 << 1.0 << 0.0 << true << 25.0;
+    QTest::newRow("hard r4 past the edges") << InkTool::Brush << 4.0 << 1.0 << 0.0 << false << 150.0;
+    QTest::newRow("mosaic 6 feather 80") << InkTool::Brush << 12.0 << 6.0 << 80.0 << false << 20.0;
+    QTest::newRow("mosaic 5 feather 0 mirrored") << InkTool::Brush << 9.0 << 5.0 << 0.0 << true << 30.0;
+    QTest::newRow("eraser soft mirrored") << InkTool::Eraser << 10.0 << 1.0 << 80.0 << true << 30.0;
+    QTest::newRow("eraser hard mosaic 3") << InkTool::Eraser << 8.0 << 3.0 << 0.0 << false << 30.0;
+    QTest::newRow("lasso mirrored") << InkTool::Lasso << 4.0 << 1.0 << 0.0 << true << 60.0;
+    QTest::newRow("hole") << InkTool::Hole << 4.0 << 1.0 << 0.0 << false << 60.0;
+}
+
+void TestStamp::bands_stamp_as_one()
+{
+    QFETCH(InkTool, tool);
+    QFETCH(double, radius);
+    QFETCH(double, mosaic);
+    QFETCH(double, feather);
+    QFETCH(bool, mirror);
+    QFETCH(double, spread);
+    // Over marks of another kind in two colours, so that blends, erasing and
+    // the cut of a hole all show and the marks cross every band edge.
+    std::vector<Points> points;
+    for (quint32 i = 0; i < 24; ++i)
+        points.push_back(wander(i % 2 ? 40 : 10, 300 + i, i % 2 ? spread : 60));
+    std::vector<StampMark> marks;
+    for (size_t i = 0; i < points.size(); ++i) {
+        StampMark m = i % 2 ? mark_of(tool, points[i], radius, mosaic, feather,
+                                      qRgba(230, 134, 163, i % 4 == 1 ? 255 : 140))
+                            : mark_of(InkTool::Lasso, points[i], 4, 1, 0, qRgba(20, 90, 200, 160));
+        m.mirror = mirror;
+        marks.push_back(m);
+    }
+    QImage one = new_ink_image();
+    stamp_marks_in_bands(one, marks, 1);
+    QImage by_mark = new_ink_image();
+    for (const StampMark& m : marks)
+        stamp_mark(by_mark, m);
+    QCOMPARE(one, by_mark);
+    QVERIFY(one != new_ink_image());
+    // 41 bands are one per eight rows; 50 leave some bands empty.
+    for (int bands : {2, 3, 7, 41, 50}) {
+        QImage banded = new_ink_image();
+        stamp_marks_in_bands(banded, marks, bands);
+        QVERIFY2(banded == one, qPrintable(QString::number(bands)));
+    }
+    // On the helpers too, once there is enough work to hand out.
+    std::vector<StampMark> many;
+    for (int i = 0; i < 40; ++i)
+        many.insert(many.end(), marks.begin(), marks.end());
+    long long work = 0;
+    for (const StampMark& m : many)
+        work += stamp_work(m);
+    QVERIFY(work >= SHARED_STAMP_WORK);
+    QImage shared = new_ink_image(), alone = new_ink_image();
+    stamp_marks(shared, many);
+    stamp_marks_in_bands(alone, many, 1);
+    QCOMPARE(shared, alone);
+}
+
+void TestStamp::work_follows_the_brush()
+{
+    const Points walk = wander(100, 40, 30);
+    const auto work = [&](InkTool tool, double radius, double mosaic, double feather, bool mirror) {
+        StampMark m = mark_of(tool, walk, radius, mosaic, feather);
+        m.mirror = mirror;
+        return stamp_work(m);
+    };
+    const long long hard = work(InkTool::Brush, 18, 1, 0, false);
+    const long long soft = work(InkTool::Brush, 18, 1, 80, false);
+    // A soft dab blends every pixel; a full one is gathered as bits.
+    QVERIFY(soft > 10 * hard);
+    QVERIFY(work(InkTool::Brush, 4, 1, 80, false) * 4 < soft);
+    QCOMPARE(work(InkTool::Brush, 18, 1, 80, true), 2 * soft);
+    QCOMPARE(work(InkTool::Brush, 40, 1, 80, false), soft);
+    QCOMPARE(work(InkTool::Eraser, 18, 1, 80, false), soft);
+    QCOMPARE(work(InkTool::None, 18, 1, 80, false), 0);
+    QCOMPARE(stamp_work(mark_of(InkTool::Brush, {}, 18, 1, 80)), 0);
+    // A fill costs its box, whatever its brush.
+    const Points square{{0, 0}, {399, 0}, {399, 329}, {0, 329}};
+    const Points corner{{0, 0}, {39, 0}, {39, 32}, {0, 32}};
+    QVERIFY(stamp_work(mark_of(InkTool::Lasso, square)) > 50 * stamp_work(mark_of(InkTool::Lasso, corner)));
+    QCOMPARE(stamp_work(mark_of(InkTool::Hole, square, 18, 1, 80)), stamp_work(mark_of(InkTool::Lasso, square)));
+    // The longer the walk, the more dabs; far beyond the canvas a segment
+    // counts no more than the part that can reach it.
+    const Points near{{10, 10}, {300, 200}}, far{{10, 10}, {1e9, 200}};
+    QVERIFY(stamp_work(mark_of(InkTool::Brush, near, 18, 1, 80)) >
+            stamp_work(mark_of(InkTool::Brush, Points{{10, 10}, {20, 20}}, 18, 1, 80)));
+    QVERIFY(stamp_work(mark_of(InkTool::Brush, far, 18, 1, 80)) <
+            5 * stamp_work(mark_of(InkTool::Brush, near, 18, 1, 80)));
 }
 
 QTEST_APPLESS_MAIN(TestStamp)
