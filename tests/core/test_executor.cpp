@@ -1,0 +1,118 @@
+#include "core/executor.h"
+
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+
+class TestExecutor : public QObject {
+    Q_OBJECT
+private slots:
+    void file_jobs_run_one_at_a_time_in_order();
+    void waiting_on_a_file_job_never_runs_it_out_of_turn();
+    void then_runs_on_the_interface_thread_only_while_its_owner_lives_data();
+    void then_runs_on_the_interface_thread_only_while_its_owner_lives();
+    void pixel_jobs_run_side_by_side();
+};
+
+// Saves of one file rely on the lane's order: the last asked for lands last.
+void TestExecutor::file_jobs_run_one_at_a_time_in_order()
+{
+    std::mutex mutex;
+    QList<int> order;
+    std::atomic<int> inside = 0, most = 0;
+    QList<QFuture<void>> jobs;
+    for (int i = 0; i < 40; ++i)
+        jobs.append(executor::in_order([&, i] {
+            most = std::max(most.load(), ++inside);
+            QThread::usleep(200);
+            {
+                const std::lock_guard lock(mutex);
+                order.append(i);
+            }
+            --inside;
+        }));
+    jobs.last().waitForFinished();
+    QList<int> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.append(i);
+    QCOMPARE(order, expected);
+    QCOMPARE(most.load(), 1);
+}
+
+// The interface waits for a read queued behind a write that is still under
+// way: the read must still come after the write, on the lane.
+void TestExecutor::waiting_on_a_file_job_never_runs_it_out_of_turn()
+{
+    std::binary_semaphore started(0);
+    std::atomic<bool> first_done = false;
+    const QFuture<void> first = executor::in_order([&] {
+        started.release();
+        QThread::msleep(150);
+        first_done = true;
+    });
+    const QFuture<bool> second = executor::in_order([&] { return first_done.load(); });
+    started.acquire();
+    QCOMPARE(second.result(), true);
+    QVERIFY(first.isFinished());
+}
+
+void TestExecutor::then_runs_on_the_interface_thread_only_while_its_owner_lives_data()
+{
+    QTest::addColumn<bool>("file_lane");
+    QTest::addColumn<bool>("owner_goes");
+    QTest::newRow("file lane") << true << false;
+    QTest::newRow("file lane, owner gone") << true << true;
+    QTest::newRow("pixel pool") << false << false;
+    QTest::newRow("pixel pool, owner gone") << false << true;
+}
+
+// An owner that goes while its work runs must not be reached afterwards.
+void TestExecutor::then_runs_on_the_interface_thread_only_while_its_owner_lives()
+{
+    QFETCH(bool, file_lane);
+    QFETCH(bool, owner_goes);
+    auto owner = std::make_unique<QObject>();
+    auto go = std::make_shared<std::binary_semaphore>(0);
+    const auto job = [go] {
+        go->acquire();
+        return 7;
+    };
+    const QFuture<int> work = file_lane ? executor::in_order(job) : executor::beside(job);
+    int got = 0;
+    QThread* ran_on = nullptr;
+    const QFuture<void> after = executor::then(work, owner.get(), [&](int value) {
+        got = value;
+        ran_on = QThread::currentThread();
+    });
+    if (owner_goes)
+        owner.reset();
+    go->release();
+    QTRY_VERIFY(after.isFinished());
+    QCOMPARE(got, owner_goes ? 0 : 7);
+    QCOMPARE(ran_on, owner_goes ? nullptr : QThread::currentThread());
+}
+
+// Two pixel jobs that each wait for the other can only end side by side.
+void TestExecutor::pixel_jobs_run_side_by_side()
+{
+    if (executor::pixel_pool().maxThreadCount() < 2)
+        QSKIP("one core: the pool has one thread");
+    auto a = std::make_shared<std::binary_semaphore>(0);
+    auto b = std::make_shared<std::binary_semaphore>(0);
+    const QFuture<bool> first = executor::beside([a, b] {
+        a->release();
+        return b->try_acquire_for(std::chrono::seconds(20));
+    });
+    const QFuture<bool> second = executor::beside([a, b] {
+        b->release();
+        return a->try_acquire_for(std::chrono::seconds(20));
+    });
+    QVERIFY(first.result());
+    QVERIFY(second.result());
+}
+
+QTEST_GUILESS_MAIN(TestExecutor)
+#include "test_executor.moc"
