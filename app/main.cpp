@@ -32,7 +32,8 @@ int main(int argc, char** argv)
 
     // A second start hands its file to the window already open on this data
     // folder and ends; the window's answer is shown to whoever started it.
-    SingleInstance instance(data_dir());
+    const QString folder = data_dir();
+    SingleInstance instance(folder);
     QString reply;
     switch (instance.start(file, &reply)) {
     case SingleInstance::Start::HandedOver:
@@ -42,8 +43,15 @@ int main(int argc, char** argv)
     case SingleInstance::Start::NoAnswer:
         print(QStringLiteral("Pinbloom 已经打开，但没有回应"), stderr);
         return 1;
+    case SingleInstance::Start::Unguarded:
+        print(QStringLiteral("Pinbloom 无法锁定数据文件夹 %1（磁盘可能已满或不可写入），为免两个窗口互相覆盖存档，没有打开")
+                  .arg(QDir::toNativeSeparators(folder)),
+              stderr);
+        return 1;
     case SingleInstance::Start::First: break;
     }
+    // A start once the window is closing waits for its locks to be let go.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stop_listening);
 
     // Ties the window to the installed desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(PINBLOOM_APP_ID));

@@ -16,6 +16,9 @@
 #include <QThread>
 #include <QtTest>
 #include <memory>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #define S QStringLiteral
 
@@ -36,11 +39,74 @@ void write_look_files(const QTemporaryDir& dir)
 }
 
 // The process id written in a lock file, 0 when there is none.
-qint64 lock_holder(const QString& data_dir)
+qint64 holder_of(const QString& lock_file)
 {
-    QFile lock(data_dir + S("/pinbloom.lock"));
+    QFile lock(lock_file);
     return lock.open(QIODevice::ReadOnly) ? lock.readLine().trimmed().toLongLong() : 0;
 }
+
+qint64 lock_holder(const QString& data_dir)
+{
+    return holder_of(data_dir + S("/pinbloom.lock"));
+}
+
+qint64 server_holder(const QString& data_dir)
+{
+    return holder_of(SingleInstance(data_dir).server_name() + S(".lock"));
+}
+
+// Whether a window listens on `name` and greets a connection within `ms`.
+bool greets(const QString& name, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (socket.waitForConnected(500) && socket.waitForReadyRead(int(deadline.remainingTime())))
+            return socket.readAll() == "\n";
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// A data folder in which no lock file can be made: a small file system
+// filled to the last byte where mounting one is allowed (as root), else a
+// folder this user may not write to. Whether it could be made is `ready`.
+struct Unlockable {
+    QString folder;
+    bool mounted = false;
+    bool ready = false;
+
+    explicit Unlockable(const QString& path) : folder(path)
+    {
+        if (!QDir().mkpath(folder))
+            return;
+        if (::geteuid() == 0) {
+            mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+            if (!mounted)
+                return;
+            QFile fill(folder + S("/fill"));
+            if (!fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+                return;
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size()) {
+            }
+            fill.close();
+        } else if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)) {
+            return;
+        }
+        // What the window will try: a lock file of a few dozen bytes.
+        QLockFile probe(folder + S("/pinbloom.lock"));
+        ready = !probe.tryLock(0);
+    }
+    ~Unlockable()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
 
 // Real `pinbloom` processes on one temporary data folder, headless.
 struct Folder {
@@ -54,50 +120,64 @@ struct Folder {
             w->kill();
             w->waitForFinished(5000);
         }
-        // A killed window leaves its socket, under a name no later run uses.
-        QLocalServer::removeServer(SingleInstance(data_dir()).server_name());
+        // A killed window leaves its socket and server lock, under names no
+        // later run uses.
+        const QString name = SingleInstance(data_dir()).server_name();
+        QLocalServer::removeServer(name);
+        QFile::remove(name + S(".lock"));
     }
     QString data_dir() const { return home.filePath(S("data/Pinbloom")); }
 
-    std::unique_ptr<QProcess> process(const QStringList& args) const
+    std::unique_ptr<QProcess> process(const QStringList& args, const QStringList& more_env = {}) const
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(S("XDG_DATA_HOME"), home.filePath(S("data")));
         env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+        for (const QString& pair : more_env)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(home.path());
         p->start(S(PINBLOOM_APP), args);
         return p;
     }
-    // A window that stays open, returned once it holds the folder.
-    QProcess* open_window(const QStringList& args = {})
+    // A window that stays open, returned once it holds the folder and
+    // greets later starts; null when it did not come up within `ms`.
+    QProcess* open_window(const QStringList& args = {}, int ms = 20000)
     {
         windows.push_back(process(args));
         QProcess* window = windows.back().get();
         if (!window->waitForStarted())
             return nullptr;
-        QDeadlineTimer deadline(20000);
-        while (lock_holder(data_dir()) != window->processId() && !deadline.hasExpired())
+        QDeadlineTimer deadline(ms);
+        while (server_holder(data_dir()) != window->processId() && !deadline.hasExpired())
             QThread::msleep(20);
-        return deadline.hasExpired() ? nullptr : window;
+        if (deadline.hasExpired() || !greets(SingleInstance(data_dir()).server_name(), int(deadline.remainingTime())))
+            return nullptr;
+        return window;
     }
 
     struct Ended {
         bool ended;
         int code;
         QString out;
+        QString err;
         qint64 ms;
     };
     // A later start: it ends by itself once the window has its request.
-    Ended second(const QStringList& args) const
+    Ended second(const QStringList& args, const QStringList& more_env = {}) const
     {
         QElapsedTimer clock;
         clock.start();
-        const std::unique_ptr<QProcess> p = process(args);
+        const std::unique_ptr<QProcess> p = process(args, more_env);
         const bool ended = p->waitForFinished(30000);
+        if (!ended) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
         return {ended && p->exitStatus() == QProcess::NormalExit, p->exitCode(),
-                QString::fromUtf8(p->readAllStandardOutput()).trimmed(), clock.elapsed()};
+                QString::fromUtf8(p->readAllStandardOutput()).trimmed(),
+                QString::fromUtf8(p->readAllStandardError()).trimmed(), clock.elapsed()};
     }
 };
 
@@ -132,6 +212,10 @@ private slots:
     void second_start_hands_over();
     void stale_lock_does_not_block_data();
     void stale_lock_does_not_block();
+    void locks_are_judged_at_once_data();
+    void locks_are_judged_at_once();
+    void one_window_when_no_lock_file_can_be_made();
+    void frozen_window_is_not_waited_for();
     void hostile_requests_are_dropped();
 };
 
@@ -233,6 +317,24 @@ void TestSingleInstance::window_serves_requests()
     QVERIFY(window.feedback->text() != IMPORTED);
     QCOMPARE(window.look(), imported);
     QCOMPARE(window.document().history().size(), 1);
+
+    // The window does not greet while this thread waits (frozen, as far as
+    // the later start can tell, and open for a while): the start gives up,
+    // and the window, going on, does not import the file nobody waits for.
+    QFile lock(instance.server_name() + S(".lock"));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lock.close();
+    {
+        LaterStart frozen(data.dir.path(), files.filePath(S("bob.json")));
+        frozen.thread->wait();
+        QCOMPARE(frozen.result, SingleInstance::Start::NoAnswer);
+    }
+    // Served after the one given up on.
+    ask(files.filePath(S("junk.json")));
+    QCOMPARE(reply, NOT_OURS);
+    QCOMPARE(window.look(), imported);
+    QCOMPARE(window.document().history().size(), 1);
 }
 
 void TestSingleInstance::second_start_hands_over()
@@ -260,6 +362,13 @@ void TestSingleInstance::second_start_hands_over()
     const Folder::Ended relative = folder.second({S("good.json")});
     QCOMPARE(relative.code, 0);
     QCOMPARE(relative.out, IMPORTED);
+    // Started from another session's environment: the same window.
+    QTemporaryDir runtime;
+    const Folder::Ended elsewhere = folder.second(
+        {folder.home.filePath(S("junk.json"))}, {S("XDG_RUNTIME_DIR=") + runtime.path(), S("TMPDIR=") + runtime.path()});
+    QVERIFY(elsewhere.ended);
+    QCOMPARE(elsewhere.code, 0);
+    QCOMPARE(elsewhere.out, NOT_OURS);
     QCOMPARE(window->state(), QProcess::Running);
     QCOMPARE(lock_holder(folder.data_dir()), window->processId());
 }
@@ -270,6 +379,7 @@ void TestSingleInstance::stale_lock_does_not_block_data()
     QTest::newRow("crashed window") << S("crashed");
     QTest::newRow("window on another machine") << S("machine");
     QTest::newRow("id given to another window") << S("reused");
+    QTest::newRow("garbage") << S("garbage");
 }
 
 // A lock no window answers for never keeps the app from starting: the next
@@ -301,6 +411,10 @@ void TestSingleInstance::stale_lock_does_not_block()
         lock.write(QByteArray::number(QCoreApplication::applicationPid()) +
                    "\npinbloom\nelsewhere\n0123456789abcdef0123456789abcdef\nnot-this-boot\n");
         lock.close();
+    } else if (holder == QLatin1String("garbage")) {
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("\x89\x01 not a lock at all \xff\n\n");
+        lock.close();
     } else {
         // A live pinbloom, on a folder of its own, under the id in the lock.
         other = elsewhere.open_window();
@@ -322,6 +436,126 @@ void TestSingleInstance::stale_lock_does_not_block()
         QCOMPARE(other->state(), QProcess::Running);
         QCOMPARE(lock_holder(elsewhere.data_dir()), other->processId());
     }
+}
+
+void TestSingleInstance::locks_are_judged_at_once_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("start");
+    const int first = int(SingleInstance::Start::First);
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    // An id no process has (above the kernel's limit).
+    const QByteArray dead = "4194305\npinbloom\n" + here + "\n";
+    QTest::newRow("data lock: garbage") << S("data") << QByteArray("\x89PNG\r\n\x1a\n\xff\xfe") << false << first;
+    QTest::newRow("data lock: empty") << S("data") << QByteArray() << false << first;
+    QTest::newRow("data lock: gone process") << S("data") << dead << false << first;
+    QTest::newRow("data lock: another machine") << S("data") << QByteArray("1\npinbloom\nelsewhere\n") << false << first;
+    QTest::newRow("server lock: garbage") << S("server") << QByteArray("garbage\n") << false << first;
+    QTest::newRow("server lock: gone process") << S("server") << dead << false << first;
+    // Held open by a live process that no socket here reaches: a window on
+    // another machine that shares the folder. No second window.
+    QTest::newRow("data lock: held") << S("data") << QByteArray() << true << int(SingleInstance::Start::NoAnswer);
+}
+
+// A lock file nobody holds open is taken over at once whatever it holds; one
+// held open is not. Either way the start does not sit waiting on it.
+void TestSingleInstance::locks_are_judged_at_once()
+{
+    QFETCH(QString, which);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, held);
+    QFETCH(int, start);
+    QTemporaryDir data;
+    QVERIFY(QDir().mkpath(SingleInstance::private_folder()));
+    SingleInstance probe(data.path());
+    const QString path = which == QLatin1String("data") ? data.filePath(S("pinbloom.lock"))
+                                                        : probe.server_name() + S(".lock");
+    QLockFile holder(path);
+    if (held) {
+        QVERIFY(holder.tryLock(0));
+    } else {
+        write_all(path, content);
+        // A crashed window's socket beside its lock.
+        if (which == QLatin1String("server")) {
+            write_all(probe.server_name(), QByteArray());
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    SingleInstance instance(data.path());
+    QCOMPARE(int(instance.start(QString())), start);
+    // Far below what a start used to wait on such a lock (10 s and more).
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    const bool first = start == int(SingleInstance::Start::First);
+    QCOMPARE(instance.holds_data_lock(), first);
+    QCOMPARE(instance.holds_server_lock(), first);
+    if (first)
+        QCOMPARE(lock_holder(data.path()), QCoreApplication::applicationPid());
+    else
+        QVERIFY(holder.isLocked());
+}
+
+// A data folder that takes no lock file (full, read only) still has one
+// window: the server lock decides, and the later start hands its file over.
+// When the server lock cannot be made either, no window opens at all.
+void TestSingleInstance::one_window_when_no_lock_file_can_be_made()
+{
+    Folder folder;
+    Unlockable full(folder.data_dir());
+    if (!full.ready)
+        QSKIP("no folder here refuses a lock file");
+    {
+        // Neither lock: a server folder that is a file.
+        const QString blocked = folder.home.filePath(S("not-a-folder"));
+        write_all(blocked, "x");
+        SingleInstance neither(folder.data_dir(), blocked);
+        QCOMPARE(neither.start(QString()), SingleInstance::Start::Unguarded);
+        QVERIFY(!neither.holds_data_lock() && !neither.holds_server_lock());
+    }
+    QProcess* window = folder.open_window();
+    QVERIFY(window);
+    QCOMPARE(lock_holder(folder.data_dir()), 0);
+    QCOMPARE(server_holder(folder.data_dir()), window->processId());
+    for (const QString& file : {S("good.json"), S("junk.json")}) {
+        const Folder::Ended later = folder.second({folder.home.filePath(file)});
+        QVERIFY(later.ended);
+        QCOMPARE(later.code, 0);
+        QCOMPARE(later.out, file == QLatin1String("good.json") ? IMPORTED : NOT_OURS);
+    }
+    QCOMPARE(window->state(), QProcess::Running);
+    QCOMPARE(server_holder(folder.data_dir()), window->processId());
+}
+
+// A window that holds the folder and listens but never answers (stopped):
+// a later start gives up within seconds, says so and opens nothing, and the
+// window, let go again, does not act on the request nobody waits for.
+void TestSingleInstance::frozen_window_is_not_waited_for()
+{
+    Folder folder;
+    QProcess* window = folder.open_window();
+    QVERIFY(window);
+    // Open for a while, no longer starting up.
+    QFile lock(SingleInstance(folder.data_dir()).server_name() + S(".lock"));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    lock.close();
+    const pid_t pid = pid_t(window->processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    const Folder::Ended later = folder.second({folder.home.filePath(S("good.json"))});
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QVERIFY(later.ended);
+    QCOMPARE(later.code, 1);
+    QCOMPARE(later.out, QString());
+    QCOMPARE(later.err.split(QLatin1Char('\n')).last(), S("Pinbloom 已经打开，但没有回应"));
+    QVERIFY2(later.ms < 20000, qPrintable(QString::number(later.ms)));
+    QCOMPARE(window->state(), QProcess::Running);
+    QCOMPARE(lock_holder(folder.data_dir()), window->processId());
+    // Awake again, it serves the next start.
+    const Folder::Ended again = folder.second({folder.home.filePath(S("junk.json"))});
+    QCOMPARE(again.code, 0);
+    QCOMPARE(again.out, NOT_OURS);
 }
 
 void TestSingleInstance::hostile_requests_are_dropped()
@@ -348,7 +582,8 @@ void TestSingleInstance::hostile_requests_are_dropped()
         clock.start();
         QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(10000));
         QVERIFY(clock.elapsed() < 10000);
-        QCOMPARE(socket.readAll(), QByteArray());
+        // Nothing but the greeting every connection gets.
+        QCOMPARE(socket.readAll(), QByteArray("\n"));
     }
     // A sender that connects and says nothing is dropped too.
     QLocalSocket silent;
