@@ -3,7 +3,10 @@
 #include "../render/fixture.h"
 #include "render/portrait_renderer.h"
 
+#include <QHash>
 #include <QTest>
+#include <array>
+#include <cmath>
 
 #define S QStringLiteral
 
@@ -106,6 +109,39 @@ Look with_thickness(const QString& cloth, int thickness)
     return look;
 }
 
+// CIE L*a*b* (D65) of an sRGB colour, for colour differences as seen.
+std::array<double, 3> lab(QColor c)
+{
+    const auto linear = [](double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); };
+    const double r = linear(c.redF()), g = linear(c.greenF()), b = linear(c.blueF());
+    const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : t * 841.0 / 108 + 4.0 / 29; };
+    const double fx = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+    const double fy = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+    const double fz = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+}
+
+double delta_e(QColor a, QColor b)
+{
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+// The most common opaque colour: a hair layer's flat tone.
+QColor flat_tone(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                ++counts[image.pixel(x, y)];
+    QRgb flat = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(flat))
+            flat = it.key();
+    return QColor::fromRgb(flat);
+}
+
 } // namespace
 
 class TestArtworkFit : public QObject {
@@ -122,6 +158,8 @@ private slots:
     void legs_run_from_the_body_to_the_shoes();
     void eyes_fit_inside_the_glasses_data();
     void eyes_fit_inside_the_glasses();
+    void hair_shows_the_chosen_colour_data();
+    void hair_shows_the_chosen_colour();
 };
 
 void TestArtworkFit::arms_grow_outward_data()
@@ -317,6 +355,47 @@ void TestArtworkFit::eyes_fit_inside_the_glasses()
         QVERIFY2(frame.adjusted(1, 1, -1, -1).contains(eye),
                  qPrintable(S("eye %1,%2 %3x%4").arg(eye.x()).arg(eye.y()).arg(eye.width()).arg(eye.height())));
     }
+}
+
+void TestArtworkFit::hair_shows_the_chosen_colour_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<int>("hue");
+    QTest::addColumn<int>("sat");
+    QTest::addColumn<int>("value");
+    const struct {
+        const char* name;
+        int hue, sat, value;
+    } colours[] = {{"default", 165, 100, 100}, {"white", 0, 0, 100},     {"blonde", 48, 45, 98},
+                   {"pastel pink", 340, 30, 100}, {"red", 0, 90, 85},  {"violet", 275, 60, 80},
+                   {"near black", 220, 20, 12}, {"dark brown", 25, 60, 30}, {"between stops", 200, 75, 90},
+                   {"mid grey", 0, 0, 50}};
+    // Each hair form once, the fringe over the back hair's stops.
+    const QList<std::array<const char*, 2>> hair = {{"style", "twin"}, {"style", "bob"}, {"style", "curl"},
+                                                   {"fringe", "classic"}, {"fringe", "side"}, {"fringe", "curl"}};
+    int i = 0;
+    for (const auto& c : colours) {
+        const auto& [layer, v] = hair[i++ % hair.size()];
+        QTest::addRow("%s %s %s", c.name, layer, v)
+            << QString::fromLatin1(layer) << QString::fromLatin1(v) << c.hue << c.sat << c.value;
+    }
+}
+
+void TestArtworkFit::hair_shows_the_chosen_colour()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, variant);
+    QFETCH(int, hue);
+    QFETCH(int, sat);
+    QFETCH(int, value);
+    const QImage image = render_only({layer}, Look{{layer, variant}, {S("hue"), hue}, {S("hairSat"), sat},
+                                                   {S("hairValue"), value}});
+    // The strip of the palette shows this colour; the hair's flat tone is it.
+    const QColor strip = QColor::fromHsvF(hue / 360.0f, sat / 100.0f, value / 100.0f);
+    const QColor flat = flat_tone(image);
+    QVERIFY2(delta_e(flat, strip) < 6,
+             qPrintable(S("flat tone %1 against %2: %3").arg(flat.name(), strip.name()).arg(delta_e(flat, strip))));
 }
 
 QTEST_MAIN(TestArtworkFit)

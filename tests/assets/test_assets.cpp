@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -177,8 +178,8 @@ private slots:
     void hair_colour_files_share_the_used_rect();
     void hue_files_carry_the_named_hue_data();
     void hue_files_carry_the_named_hue();
-    void hair_fill_reads_as_its_colour_data();
-    void hair_fill_reads_as_its_colour();
+    void hair_tones_step_from_a_pure_fill_data();
+    void hair_tones_step_from_a_pure_fill();
     void gray_files_have_no_colour_data();
     void gray_files_have_no_colour();
     void hair_forms_drop_what_they_name_data();
@@ -296,55 +297,60 @@ void TestAssets::hue_files_carry_the_named_hue()
              qPrintable(QStringLiteral("%1: dominant hue %2").arg(name).arg(found)));
 }
 
-void TestAssets::hair_fill_reads_as_its_colour_data()
+void TestAssets::hair_tones_step_from_a_pure_fill_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("colour");
+    QTest::addColumn<QColor>("fill");
     for (const QString& hair : HAIR)
-        for (const QString& form : {QString(), QStringLiteral("-flat")})
-            for (const QString& colour : COLOURS)
-                QTest::newRow(qPrintable(hair + form + colour)) << hair + form << colour;
+        for (const QString& form : FORMS)
+            for (const QString& colour : COLOURS) {
+                const int stop = colour.isEmpty() ? 165 : colour.mid(2).toInt();
+                QTest::newRow(qPrintable(hair + form + colour))
+                    << hair + form << colour
+                    << (colour == QStringLiteral("-gray") ? QColor(Qt::white) : QColor::fromHsv(stop, 255, 255));
+            }
 }
 
-void TestAssets::hair_fill_reads_as_its_colour()
+void TestAssets::hair_tones_step_from_a_pure_fill()
 {
     QFETCH(QString, form);
     QFETCH(QString, colour);
+    QFETCH(QColor, fill);
     const QImage image = art(form + colour);
     const QImage ornaments = ornament_mask(form);
-    // The fill: opaque hair, line work (dark) and highlights (near white) aside.
-    QList<double> saturation;
-    QList<double> fill_value;
-    int ink = 0;
+    const bool grey = colour == QStringLiteral("-gray");
+    QHash<QRgb, int> counts;
+    int ink = 0, shade = 0, light = 0;
     for (int y = 0; y < ART.height(); ++y)
         for (int x = 0; x < ART.width(); ++x) {
             const QRgb px = image.pixel(x, y);
             if (qAlpha(px) < 255 || qGray(ornaments.pixel(x, y)) > 0)
                 continue;
+            ++counts[px];
             const QColor c = QColor::fromRgb(px);
-            if (c.valueF() < 0.4f) {
-                ++ink;
-                continue;
-            }
-            if (c.lightnessF() > 0.85f)
-                continue;
-            saturation << c.hsvSaturationF();
-            fill_value << c.valueF();
+            const double v = c.valueF(), s = c.hsvSaturationF();
+            const bool on_hue = grey ? s < 0.03 : hue_distance(c.hsvHue(), fill.hsvHue()) <= 20 && s > 0.9;
+            ink += v < 0.4;
+            shade += on_hue && v > 0.6 && v < 0.85;
+            // Towards white from the fill; on white hair a pale band.
+            light += grey ? v > 0.87 && v < 0.97 : s > 0.1 && s < 0.6 && v > 0.95;
         }
-    QVERIFY(saturation.size() > 5000);
-    std::sort(saturation.begin(), saturation.end());
-    std::sort(fill_value.begin(), fill_value.end());
-    const double median = saturation[saturation.size() / 2];
-    if (colour == QStringLiteral("-gray")) {
-        QVERIFY2(median < 0.03, qPrintable(QStringLiteral("median saturation %1").arg(median)));
-    } else {
-        // At full "饱和度" the hair is the colour the palette shows, not a pastel of it.
-        QVERIFY2(median >= 0.6, qPrintable(QStringLiteral("median saturation %1").arg(median)));
-    }
-    // The line work stays dark against the fill at every stop.
-    QVERIFY2(ink > 2000, qPrintable(QStringLiteral("%1 dark pixels").arg(ink)));
-    QVERIFY2(fill_value[fill_value.size() / 2] > 0.55,
-             qPrintable(QStringLiteral("fill value %1").arg(fill_value[fill_value.size() / 2])));
+    // The flat fill is the colour itself, so the mixing of two stops, the
+    // grey file and the brightness gives exactly the colour the palette shows.
+    QRgb flat = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(flat))
+            flat = it.key();
+    const QColor found = QColor::fromRgb(flat);
+    QVERIFY2(std::abs(found.red() - fill.red()) <= 1 && std::abs(found.green() - fill.green()) <= 1
+                 && std::abs(found.blue() - fill.blue()) <= 1,
+             qPrintable(QStringLiteral("flat tone %1, not %2").arg(found.name(), fill.name())));
+    // Line work, shading and highlights stay readable on it, also on white.
+    const QString tones = QStringLiteral("%1 ink, %2 shade, %3 light").arg(ink).arg(shade).arg(light);
+    QVERIFY2(form.endsWith(QStringLiteral("-plain")) || ink > 2000, qPrintable(tones));
+    QVERIFY2(form.contains(QStringLiteral("-flat")) || shade > 2000, qPrintable(tones));
+    QVERIFY2(light > 500, qPrintable(tones));
 }
 
 void TestAssets::gray_files_have_no_colour_data()
@@ -376,8 +382,6 @@ void TestAssets::gray_files_have_no_colour()
                                       && qGray(kept.pixel(x / 4 + dx, y / 4 + dy)) > 0;
                 QVERIFY2(by_ornament, qPrintable(QStringLiteral("coloured at %1,%2").arg(x).arg(y)));
             }
-    // Grey at about the lightness of the colour it stands for.
-    QVERIFY(std::abs(mean_lightness(gray) - mean_lightness(art(form))) < 0.12);
 }
 
 void TestAssets::hair_forms_drop_what_they_name_data()

@@ -146,12 +146,12 @@ bool hair(const QString& art, const QString& out, const QString& filter, int* co
             const auto colouring = [&](const Recolour& recolour) {
                 return compose_cels(svg.groups, pictures, form.skip, recolour);
             };
-            bool ok = write_png(colouring([](const QImage& i) { return rotate_hue(i, BASE_HUE); }),
+            bool ok = write_png(colouring([](const QImage& i) { return hue_stop(i, BASE_HUE); }),
                                 base + QStringLiteral(".png"));
             for (int hue : HUE_STOPS)
-                ok = ok && write_png(colouring([hue](const QImage& i) { return rotate_hue(i, hue); }),
+                ok = ok && write_png(colouring([hue](const QImage& i) { return hue_stop(i, hue); }),
                                      base + QStringLiteral("-h") + QString::number(hue) + QStringLiteral(".png"));
-            ok = ok && write_png(colouring(desaturate), base + QStringLiteral("-gray.png"));
+            ok = ok && write_png(colouring(grey_stop), base + QStringLiteral("-gray.png"));
             if (!ok)
                 return false;
             *count += 8;

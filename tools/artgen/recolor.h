@@ -7,20 +7,28 @@
 // recoloured.
 inline constexpr int BASE_HUE = 165;
 
-// Perceptual lightness (OKLab L, 0 to 1) of an opaque colour.
-double lightness(QColor c);
-
-// The hair's main fill as drawn: the tone every stop is fitted to.
+// The hair's main fill as drawn: every other tone of the drawing is read as
+// a step from it (darker for shading and line work, whiter for highlights).
 inline constexpr QRgb BASE_FILL = 0xff8edbc8;
 
-// Turns every colour of `image` by (hue - BASE_HUE) degrees and raises its
-// saturation so that the main fill reads as the colour at that hue (BASE_HUE
-// itself gives the drawn hue at full saturation), keeping alpha exactly, so
-// the result has the same used rect. Lightness is pulled part of the way back
-// to the original so neighbouring stops cross-fade without a bright or dark
-// band (pure HSV turns make yellow glow and blue sink); where the hue cannot
-// be that light at that saturation, all tones are darkened alike.
-QImage rotate_hue(const QImage& image, int hue);
+// A drawn colour as a step from the main fill: `depth` is the share of the
+// fill's brightness it keeps (1 for the fill and anything lighter), `white`
+// how far it has gone towards white (0 for the fill and anything more
+// saturated).
+struct Tone {
+    double depth;
+    double white;
+};
+Tone tone_of(QColor drawn);
 
-// The same picture without saturation, at the original perceptual lightness.
-QImage desaturate(const QImage& image);
+// The drawing at a hue stop: the main fill becomes the pure colour of `hue`
+// (HSV hue, 100 %, 100 %), every other tone the same step from it. Mixing
+// two neighbouring stops, the grey file and a brightness factor then gives
+// exactly the colour asked for, wherever the hair shows its fill. Alpha is
+// kept exactly, so every stop has the same used rect.
+QImage hue_stop(const QImage& image, int hue);
+
+// The grey file: the main fill white, the other tones the same steps as
+// greys. On white hair a highlight cannot be lighter than the fill, so it
+// shows as a pale band instead.
+QImage grey_stop(const QImage& image);
