@@ -2,6 +2,7 @@
 #include "recipe/json.h"
 #include "recipe/look.h"
 #include "recipe/look_file.h"
+#include "recipe/recipe_png.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -64,8 +65,8 @@ private slots:
     void refusals_data();
     void refusals();
     void special_files_refused_at_once();
-    void quiet_without_a_session_data();
-    void quiet_without_a_session();
+    void streams_and_status_data();
+    void streams_and_status();
     void help_lists_every_command();
     void gallery_exports_import_back();
     void invalid_entry_left_out();
@@ -85,7 +86,8 @@ void TestTool::embed_check_extract()
     QCOMPARE(tool({S("check"), dir.filePath(S("look.json"))}).out, S("ok"));
     const Run plain = tool({S("check"), dir.filePath(S("in.png"))});
     QCOMPARE(plain.code, 1);
-    QCOMPARE(plain.out, S("这张 PNG 没有本作 Vessa 版的造型配方。"));
+    QCOMPARE(plain.out, QString());
+    QCOMPARE(plain.err, S("这张 PNG 没有本作 Vessa 版的造型配方。"));
 
     const QString out = dir.filePath(S("OUT.PNG"));
     QCOMPARE(tool({S("embed"), dir.filePath(S("in.png")), dir.filePath(S("look.json")), out}).code, 0);
@@ -109,11 +111,18 @@ void TestTool::refusals_data()
                               << S("请选择本游戏 Vessa 版导出的参数文件") << QString();
     QTest::newRow("png that is not one") << QStringList{S("check"), S("junk.png")}
                                          << S("不是有效的 PNG 文件。") << QString();
-    QTest::newRow("embed bad recipe")
+    // embed takes only what check takes, and says what check says.
+    QTest::newRow("embed another format")
         << QStringList{S("embed"), S("in.png"), S("other.json"), S("out.png")}
-        << S("请选择本作 Vessa 版造型配方。") << S("out.png");
+        << S("请选择本游戏 Vessa 版导出的参数文件") << S("out.png");
+    QTest::newRow("embed a look the app refuses")
+        << QStringList{S("embed"), S("in.png"), S("bad.json"), S("out.png")}
+        << S("请选择本游戏 Vessa 版导出的参数文件") << S("out.png");
+    QTest::newRow("embed a missing recipe")
+        << QStringList{S("embed"), S("in.png"), S("nowhere.json"), S("out.png")}
+        << S("无法读取参数文件") << S("out.png");
     QTest::newRow("embed into junk")
-        << QStringList{S("embed"), S("junk.png"), S("bad.json"), S("out.png")}
+        << QStringList{S("embed"), S("junk.png"), S("look.json"), S("out.png")}
         << S("不是有效的 PNG 文件。") << S("out.png");
     QTest::newRow("extract plain") << QStringList{S("extract"), S("in.png")}
                                    << S("这张 PNG 没有本作 Vessa 版的造型配方。") << QString();
@@ -130,12 +139,14 @@ void TestTool::refusals()
     write(dir.filePath(S("other.json")), "{\"format\":\"x\",\"version\":1,\"avatar\":{}}");
     write(dir.filePath(S("junk.json")), "{not json");
     write(dir.filePath(S("junk.png")), "hello");
+    write(dir.filePath(S("look.json")), json_text(recipe(QJsonObject{{S("style"), S("bob")}})));
     for (QString& a : args)
         if (a.contains(QLatin1Char('.')))
             a = dir.filePath(a);
     const Run r = tool(args);
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.out, message);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, message);
     if (!must_not_exist.isEmpty())
         QVERIFY(!QFile::exists(dir.filePath(must_not_exist)));
 }
@@ -151,56 +162,97 @@ void TestTool::special_files_refused_at_once()
         for (const char* command : {"check", "extract"}) {
             const Run r = tool({QString::fromLatin1(command), path});
             QCOMPARE(r.code, 1);
-            QCOMPARE(r.out, S("无法读取参数文件"));
+            QCOMPARE(r.err, S("无法读取参数文件"));
         }
     }
 }
 
-void TestTool::quiet_without_a_session_data()
+// Every command as a shell runs it, with no display and no session (where
+// Qt would warn on stderr): the status, stdout and stderr exactly, and what
+// it made. "<usage>" stands for the --help text, "<look>" for the recipe of
+// look.json.
+void TestTool::streams_and_status_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("out");
-    QTest::newRow("check ok") << QStringList{S("check"), S("look.json")} << 0 << S("ok");
-    QTest::newRow("check refused") << QStringList{S("check"), S("in.png")} << 1
-                                   << S("这张 PNG 没有本作 Vessa 版的造型配方。");
-    QTest::newRow("embed") << QStringList{S("embed"), S("in.png"), S("look.json"), S("out.png")} << 0 << QString();
-    QTest::newRow("render") << QStringList{S("render"), S("look.json"), S("shot.png")} << 0 << QString();
-    QTest::newRow("render refused") << QStringList{S("render"), S("in.png"), S("shot.png")} << 1
-                                    << S("这张 PNG 没有本作 Vessa 版的造型配方。");
-    QTest::newRow("extract refused") << QStringList{S("extract"), S("in.png")} << 1
-                                     << S("这张 PNG 没有本作 Vessa 版的造型配方。");
-    QTest::newRow("export") << QStringList{S("export-gallery"), S("out")} << 0 << QString();
-    QTest::newRow("help") << QStringList{S("--help")} << 0 << QString();
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("made");
+    const QString no_recipe = S("这张 PNG 没有本作 Vessa 版的造型配方。");
+    const QString none;
+    QTest::newRow("check ok") << QStringList{S("check"), S("look.json")} << 0 << S("ok") << none << none;
+    QTest::newRow("check refused") << QStringList{S("check"), S("in.png")} << 1 << none << no_recipe << none;
+    QTest::newRow("embed") << QStringList{S("embed"), S("in.png"), S("look.json"), S("out.png")} << 0 << none
+                           << none << S("out.png");
+    QTest::newRow("embed refused") << QStringList{S("embed"), S("in.png"), S("bad.json"), S("out.png")} << 1
+                                   << none << S("请选择本游戏 Vessa 版导出的参数文件") << none;
+    QTest::newRow("extract") << QStringList{S("extract"), S("look.png")} << 0 << S("<look>") << none << none;
+    QTest::newRow("extract refused") << QStringList{S("extract"), S("in.png")} << 1 << none << no_recipe << none;
+    QTest::newRow("render") << QStringList{S("render"), S("look.json"), S("shot.png")} << 0 << none << none
+                            << S("shot.png");
+    QTest::newRow("render refused") << QStringList{S("render"), S("in.png"), S("shot.png")} << 1 << none
+                                    << no_recipe << none;
+    QTest::newRow("export an empty gallery") << QStringList{S("export-gallery"), S("pictures.d")} << 0 << none
+                                             << S("作品册里还没有作品，没有导出图片。") << none;
+    QTest::newRow("help") << QStringList{S("--help")} << 0 << S("<usage>") << none << none;
+    QTest::newRow("no command") << QStringList() << 2 << none << S("pinbloom-tool: no command given\n<usage>")
+                                << none;
+    QTest::newRow("unknown command") << QStringList{S("frobnicate"), S("look.json")} << 2 << none
+                                     << S("pinbloom-tool: unknown command \"frobnicate\"\n<usage>") << none;
+    QTest::newRow("a file too many") << QStringList{S("check"), S("look.json"), S("in.png")} << 2 << none
+                                     << S("pinbloom-tool: check takes FILE, given 2 argument(s)\n<usage>") << none;
+    QTest::newRow("a file too few")
+        << QStringList{S("embed"), S("in.png"), S("look.json")} << 2 << none
+        << S("pinbloom-tool: embed takes IN.png, RECIPE.json and OUT.png, given 2 argument(s)\n<usage>") << none;
+    QTest::newRow("size past the limit")
+        << QStringList{S("render"), S("look.json"), S("shot.png"), S("--size"), S("8193x10")} << 2 << none
+        << S("pinbloom-tool: --size 8193x10: each side must be from 1 to 8192 pixels\n<usage>") << none;
+    QTest::newRow("size at the limit")
+        << QStringList{S("render"), S("look.json"), S("shot.png"), S("--size"), S("8192x1")} << 0 << none << none
+        << S("shot.png");
 }
 
-void TestTool::quiet_without_a_session()
+void TestTool::streams_and_status()
 {
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QString, made);
     QTemporaryDir dir;
     write_plain_png(dir.filePath(S("in.png")));
-    write(dir.filePath(S("look.json")), json_text(recipe(QJsonObject{{S("style"), S("bob")}})));
-    for (QString& a : args)
-        if (!a.startsWith(QLatin1String("-")) && a != args.first())
-            a = dir.filePath(a);
+    const Look look = recipe(QJsonObject{{S("style"), S("bob")}});
+    write(dir.filePath(S("look.json")), json_text(look));
+    write(dir.filePath(S("bad.json")), json_text(recipe(QJsonObject{{S("style"), S("nope")}})));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(4, 4, QImage::Format_ARGB32).save(&buffer, "PNG");
+    write(dir.filePath(S("look.png")), recipe_png::encode(png, look).data);
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (args[i].contains(QLatin1Char('.')))
+            args[i] = dir.filePath(args[i]);
     QProcessEnvironment env = no_session();
     env.insert(S("XDG_DATA_HOME"), dir.filePath(S("data")));
+    const QString help = tool({S("--help")}, env).out;
+    QVERIFY(help.startsWith(S("usage: pinbloom-tool ")));
+    auto expand = [&](QString text) {
+        return text.replace(S("<usage>"), help).replace(S("<look>"), QString::fromUtf8(json_text(look)));
+    };
     const Run r = tool(args, env);
-    QCOMPARE(r.err, QString());
+    QCOMPARE(r.err, expand(err));
+    QCOMPARE(r.out, expand(out));
     QCOMPARE(r.code, code);
-    if (!out.isEmpty())
-        QCOMPARE(r.out, out);
+    // Only what the command makes: nothing on a refusal or from an empty gallery.
+    const QStringList made_here = QDir(dir.path()).entryList({S("out.png"), S("shot.png"), S("pictures.d")});
+    QCOMPARE(made_here, made.isEmpty() ? QStringList() : QStringList{made});
 }
 
 void TestTool::help_lists_every_command()
 {
     const Run help = tool({S("--help")}, no_session());
     QCOMPARE(help.code, 0);
-    const Run wrong = tool({S("frobnicate")}, no_session());
-    QCOMPARE(wrong.code, 2);
-    QCOMPARE(wrong.err, help.out);
+    QCOMPARE(help.err, QString());
     for (const char* command : {"check", "embed", "extract", "render", "export-gallery"})
         QVERIFY2(help.out.contains(S("pinbloom-tool ") + QLatin1String(command) + QLatin1Char(' ')), command);
 }
@@ -268,8 +320,8 @@ void TestTool::invalid_entry_left_out()
     const QString out = home.filePath(S("out"));
     const Run r = tool({S("export-gallery"), out}, env);
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err, QString());
-    QCOMPARE(r.out, S("「坏」的造型无法导出\n") + QFileInfo(out + S("/好.png")).absoluteFilePath());
+    QCOMPARE(r.err, S("「坏」的造型无法导出"));
+    QCOMPARE(r.out, QFileInfo(out + S("/好.png")).absoluteFilePath());
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{S("好.png")});
 }
 
@@ -298,8 +350,8 @@ void TestTool::unreadable_gallery()
     const QString out = home.filePath(S("out"));
     const Run r = tool({S("export-gallery"), out}, env);
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err, QString());
-    QCOMPARE(r.out, S("作品册文件无法读取。"));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, S("作品册文件无法读取。"));
     QVERIFY(QDir(out).isEmpty());
 }
 

@@ -15,6 +15,7 @@ namespace {
 struct Run {
     int code;
     QString out;
+    QString err;
 };
 
 class TestRenderTool : public QObject {
@@ -104,7 +105,8 @@ Run TestRenderTool::tool(const QStringList& args) const
     p.setProcessEnvironment(env);
     p.start(S(PINBLOOM_TOOL), args);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QString::fromUtf8(p.readAllStandardError()).trimmed()};
 }
 
 void TestRenderTool::write(const QString& name, const QByteArray& bytes) const
@@ -140,6 +142,7 @@ void TestRenderTool::renders_as_the_view_paints()
     const Run run = tool(QStringList{S("render"), file(look), out} + options);
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, QString());
+    QCOMPARE(run.err, QString());
     const QImage written(out);
     QCOMPARE(written.size(), size);
     PortraitRenderer view;
@@ -160,14 +163,22 @@ void TestRenderTool::refuses_without_writing_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("code");
+    // A refusal says what `check` says of the file; a command line that is
+    // wrong says why, on its first line.
     QTest::addColumn<QString>("checked");
-    QTest::newRow("invalid recipe") << QStringList{S("bad.json")} << 1 << S("bad.json");
-    QTest::newRow("not json") << QStringList{S("junk.json")} << 1 << S("junk.json");
-    QTest::newRow("png without recipe") << QStringList{S("plain.png")} << 1 << S("plain.png");
-    QTest::newRow("missing file") << QStringList{S("nowhere.json")} << 1 << S("nowhere.json");
-    QTest::newRow("bad size") << QStringList{S("look.json"), S("--size"), S("80by60")} << 2 << QString();
-    QTest::newRow("zero size") << QStringList{S("look.json"), S("--size"), S("0x60")} << 2 << QString();
-    QTest::newRow("unknown option") << QStringList{S("look.json"), S("--fast")} << 2 << QString();
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("invalid recipe") << QStringList{S("bad.json")} << 1 << S("bad.json") << QString();
+    QTest::newRow("not json") << QStringList{S("junk.json")} << 1 << S("junk.json") << QString();
+    QTest::newRow("png without recipe") << QStringList{S("plain.png")} << 1 << S("plain.png") << QString();
+    QTest::newRow("missing file") << QStringList{S("nowhere.json")} << 1 << S("nowhere.json") << QString();
+    QTest::newRow("bad size") << QStringList{S("look.json"), S("--size"), S("80by60")} << 2 << QString()
+                              << S("pinbloom-tool: --size takes WIDTHxHEIGHT such as 800x660, not \"80by60\"");
+    QTest::newRow("zero size") << QStringList{S("look.json"), S("--size"), S("0x60")} << 2 << QString()
+                               << S("pinbloom-tool: --size 0x60: each side must be from 1 to 8192 pixels");
+    QTest::newRow("size without a value") << QStringList{S("look.json"), S("--size")} << 2 << QString()
+                                          << S("pinbloom-tool: --size needs a value, WIDTHxHEIGHT such as 800x660");
+    QTest::newRow("unknown option") << QStringList{S("look.json"), S("--fast")} << 2 << QString()
+                                    << S("pinbloom-tool: render has no option --fast");
 }
 
 void TestRenderTool::refuses_without_writing()
@@ -175,18 +186,23 @@ void TestRenderTool::refuses_without_writing()
     QFETCH(QStringList, args);
     QFETCH(int, code);
     QFETCH(QString, checked);
+    QFETCH(QString, reason);
     const QString out = file(S("refused.png"));
     QFile::remove(out);
     QStringList full{S("render"), file(args.first()), out};
     full += args.mid(1);
     const Run run = tool(full);
     QCOMPARE(run.code, code);
+    QCOMPARE(run.out, QString());
     QVERIFY(!QFile::exists(out));
     if (!checked.isEmpty()) {
         const Run check = tool({S("check"), file(checked)});
         QCOMPARE(check.code, 1);
-        QVERIFY(!run.out.isEmpty());
-        QCOMPARE(run.out, check.out);
+        QVERIFY(!run.err.isEmpty());
+        QCOMPARE(run.err, check.err);
+    } else {
+        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0), reason);
+        QVERIFY(run.err.section(QLatin1Char('\n'), 1).startsWith(S("usage: pinbloom-tool ")));
     }
 }
 

@@ -17,17 +17,30 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 // The gallery panel's limit for its store.
 constexpr qint64 MAX_STORE = 256LL * 1024 * 1024;
 
-void say(const QString& text, FILE* stream = stdout)
+void put(const QString& text, FILE* stream)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fputc('\n', stream);
+}
+
+// What a command makes (a verdict, a recipe, the paths written) goes to
+// stdout, so that it can be piped or redirected; every message to stderr.
+void result(const QString& text)
+{
+    put(text, stdout);
+}
+
+void complain(const QString& text)
+{
+    put(text, stderr);
 }
 
 const QString USAGE = QStringLiteral(
@@ -38,11 +51,17 @@ const QString USAGE = QStringLiteral(
     "       pinbloom-tool export-gallery DIR\n"
     "       pinbloom-tool --help");
 
-int usage()
+// A command line the tool cannot run: what is wrong with it, then how to
+// write one.
+int usage(const QString& wrong)
 {
-    say(USAGE, stderr);
+    complain(QStringLiteral("pinbloom-tool: ") + wrong);
+    complain(USAGE);
     return 2;
 }
+
+// Within what an image can sensibly be.
+constexpr int MAX_SIDE = 8192;
 
 QByteArray png_of(const QImage& image)
 {
@@ -55,8 +74,12 @@ QByteArray png_of(const QImage& image)
 int check(const QString& path)
 {
     const LookFileResult r = read_look_file(path);
-    say(r.ok ? QStringLiteral("ok") : r.error);
-    return r.ok ? 0 : 1;
+    if (!r.ok) {
+        complain(r.error);
+        return 1;
+    }
+    result(QStringLiteral("ok"));
+    return 0;
 }
 
 // The portrait as the view paints it at that size; LOOK is read exactly as
@@ -69,25 +92,32 @@ int render(const QStringList& args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--no-background")) {
             background = false;
-        } else if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+        } else if (args[i] == QLatin1String("--size")) {
+            if (i + 1 == args.size())
+                return usage(QStringLiteral("--size needs a value, WIDTHxHEIGHT such as 800x660"));
             static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
-            const QRegularExpressionMatch m = form.match(args[++i]);
+            const QString value = args[++i];
+            const QRegularExpressionMatch m = form.match(value);
             if (!m.hasMatch())
-                return usage();
+                return usage(
+                    QStringLiteral("--size takes WIDTHxHEIGHT such as 800x660, not \"%1\"").arg(value));
             size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
-            if (size.width() < 1 || size.height() < 1 || size.width() > 8192 || size.height() > 8192)
-                return usage();
+            if (size.width() < 1 || size.height() < 1 || size.width() > MAX_SIDE || size.height() > MAX_SIDE)
+                return usage(QStringLiteral("--size %1: each side must be from 1 to %2 pixels")
+                                 .arg(value)
+                                 .arg(MAX_SIDE));
         } else if (args[i].startsWith(QLatin1String("--"))) {
-            return usage();
+            return usage(QStringLiteral("render has no option %1").arg(args[i]));
         } else {
             files << args[i];
         }
     }
     if (files.size() != 2)
-        return usage();
+        return usage(
+            QStringLiteral("render takes LOOK and OUT.png, given %1 file(s)").arg(files.size()));
     const LookFileResult r = read_look_file(files[0]);
     if (!r.ok) {
-        say(r.error);
+        complain(r.error);
         return 1;
     }
     PortraitRenderer renderer;
@@ -95,28 +125,33 @@ int render(const QStringList& args)
     renderer.background = background;
     const QByteArray png = png_of(renderer.settled_image(size).convertToFormat(QImage::Format_ARGB32));
     if (png.isEmpty() || write_file_atomic(files[1], png) != WriteResult::Ok) {
-        say(QStringLiteral("图片导出失败"));
+        complain(QStringLiteral("图片导出失败"));
         return 1;
     }
     return 0;
 }
 
+// The recipe is read as `check` reads it, so the picture carries only a look
+// the app will import, and a refusal says what `check` says.
 int embed(const QString& in, const QString& recipe_path, const QString& out)
 {
-    const ReadResult png = read_file_limited(in, recipe_png::MAX_FILE + 1);
-    const ReadResult text = read_file_limited(recipe_path, recipe_png::MAX_RECIPE + 1);
-    if (!png.ok || !text.ok) {
-        say(MSG_UNREADABLE);
+    const LookFileResult look = read_look_file(recipe_path);
+    if (!look.ok) {
+        complain(look.error);
         return 1;
     }
-    const std::optional<Look> parsed = parse_look(text.bytes);
-    const recipe_png::EncodeResult r = recipe_png::encode(png.bytes, parsed.value_or(Look()));
+    const ReadResult png = read_file_limited(in, recipe_png::MAX_FILE + 1);
+    if (!png.ok) {
+        complain(MSG_UNREADABLE);
+        return 1;
+    }
+    const recipe_png::EncodeResult r = recipe_png::encode(png.bytes, look.recipe);
     if (!r.ok) {
-        say(r.error);
+        complain(r.error);
         return 1;
     }
     if (write_file_atomic(out, r.data) != WriteResult::Ok) {
-        say(QStringLiteral("图片导出失败"));
+        complain(QStringLiteral("图片导出失败"));
         return 1;
     }
     return 0;
@@ -126,15 +161,15 @@ int extract(const QString& path)
 {
     const ReadResult file = read_file_limited(path, recipe_png::MAX_FILE + 1);
     if (!file.ok) {
-        say(MSG_UNREADABLE);
+        complain(MSG_UNREADABLE);
         return 1;
     }
     const recipe_png::DecodeResult r = recipe_png::decode(file.bytes);
     if (!r.ok) {
-        say(r.error);
+        complain(r.error);
         return 1;
     }
-    say(QString::fromUtf8(json_text(r.recipe)));
+    result(QString::fromUtf8(json_text(r.recipe)));
     return 0;
 }
 
@@ -175,13 +210,18 @@ int export_gallery(const QString& target)
         const ReadResult read = read_file_limited(store, MAX_STORE);
         std::optional<ActivitiesData> stored = read.ok ? read_activities(read.bytes) : std::nullopt;
         if (!stored) {
-            say(QStringLiteral("作品册文件无法读取。"));
+            complain(QStringLiteral("作品册文件无法读取。"));
             return 1;
         }
         data = *std::move(stored);
     }
+    // Nothing to do is no failure, but a script is told why no path came.
+    if (data.book.isEmpty()) {
+        complain(QStringLiteral("作品册里还没有作品，没有导出图片。"));
+        return 0;
+    }
     if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
-        say(QStringLiteral("图片导出失败"));
+        complain(QStringLiteral("图片导出失败"));
         return 1;
     }
     int status = 0;
@@ -190,7 +230,7 @@ int export_gallery(const QString& target)
         const Look r = recipe(entry.look);
         if (!valid(r)) {
             // A hand-edited entry the import would refuse; the others still go out.
-            say(QStringLiteral("「%1」的造型无法导出").arg(entry.name));
+            complain(QStringLiteral("「%1」的造型无法导出").arg(entry.name));
             status = 1;
             continue;
         }
@@ -198,7 +238,7 @@ int export_gallery(const QString& target)
         const QByteArray png = png_of(renderer.settled_image(QSize(800, 660)));
         const recipe_png::EncodeResult encoded = recipe_png::encode(png, r);
         if (!encoded.ok) {
-            say(encoded.error);
+            complain(encoded.error);
             return 1;
         }
         const QString stem = file_stem(entry.name);
@@ -206,10 +246,10 @@ int export_gallery(const QString& target)
             return attempt == 0 ? stem + QStringLiteral(".png") : QStringLiteral("%1 (%2).png").arg(stem).arg(attempt + 1);
         });
         if (written.isEmpty()) {
-            say(QStringLiteral("图片导出失败"));
+            complain(QStringLiteral("图片导出失败"));
             return 1;
         }
-        say(written);
+        result(written);
     }
     return status;
 }
@@ -226,19 +266,40 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Pinbloom"));
     QCoreApplication::setOrganizationName(QString());
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == QLatin1String("check"))
-        return check(args[1]);
-    if (args.size() == 4 && args[0] == QLatin1String("embed"))
-        return embed(args[1], args[2], args[3]);
-    if (args.size() == 2 && args[0] == QLatin1String("extract"))
-        return extract(args[1]);
-    if (!args.isEmpty() && args[0] == QLatin1String("render"))
-        return render(args.mid(1));
-    if (args.size() == 2 && args[0] == QLatin1String("export-gallery"))
-        return export_gallery(args[1]);
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        say(USAGE);
+    if (args.isEmpty())
+        return usage(QStringLiteral("no command given"));
+    const QString command = args[0];
+    const QStringList rest = args.mid(1);
+    if (command == QLatin1String("render"))
+        return render(rest);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        if (!rest.isEmpty())
+            return usage(QStringLiteral("%1 takes nothing more").arg(command));
+        result(USAGE);
         return 0;
     }
-    return usage();
+    // The commands that take files and nothing else: how many, and what.
+    struct Fixed {
+        const char* name;
+        const char* takes;
+        qsizetype count;
+        std::function<int(const QStringList&)> run;
+    };
+    const Fixed fixed[] = {
+        {"check", "FILE", 1, [](const QStringList& a) { return check(a[0]); }},
+        {"embed", "IN.png, RECIPE.json and OUT.png", 3,
+         [](const QStringList& a) { return embed(a[0], a[1], a[2]); }},
+        {"extract", "IN.png", 1, [](const QStringList& a) { return extract(a[0]); }},
+        {"export-gallery", "DIR", 1, [](const QStringList& a) { return export_gallery(a[0]); }},
+    };
+    for (const Fixed& f : fixed) {
+        if (command != QLatin1String(f.name))
+            continue;
+        if (rest.size() != f.count)
+            return usage(QStringLiteral("%1 takes %2, given %3 argument(s)")
+                             .arg(command, QLatin1String(f.takes))
+                             .arg(rest.size()));
+        return f.run(rest);
+    }
+    return usage(QStringLiteral("unknown command \"%1\"").arg(command));
 }
