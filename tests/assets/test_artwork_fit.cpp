@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QTest>
 #include <array>
+#include <tuple>
 #include <cmath>
 
 #define S QStringLiteral
@@ -87,6 +88,26 @@ bool ink(QRgb px)
     return QColor::fromRgb(px).valueF() < 0.4f;
 }
 
+// Empty when at most one in a hundred pixels of the silhouette's edge lacks
+// line work; otherwise says how many and where the first is.
+QString bare_edge(const QImage& image)
+{
+    const QList<QPoint> edge = edge_pixels(image);
+    if (edge.size() <= 150)
+        return S("nothing drawn");
+    QList<QPoint> bare;
+    for (const QPoint& p : edge)
+        if (!ink(image.pixel(p)))
+            bare << p;
+    if (bare.size() * 100 <= edge.size())
+        return {};
+    return S("%1 of %2 edge pixels without line work, first at %3,%4")
+        .arg(bare.size())
+        .arg(edge.size())
+        .arg(bare.first().x())
+        .arg(bare.first().y());
+}
+
 // The shoes' berry tones, told from skin, socks and the slate garments.
 bool shoe(QRgb px)
 {
@@ -154,6 +175,8 @@ private slots:
     void lashes_lie_on_the_lid();
     void legs_and_bottoms_are_outlined_data();
     void legs_and_bottoms_are_outlined();
+    void hands_are_outlined_all_round_data();
+    void hands_are_outlined_all_round();
     void legs_run_from_the_body_to_the_shoes_data();
     void legs_run_from_the_body_to_the_shoes();
     void eyes_fit_inside_the_glasses_data();
@@ -272,21 +295,30 @@ void TestArtworkFit::legs_and_bottoms_are_outlined()
 {
     QFETCH(QString, layer);
     QFETCH(Look, look);
-    const QImage image = render_only({layer}, look);
-    const QList<QPoint> edge = edge_pixels(image);
-    QVERIFY2(edge.size() > 150, "nothing drawn");
     // Line work all round, as on the body and the clothes: where the stretched
     // part and the moved end meet too.
-    QList<QPoint> bare;
-    for (const QPoint& p : edge)
-        if (!ink(image.pixel(p)))
-            bare << p;
-    QVERIFY2(bare.size() * 100 <= edge.size(),
-             qPrintable(S("%1 of %2 edge pixels without line work, first at %3,%4")
-                            .arg(bare.size())
-                            .arg(edge.size())
-                            .arg(bare.value(0).x())
-                            .arg(bare.value(0).y())));
+    const QString bare = bare_edge(render_only({layer}, look));
+    QVERIFY2(bare.isEmpty(), qPrintable(bare));
+}
+
+void TestArtworkFit::hands_are_outlined_all_round_data()
+{
+    QTest::addColumn<Look>("look");
+    QTest::newRow("as drawn") << Look{};
+    // Each slider at both ends: a hand moved off its sleeve shows its wrist.
+    for (const auto& [key, low, high] : {std::tuple{"handX", -24, 24}, std::tuple{"handY", -24, 24},
+                                         std::tuple{"handSize", 65, 150}, std::tuple{"handAngle", -45, 45},
+                                         std::tuple{"handWidth", 55, 160}, std::tuple{"handHeight", 55, 160},
+                                         std::tuple{"handThickness", 55, 160}})
+        for (const int value : {low, high})
+            QTest::addRow("%s %d", key, value) << Look{{QString::fromLatin1(key), value}};
+}
+
+void TestArtworkFit::hands_are_outlined_all_round()
+{
+    QFETCH(Look, look);
+    const QString bare = bare_edge(render_only({S("hands")}, look));
+    QVERIFY2(bare.isEmpty(), qPrintable(bare));
 }
 
 void TestArtworkFit::legs_run_from_the_body_to_the_shoes_data()
