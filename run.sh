@@ -4,5 +4,6 @@ set -e
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINBLOOM_TESTS=OFF >/dev/null
-cmake --build build --parallel "$(nproc)" --target pinbloom
+# The companion command is built beside the app (build/bin/pinbloom-tool).
+cmake --build build --parallel "$(scripts/build-jobs.sh)" --target pinbloom pinbloom-tool
 exec ./build/bin/pinbloom "$@"

@@ -6,6 +6,7 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINBLOOM_TESTS=ON >/dev/null
 # The benchmarks are built too, so they keep compiling; they are not run here.
-cmake --build build-test --parallel "$(nproc)" --target all benchmarks
+JOBS=$(scripts/build-jobs.sh)
+cmake --build build-test --parallel "$JOBS" --target all benchmarks
 cd build-test
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --output-on-failure --parallel "$JOBS" --timeout 600

@@ -6,8 +6,5 @@ set -e
 cd "$(dirname "$0")/.."
 BUILD="${ART_BUILD_DIR:-build-art}"
 cmake -S . -B "$BUILD" >/dev/null
-# At most eight compile jobs: the machine is shared.
-JOBS=$(nproc)
-[ "$JOBS" -gt 8 ] && JOBS=8
-cmake --build "$BUILD" --parallel "$JOBS" --target artgen >/dev/null
+cmake --build "$BUILD" --parallel "$(scripts/build-jobs.sh)" --target artgen >/dev/null
 QT_QPA_PLATFORM=offscreen "$BUILD/bin/artgen" art assets "$@"
