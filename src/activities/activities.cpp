@@ -72,13 +72,15 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
     kit_->open = [this](int index) { open_page(index); };
 
     auto* tab_row = new QWidget;
+    tab_row->setAccessibleName(u"作品与活动"_s);
+    tab_list(tab_row);
     auto* tabs = new FlowLayout(tab_row, 8);
     for (int i = 0; i < TABS.size(); ++i) {
         QPushButton* b = kit_->button(tabs, TABS[i], [this, i] {
             kit_->message.clear();
             open_page(i);
         });
-        static_cast<PanelButton*>(b)->tab = true;
+        choice(b, true);
         tab_buttons_.append(b);
     }
     header_->addWidget(tab_row);
@@ -138,8 +140,10 @@ void ActivitiesPanel::open_page(int index)
         delete item;
     }
 
-    for (int i = 0; i < tab_buttons_.size(); ++i)
+    for (int i = 0; i < tab_buttons_.size(); ++i) {
         tab_buttons_[i]->setEnabled(i != index);
+        mark_chosen(tab_buttons_[i], i == index);
+    }
 
     if (store_->loading()) {
         // Every page reads or changes the store; none is built before it is in.

@@ -2,6 +2,7 @@
 
 #include "activities/activities_store.h"
 #include "activities/panel_widgets.h"
+#include "editor/style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,7 +81,7 @@ public:
         title = new EntryTitle;
         title->setObjectName(u"entry_name"_s);
         QPalette ink = title->palette();
-        ink.setColor(QPalette::WindowText, QColor(0x544d59));
+        ink.setColor(QPalette::WindowText, style::TEXT);
         title->setPalette(ink);
         QFont bold = title->font();
         bold.setPixelSize(17);
@@ -135,7 +136,7 @@ void GalleryList::show_thumbnail(const QString& id, const QPixmap& picture)
 QWidget* GalleryList::make_cell()
 {
     QPalette thumb_palette = palette();
-    thumb_palette.setColor(QPalette::Window, QColor(0xf7ece6));
+    thumb_palette.setColor(QPalette::Window, style::WINDOW);
     return new GalleryRow(thumb_palette);
 }
 

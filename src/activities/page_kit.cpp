@@ -3,6 +3,7 @@
 #include "activities/figure_surface.h"
 #include "activities/panel_widgets.h"
 #include "editor/flow_layout.h"
+#include "editor/style.h"
 #include "recipe/paths.h"
 
 #include <QLabel>
@@ -39,7 +40,7 @@ QLabel* PageKit::label(QLayout* parent, const QString& text)
     auto* l = new QLabel(text);
     l->setWordWrap(true);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, QColor(0x544d59));
+    p.setColor(QPalette::WindowText, style::TEXT);
     l->setPalette(p);
     parent->addWidget(l);
     return l;
@@ -80,11 +81,7 @@ QImage PageKit::render_icon(const QString& key)
 void PageKit::style_field(QWidget* field)
 {
     // Only a few of these per page, so a sheet of their own costs nothing.
-    field->setStyleSheet(QStringLiteral(
-        "QLineEdit, QComboBox { background: #fffdf9; border: 1px solid #ded3cb; border-radius: 8px;"
-        " padding: 4px 8px; color: #4d4352; min-height: 24px; font-size: 16px; }"
-        " QLineEdit:focus, QComboBox:focus { border-color: #e2aec3; }"
-        " QComboBox::drop-down { border: none; width: 22px; }"));
+    style::style_field(field);
 }
 
 FigureSurface* PageKit::surface(int min_height, std::function<void()> arrange)

@@ -1,5 +1,7 @@
 #include "activities/panel_widgets.h"
 
+#include "editor/widgets.h"
+
 #include <QPainter>
 
 void paint_face(QPainter& p, const QAbstractButton& button, const QFont& font, const QColor& ink, int gap)
@@ -20,16 +22,21 @@ void paint_face(QPainter& p, const QAbstractButton& button, const QFont& font, c
     p.drawText(QRect(x, 0, text_w + 2, button.height()), Qt::AlignVCenter | Qt::AlignLeft, button.text());
 }
 
-PanelButton::PanelButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+PanelButton::PanelButton(const QString& text, QWidget* parent) : QPushButton(parent)
 {
+    own_button(this);
+    setText(text);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    QFont f = font();
+    f.setPixelSize(style::BODY_PX);
+    setFont(f);
 }
 
 QSize PanelButton::sizeHint() const
 {
     const QFontMetrics fm(font());
-    int w = fm.horizontalAdvance(text()) + (tab ? 34 : 24);
+    int w = fm.horizontalAdvance(text()) + 24;
     if (!icon().isNull())
         w += iconSize().width() + 6;
     return QSize(w, std::max(34, fm.height() + 14));
@@ -39,34 +46,24 @@ void PanelButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill(0xfbf8f3), border(0xded3cb), ink(0x4d4352);
-    if (!isEnabled() && tab) {
-        fill = QColor(0xf4d3e0);
-        border = QColor(0xe2aec3);
-        ink = QColor(0x5b3650);
-    } else if (!isEnabled()) {
-        fill = QColor(0xf1eeea);
-        border = QColor(0xe6e0da);
-        ink = QColor(0xb3aab1);
-    } else if (isDown()) {
-        fill = QColor(0xefd5e1);
-    } else if (underMouse()) {
-        fill = QColor(0xf6e6ee);
-    }
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-
-    QFont f = font();
-    f.setBold(tab && !isEnabled());
-    paint_face(p, *this, f, ink, 6);
+    const style::State state = !isEnabled()               ? style::State::Disabled
+                               : isDown() || underMouse() ? style::State::Hovered
+                                                          : style::State::Normal;
+    const QColor tint = isChecked() ? SELECTED_TINT : NO_TINT;
+    const style::Face face = style::button_face(state, tint);
+    const bool ring = hasFocus();
+    p.setPen(QPen(ring ? style::multiply(style::FOCUS, tint) : face.border, ring ? 2 : 1));
+    p.setBrush(face.fill);
+    const qreal inset = ring ? 1 : 0.5;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 7, 7);
+    paint_face(p, *this, font(), face.text, 6);
 }
 
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0xefe4da), 1));
-    p.setBrush(QColor(0xfffaf4));
+    p.setPen(QPen(style::CARD_BORDER, 1));
+    p.setBrush(style::CARD);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }

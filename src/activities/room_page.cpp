@@ -23,7 +23,6 @@ namespace {
 
 constexpr double ROOM_SCALE = 0.48;
 // The option lists' arrows, in the panel's rose.
-const QColor ARROW(0xb07890);
 
 } // namespace
 
@@ -43,7 +42,7 @@ void RoomPage::build()
 
     FlowLayout* top = kit_.row();
     kit_.label(top, u"碰面伙伴"_s);
-    auto* partners = new ChoiceList(ARROW);
+    auto* partners = new ChoiceList;
     partners->setObjectName(u"Partner"_s);
     // A list box would be read by its choice alone; its name says what it chooses.
     partners->setAccessibleName(u"碰面伙伴"_s);
@@ -79,7 +78,7 @@ void RoomPage::build()
     arrange();
 
     FlowLayout* settings = kit_.row();
-    auto* way = new ChoiceList(ARROW);
+    auto* way = new ChoiceList;
     way->setObjectName(u"Direction"_s);
     way->setAccessibleName(u"关系方向"_s);
     way->addItems({u"我 → 伙伴"_s, u"伙伴 → 我"_s});
@@ -92,7 +91,7 @@ void RoomPage::build()
     settings->addWidget(way);
 
     const RelationRecord tie = room_.tie();
-    auto* kind = new ChoiceList(ARROW);
+    auto* kind = new ChoiceList;
     kind->setObjectName(u"Feeling"_s);
     kind->setAccessibleName(u"心情"_s);
     kind->addItems(MeetingRoom::feelings());

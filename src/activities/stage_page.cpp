@@ -4,6 +4,7 @@
 #include "activities/group_photo.h"
 #include "activities/page_kit.h"
 #include "activities/panel_widgets.h"
+#include "editor/widgets.h"
 #include "activities/photo_stage.h"
 #include "editor/flow_layout.h"
 #include "recipe/paths.h"
@@ -75,7 +76,8 @@ void StagePage::build()
             kit_.open(2);
         });
         button->setEnabled(name != stage_.backdrop());
-        static_cast<PanelButton*>(button)->tab = true;
+        choice(button);
+        mark_chosen(button, name == stage_.backdrop());
     }
 
     FlowLayout* stickers = kit_.row();
@@ -122,7 +124,7 @@ void StagePage::build()
         }
         const QRectF r = shown.translated(item->pos()).adjusted(-6, -6, 6, 6);
         p.drawRoundedRect(r, 10, 10);
-        p.setPen(QPen(QColor(0xd27a98), 1.5, Qt::DashLine));
+        p.setPen(QPen(style::FOCUS, 1.5, Qt::DashLine));
         p.drawRoundedRect(r, 10, 10);
     };
     for (const CastItem& item : stage_.cast())
@@ -162,10 +164,7 @@ void StagePage::build()
         size->setPageStep(5);
         size->setValue(qRound(item.scale * 100));
         size->setMaximumWidth(420);
-        size->setStyleSheet(u"QSlider::groove:horizontal { height: 6px; background: #eadfd8; border-radius: 3px; }"
-                            " QSlider::sub-page:horizontal { background: #e7a3bb; border-radius: 3px; }"
-                            " QSlider::handle:horizontal { background: #fffdf9; border: 1px solid #d27a98;"
-                            " width: 16px; margin: -6px 0; border-radius: 8px; }"_s);
+        size->setStyleSheet(slider_style(style::plain_rail()));
         connect(size, &QSlider::valueChanged, this, [this](int v) {
             if (stage_.selected() < 0)
                 return;

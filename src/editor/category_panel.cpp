@@ -188,9 +188,6 @@ void restore_focus(const QWidget* holder, const FocusSpot& spot)
     target->setFocus(Qt::OtherFocusReason);
 }
 
-const QString PLAIN_RAIL = QStringLiteral(
-    "QSlider::groove:horizontal { height: 6px; border-radius: 3px; background: #d8ded6; }"
-    " QSlider::sub-page:horizontal { height: 6px; border-radius: 3px; background: #8fcab5; }");
 
 } // namespace
 
@@ -262,7 +259,7 @@ void EditorWindow::build_panel()
 
 void EditorWindow::build_category_body()
 {
-    params->addWidget(label(part_name(), 19));
+    params->addWidget(label(part_name(), style::HEADING_PX));
     build_tray();
 
     if (category == QStringLiteral("visual")) {
@@ -422,6 +419,8 @@ void EditorWindow::build_tab_strip(int offset)
     strip->viewport()->setAutoFillBackground(false);
     auto* tabs = new QWidget;
     tabs->setAutoFillBackground(false);
+    tabs->setAccessibleName(QStringLiteral("部件"));
+    tab_list(tabs);
     auto* line = new QHBoxLayout(tabs);
     line->setContentsMargins(0, 0, 0, 4);
     line->setSpacing(6);
@@ -434,6 +433,7 @@ void EditorWindow::build_tab_strip(int offset)
     for (const auto& [key, text] : keys) {
         Button* tab = btn(text, [this, key = key] { choose_group(key); });
         tab->setObjectName(QStringLiteral("tab_") + key);
+        choice(tab, true);
         if (key == category) {
             tint(tab, SELECTED_TINT);
             current = tab;
@@ -499,6 +499,7 @@ void EditorWindow::build_tray()
                 b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             }
             b->setObjectName(QStringLiteral("variant_") + v.key);
+            choice(b);
             variants.insert(v.key, b);
             tray->addWidget(b);
         }
@@ -555,10 +556,16 @@ void EditorWindow::build_tool_rows()
     for (const QString& tool : TOOLS) {
         Button* b = btn(tool, [this, tool] { set_tool(tool); });
         b->setObjectName(QStringLiteral("tool_") + tool);
+        b->setToolTip(tool_tip(tool));
+        // Only these six show which is on; the two local tools are untinted.
+        if (TINTED_TOOLS.contains(tool))
+            choice(b);
         tool_buttons.insert(tool, b);
         tools->addWidget(b);
     }
-    tools->addWidget(btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(tool_context())); }));
+    Button* smooth = btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(tool_context())); });
+    smooth->setToolTip(tool_tip(QStringLiteral("整体平滑")));
+    tools->addWidget(smooth);
 
     FlowLayout* brush_row = row(params);
     auto* picker = new ColorButton(QString(), brush.color, true);
@@ -578,7 +585,7 @@ void EditorWindow::build_tool_rows()
 Slider* EditorWindow::make_slider(int min, int max, int value, std::function<void(int)> on_value)
 {
     auto* slider = new Slider;
-    slider->setStyleSheet(slider_style(PLAIN_RAIL));
+    slider->setStyleSheet(slider_style(style::plain_rail()));
     slider->setRange(min, max);
     slider->setValue(value);
     // One entry per gesture: the press that starts a drag, or a change that
@@ -619,7 +626,7 @@ void EditorWindow::add_slider(const Param& spec)
     }
 
     const QString caption_text = spec.label + QStringLiteral("   ");
-    QLabel* caption = label(caption_text + number_text(start, real), 14);
+    QLabel* caption = label(caption_text + number_text(start, real), style::CAPTION_PX);
     // More room above a caption than below ties it to its own slider.
     caption->setContentsMargins(0, 6, 0, 0);
     params->addWidget(caption);

@@ -5,6 +5,7 @@
 #include "editor/color_button.h"
 #include "editor/widgets.h"
 #include "editor/flow_layout.h"
+#include "editor/ink_tools.h"
 #include "editor/part_presets.h"
 #include "geometry/custom_contour.h"
 #include "geometry/polygon.h"
@@ -145,8 +146,10 @@ void ContourMode::build_panel(QVBoxLayout* column)
     column->addWidget(btn(QStringLiteral("‹ 返回") + h.part_name(), [this] { h.choose_group(h.category()); }));
 
     FlowLayout* tabs = row(column);
+    tab_list(tabs->parentWidget());
     for (const QString& name : {OUTLINE_TAB, PATTERN_TAB}) {
         Button* b = btn(name, [this, name] { set_tab(name); });
+        choice(b, true);
         tint(b, name == tab ? CUSTOM_TINT : NO_TINT);
         tabs->addWidget(b);
     }
@@ -160,6 +163,14 @@ void ContourMode::build_panel(QVBoxLayout* column)
             h.set_tool(tool);
             h.rebuild_panel();
         });
+        // On the outline tab the tools work on the outline itself.
+        static const QHash<QString, QString> outline_tips = {
+            {QStringLiteral("画笔"), QStringLiteral("画出这个部件的新轮廓。")},
+            {VERTEX_TOOL, QStringLiteral("拖动轮廓的顶点，改变轮廓的形状。")},
+            {QStringLiteral("擦除"), QStringLiteral("擦掉画过的轮廓。")},
+        };
+        b->setToolTip(tab == OUTLINE_TAB ? outline_tips.value(tool) : tool_tip(tool));
+        choice(b);
         tint(b, tool == h.tool() ? CUSTOM_TINT : NO_TINT);
         tools->addWidget(b);
     }
@@ -179,6 +190,9 @@ void ContourMode::build_panel(QVBoxLayout* column)
                     node_selection.clear();
                     h.rebuild_panel();
                 });
+                b->setToolTip(shape == QStringLiteral("框选") ? QStringLiteral("拖出一个方框，选中框里的控制点")
+                                                              : QStringLiteral("随手圈一圈，选中圈里的控制点"));
+                choice(b);
                 tint(b, shape == select_shape ? CUSTOM_TINT : NO_TINT);
                 shapes->addWidget(b);
             }

@@ -113,7 +113,7 @@ EditorWindow::EditorWindow(QWidget* parent)
     // Qt's own dialogs (import, colours) speak the interface's language.
     load_qt_chinese();
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0xeef2ec));
+    p.setColor(QPalette::Window, style::WINDOW);
     setPalette(p);
     setAutoFillBackground(true);
 
@@ -188,14 +188,18 @@ void EditorWindow::build_frame()
     auto* bar = new QHBoxLayout(top_bar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(8);
-    QLabel* title = label(QStringLiteral("Pinbloom"), 24);
+    QLabel* title = label(QStringLiteral("Pinbloom"), style::TITLE_PX);
     QFont title_font = title->font();
     title_font.setBold(true);
     title->setFont(title_font);
     bar->addWidget(title, 1);
-    bar->addWidget(btn(EDITOR_VIEW, [this] { show_activities(false); }));
-    bar->addWidget(btn(ACTIVITIES_VIEW, [this] { show_activities(true); }));
-    bar->addWidget(btn(GIFTS_VIEW, [this] { show_gifts(); }));
+    for (auto [text, shown] : {std::pair<QString, std::function<void()>>{EDITOR_VIEW, [this] { show_activities(false); }},
+                               {ACTIVITIES_VIEW, [this] { show_activities(true); }},
+                               {GIFTS_VIEW, [this] { show_gifts(); }}}) {
+        Button* view_button = btn(text, shown);
+        choice(view_button);
+        bar->addWidget(view_button);
+    }
     mark_view(top_bar, EDITOR_VIEW);
     bar->addWidget(btn(QStringLiteral("导入"), [this] { pick_file(QStringLiteral("import")); }));
     bar->addWidget(btn(QStringLiteral("重置"), [this] { reset_look(); }));

@@ -320,6 +320,7 @@ void EditorWindow::build_hair_palette()
             color_mode = mode;
             build_panel();
         });
+        choice(b);
         tint(b, mode == color_mode ? PALETTE_TINT : NO_TINT);
         modes->addWidget(b);
     }
@@ -331,6 +332,7 @@ void EditorWindow::build_hair_palette()
     modes->addWidget(add);
     Button* dropper = btn(QStringLiteral("吸管"), {});
     dropper->setToolTip(QStringLiteral("从右侧预览取色"));
+    choice(dropper);
     tint(dropper, sampling_hair ? PALETTE_TINT : NO_TINT);
     connect(dropper, &QAbstractButton::clicked, this, [this, dropper] {
         sampling_hair = true;
@@ -392,11 +394,7 @@ void EditorWindow::build_hair_palette()
         field->setObjectName(QStringLiteral("hex_input"));
         field->setAccessibleName(QStringLiteral("色号"));
         field->setPlaceholderText(QStringLiteral("#RRGGBB"));
-        field->setStyleSheet(QStringLiteral(
-            "QLineEdit { background: #ffffff; border: 1px solid #d8ded6; border-radius: 7px;"
-            " padding: 4px 9px; color: #243b32; selection-background-color: #b4e4d6;"
-            " selection-color: #20382d; }"
-            " QLineEdit:focus { border-color: #8fcab5; }"));
+        style::style_field(field);
         field->setMinimumHeight(32);
         // Room for blanks around a pasted code, no room for a paragraph.
         field->setMaxLength(32);

@@ -1,20 +1,13 @@
 #include "editor/editor_window.h"
 
 #include "editor/contour_mode.h"
+#include "editor/ink_tools.h"
 
 #include "render/portrait_view.h"
 
 #include <QJsonObject>
 #include <QLabel>
 
-namespace {
-
-const QStringList TINTED_TOOLS = {
-    QStringLiteral("选择"), QStringLiteral("画笔"), QStringLiteral("套索"),
-    QStringLiteral("擦除"), QStringLiteral("挖孔"), QStringLiteral("控制点"),
-};
-
-} // namespace
 
 void EditorWindow::undo()
 {

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 // The tools that act on the preview outside the outline tab of the custom
 // contour mode. Each reaches the editor only through its ToolContext: it
@@ -62,3 +63,8 @@ private:
 // "整体平滑": one pass of corner cutting over the newest lasso or hole of
 // at least three points in `category`. Returns the message to show.
 QString smooth_contour(ToolContext& c);
+
+// The tools whose button shows which one is on.
+extern const QStringList TINTED_TOOLS;
+// What a tool's button says it does, in a short sentence for its tooltip.
+QString tool_tip(const QString& tool);

@@ -410,8 +410,8 @@ void PartPresets::fill_row()
             continue;
         Button* b = btn(r[S("name")].to_text(), [this, i] { select_preset(i); });
         b->setObjectName(S("preset"));
-        if (i == active_preset)
-            tint(b, SELECTED_TINT);
+        choice(b);
+        tint(b, i == active_preset ? SELECTED_TINT : NO_TINT);
         row->addWidget(b);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "editor/flow_layout.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -18,6 +20,94 @@
 namespace {
 
 const char* const TINT_PROPERTY = "pinbloomTint";
+const char* const TAB_PROPERTY = "pinbloomTab";
+const char* const TAB_LIST_PROPERTY = "pinbloomTabList";
+const char* const OWN_BUTTON_PROPERTY = "pinbloomButton";
+
+// The app's own buttons, read as a screen reader should read them: a
+// choice as a check box (a tab as a page tab, selected too) checked while it
+// is the one chosen, and pressed, never merely flipped, by its actions: the
+// program sets what is chosen, as a click would.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::Role role() const override
+    {
+        if (button()->property(TAB_PROPERTY).toBool())
+            return QAccessible::PageTab;
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->text().remove(u'&');
+        if (t == QAccessible::Description && text.isEmpty())
+            text = button()->toolTip();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+        }
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = button()->isChecked();
+        }
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!widget()->isEnabled())
+            return {};
+        QStringList names{pressAction()};
+        if (button()->isCheckable())
+            names << toggleAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() || name == toggleAction()) {
+            if (widget()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* tab_factory(const QString&, QObject* object)
+{
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w)
+        return nullptr;
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->property(OWN_BUTTON_PROPERTY).toBool())
+        return new ButtonAccessible(b);
+    if (w->property(TAB_LIST_PROPERTY).toBool())
+        return new QAccessibleWidget(w, QAccessible::PageTabList);
+    return nullptr;
+}
+
+void install_tab_factory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(tab_factory);
+        return true;
+    }();
+    (void)installed;
+}
 
 QString hex(const QColor& c)
 {
@@ -50,36 +140,46 @@ QStyle* rail_jump_style()
 
 } // namespace
 
-QColor multiply(const QColor& a, const QColor& b)
-{
-    return QColor((a.red() * b.red() + 127) / 255, (a.green() * b.green() + 127) / 255,
-                  (a.blue() * b.blue() + 127) / 255);
-}
-
-QString button_style(const QColor& t)
-{
-    const QString background = hex(multiply(QColor(0xf8f8f4), t));
-    const QString border = hex(multiply(QColor(0xd8ded6), t));
-    const QString hover = hex(multiply(QColor(0xd9eee4), t));
-    const QString text = hex(multiply(QColor(0x243b32), t));
-    const QString hover_text = hex(multiply(QColor(0x20382d), t));
-    const QString focus = hex(multiply(FOCUS_COLOR, t));
-    // The focus ring takes one pixel from the padding, so the button keeps
-    // its size when the keyboard reaches it.
-    return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 7px;"
-                          " padding: 5px 9px; color: %4; }"
-                          " QToolButton:hover, QToolButton:pressed { background: %3; color: %5; }"
-                          " QToolButton:focus { border: 2px solid %6; padding: 4px 8px; }")
-        .arg(background, border, hover, text, hover_text, focus);
-}
-
 void tint(QAbstractButton* button, const QColor& color)
 {
     // Rebuilding a style sheet re-polishes the button; skip when unchanged.
-    if (button->property(TINT_PROPERTY).value<QColor>() == color && !button->styleSheet().isEmpty())
+    if (button->property(TINT_PROPERTY).value<QColor>() == color && !button->styleSheet().isEmpty()) {
+        mark_chosen(button, color != NO_TINT);
         return;
+    }
     button->setProperty(TINT_PROPERTY, color);
-    button->setStyleSheet(button_style(color));
+    button->setStyleSheet(style::button_sheet(color));
+    mark_chosen(button, color != NO_TINT);
+}
+
+void own_button(QAbstractButton* button)
+{
+    // Before anything asks for its interface, which is made once.
+    install_tab_factory();
+    button->setProperty(OWN_BUTTON_PROPERTY, true);
+}
+
+void choice(QAbstractButton* button, bool tab)
+{
+    if (tab)
+        button->setProperty(TAB_PROPERTY, true);
+    button->setCheckable(true);
+}
+
+void mark_chosen(QAbstractButton* button, bool chosen)
+{
+    if (button->isCheckable())
+        button->setChecked(chosen);
+}
+
+void tab_list(QWidget* row)
+{
+    install_tab_factory();
+    row->setProperty(TAB_LIST_PROPERTY, true);
+    // An interface made for it before it was a tab list is made again.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(row);
+        made && made->role() != QAccessible::PageTabList)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 QColor tint_of(const QAbstractButton* button)
@@ -100,6 +200,7 @@ void use_interface_size(QWidget* widget, int px)
 Button* btn(const QString& text, std::function<void()> action)
 {
     auto* b = new Button;
+    own_button(b);
     b->setText(text);
     use_interface_size(b);
     b->setMinimumHeight(32);
@@ -154,6 +255,7 @@ constexpr int TRACK_LEFT = 4;
 
 Switch::Switch(const QString& text, QWidget* parent) : QAbstractButton(parent)
 {
+    own_button(this);
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);

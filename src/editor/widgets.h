@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <functional>
 
+#include "editor/style.h"
+
 class QBoxLayout;
 class QLabel;
 class QLayout;
@@ -15,8 +17,18 @@ class QScrollBar;
 class FlowLayout;
 
 // The editor's push button. A tool button rather than a QPushButton because
-// variant buttons show their icon above the text.
-using Button = QToolButton;
+// variant buttons show their icon above the text. A button that shows a
+// choice (made with `choice`) is checkable, and its checked state is the
+// program's alone: a click reports the press and leaves the state to what
+// the program then marks, so it always reads as the tint shows.
+class Button : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void nextCheckState() override {}
+};
 
 // Whole-button tints (colours are multiplied by these); white is untinted.
 inline const QColor NO_TINT = QColor(0xffffff);
@@ -24,10 +36,9 @@ inline const QColor SELECTED_TINT = QColor(0xa3ecd9);
 inline const QColor PALETTE_TINT = QColor(0xb4e4d6);
 inline const QColor CUSTOM_TINT = QColor(0xffc597);
 
-inline const QColor LABEL_COLOR = QColor(0x273b34);
-inline const QColor FEEDBACK_COLOR = QColor(0x385f51);
-// The ring that marks the control the keyboard is on.
-inline const QColor FOCUS_COLOR = QColor(0x2f7a60);
+inline const QColor LABEL_COLOR = style::TEXT;
+inline const QColor FEEDBACK_COLOR = style::FEEDBACK;
+inline const QColor FOCUS_COLOR = style::FOCUS;
 
 // Sets the pixel size of the widget's font and nothing else.
 void use_interface_size(QWidget* widget, int px = 16);
@@ -40,12 +51,21 @@ QLabel* label(const QString& text, int px = 16);
 // Appends a new wrapping row to `parent` and returns it.
 FlowLayout* row(QBoxLayout* parent);
 
-// Channel-wise product of two colours, as a tint darkens a button.
-QColor multiply(const QColor& a, const QColor& b);
-// The uniform button style sheet with every colour multiplied by `tint`.
-QString button_style(const QColor& tint);
-// Tints the whole button: background, border, hover and text colours.
+using style::multiply;
+// Tints the whole button: background, border, hover and text colours. A
+// choice's button is checked exactly while it wears a tint.
 void tint(QAbstractButton* button, const QColor& color);
+// Marks a button made here, before its text is set, so that assistive
+// technology reads and presses it as the app means (see `choice`).
+void own_button(QAbstractButton* button);
+// Makes `button` show one choice of a row (a view, tab, variant, tool or
+// mode): checkable, checked while `chosen`. With `tab` it reads as a tab of
+// a tab list, and its row should be made a tab list with `tab_list`.
+void choice(QAbstractButton* button, bool tab = false);
+// Checks or unchecks a choice's button (a no-op on any other button).
+void mark_chosen(QAbstractButton* button, bool chosen);
+// Makes `row` read as a list of tabs to assistive technology.
+void tab_list(QWidget* row);
 // The tint last given to the button (white when never tinted).
 QColor tint_of(const QAbstractButton* button);
 

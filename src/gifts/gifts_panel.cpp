@@ -60,11 +60,10 @@ void set_picture(QPushButton* button, const QString& key, int box)
     button->setIconSize(picture.deviceIndependentSize().toSize());
 }
 
-const QString CARD_STYLE = uR"(
-QFrame#giftCard { background: #fbfcf7; border: 1px solid #dfe6dd; border-radius: 9px; }
-)"_s;
+const QString CARD_STYLE = u"QFrame#giftCard { background: %1; border: 1px solid %2; border-radius: 9px; }"_s.arg(
+    style::CARD.name(), style::CARD_BORDER.name());
 
-const QString CHECK_STYLE = u"QCheckBox { color: #3e514b; spacing: 6px; }"_s;
+const QString CHECK_STYLE = u"QCheckBox { color: %1; spacing: 6px; }"_s.arg(style::TEXT.name());
 
 } // namespace
 
@@ -179,12 +178,14 @@ void GiftsPanel::show_page(const QString& title)
 
     FlowLayout* tabs = row(frame_);
     tabs_ = tabs;
+    tabs->parentWidget()->setAccessibleName(u"礼物与档案"_s);
+    tab_list(tabs->parentWidget());
     for (const QString& tab : {GIFTS_PAGE, PROFILES_PAGE}) {
         QPushButton* b = page_button(tabs, tab, [this, tab] {
             clear_messages();
             show_page(tab);
         });
-        mark_current(b, tab == page_);
+        mark_current(b, tab == page_, true);
     }
 
     auto* scroll = new QScrollArea;
@@ -298,7 +299,7 @@ void GiftsPanel::gifts_page(QBoxLayout* body)
     FlowLayout* switches = row(body);
     const auto check = [this, switches](const QString& text, bool on, void (GiftsModel::*set)(bool)) {
         auto* box = new QCheckBox(text);
-        use_interface_size(box, 14);
+        use_interface_size(box, style::BODY_PX);
         box->setStyleSheet(CHECK_STYLE);
         box->setChecked(on);
         box->setCursor(Qt::PointingHandCursor);

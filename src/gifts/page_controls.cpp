@@ -13,28 +13,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString BUTTON_STYLE = uR"(
-QPushButton { background: #f5f5ec; border: 1px solid #d8ddd3; border-radius: 6px;
-              padding: 5px 10px; color: #34544b; }
-QPushButton:hover, QPushButton:pressed, QPushButton:focus, QPushButton:disabled {
-              background: #ddeae3; }
-QPushButton:disabled { color: #93a69e; }
-QPushButton[current="true"]:disabled { color: #34544b; }
-)"_s;
+// A button whose checked state only the page sets (see `choice`).
+class PageButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void nextCheckState() override {}
+};
 
 } // namespace
 
 QString page_button_style()
 {
-    return BUTTON_STYLE;
+    return style::button_sheet(NO_TINT);
 }
 
 QPushButton* page_button(const QString& title, bool styled)
 {
-    auto* b = new QPushButton(title);
-    use_interface_size(b, 15);
+    auto* b = new PageButton;
+    own_button(b);
+    b->setText(title);
+    use_interface_size(b, style::BODY_PX);
     if (styled)
-        b->setStyleSheet(BUTTON_STYLE);
+        b->setStyleSheet(page_button_style());
     b->setCursor(Qt::PointingHandCursor);
     // A click leaves no focus behind, so only the current tab, filter or
     // sheet wears the pressed fill.
@@ -50,19 +52,21 @@ QPushButton* page_button(QLayout* parent, const QString& title, std::function<vo
     return b;
 }
 
-void mark_current(QPushButton* button, bool current)
+void mark_current(QPushButton* button, bool current, bool tab)
 {
+    choice(button, tab);
+    // The chosen one wears the chosen tint, disabled or not.
+    tint(button, current ? SELECTED_TINT : NO_TINT);
     button->setEnabled(!current);
-    button->setProperty("current", current);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
 }
 
 QLabel* page_label(QLayout* parent, const QString& text, bool heading)
 {
     auto* l = new QLabel(text);
-    use_interface_size(l, heading ? 20 : 14);
-    l->setStyleSheet(u"color: #3e514b;"_s);
+    use_interface_size(l, heading ? style::HEADING_PX : style::BODY_PX);
+    QPalette ink = l->palette();
+    ink.setColor(QPalette::WindowText, style::TEXT);
+    l->setPalette(ink);
     l->setWordWrap(true);
     if (auto* line = qobject_cast<QHBoxLayout*>(parent))
         line->addWidget(l, 1);
@@ -73,18 +77,7 @@ QLabel* page_label(QLayout* parent, const QString& text, bool heading)
 
 void style_input(QWidget* control)
 {
-    control->setStyleSheet(uR"(
-QLineEdit, QComboBox { background: #fffdf5; border: 1px solid #cdd9d0; border-radius: 5px;
-                       padding: 4px 9px; color: #334d43; }
-QComboBox::drop-down { border: none; width: 24px; }
-QComboBox::down-arrow { image: none; }
-QComboBox QAbstractItemView { background: #fffdf5; color: #334d43; border: 1px solid #cdd9d0;
-                              selection-background-color: #ddeae3; selection-color: #334d43; }
-)"_s);
-    use_interface_size(control, 15);
-    QPalette p = control->palette();
-    p.setColor(QPalette::Text, QColor(0x334d43));
-    control->setPalette(p);
+    style::style_field(control);
 }
 
 void KeptViews::set_scale(double scale)

@@ -24,9 +24,10 @@ QString page_button_style();
 QLabel* page_label(QLayout* parent, const QString& text, bool heading = false);
 // Text fields and option lists.
 void style_input(QWidget* control);
-// Disables the button of the current tab, filter or sheet, which then reads
-// as chosen rather than unavailable.
-void mark_current(QPushButton* button, bool current);
+// Disables the button of the current tab, filter or sheet, which then wears
+// the chosen tint and reads as chosen (checked; selected, for a `tab`)
+// rather than unavailable.
+void mark_current(QPushButton* button, bool current, bool tab = false);
 
 // Portrait views that outlive the rebuilds and are handed out again in the
 // order a page asks for them: a new view loads all of the artwork, which

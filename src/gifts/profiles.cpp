@@ -211,13 +211,15 @@ void ProfilesPage::build(QBoxLayout* body, QScrollArea* scroll)
     });
 
     FlowLayout* sheets = row(body);
+    sheets->parentWidget()->setAccessibleName(u"档案"_s);
+    tab_list(sheets->parentWidget());
     const QStringList titles = {FIELDS[0].title, FIELDS[1].title, FRIENDS_TITLE};
     for (int i = 0; i < titles.size(); ++i) {
         QPushButton* b = page_button(sheets, titles[i], [this, i] {
             model_.set_sheet(i);
             rebuild_();
         });
-        mark_current(b, i == model_.sheet());
+        mark_current(b, i == model_.sheet(), true);
     }
 
     if (model_.sheet() == FRIENDS_SHEET)

@@ -55,6 +55,7 @@ private slots:
     void rebuild_keeps_column_scroll();
     void tab_strip_lists_sixteen_categories();
     void tab_strip_shows_whole_tabs_data();
+    void tool_buttons_say_what_they_do();
     void tab_strip_shows_whole_tabs();
     void category_shows_its_controls_data();
     void category_shows_its_controls();
@@ -99,6 +100,31 @@ void TestCategoryPanel::tab_strip_lists_sixteen_categories()
     QCOMPARE(button_texts(part<QScrollArea>(w, u"tab_strip"_s)->widget()), expected);
     for (QAbstractButton* tab : part<QScrollArea>(w, u"tab_strip"_s)->widget()->findChildren<QAbstractButton*>())
         QCOMPARE(tint_of(tab), tab->text() == QStringLiteral("腿") ? SELECTED_TINT : NO_TINT);
+}
+
+void TestCategoryPanel::tool_buttons_say_what_they_do()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(u"style"_s);
+    QWidget* tools = part(w, u"tool_row"_s);
+    QVERIFY(tools);
+    QStringList seen;
+    for (QAbstractButton* b : tools->findChildren<QAbstractButton*>()) {
+        const QString tip = b->toolTip();
+        // A short sentence of its own for each, read out with the button.
+        QVERIFY2(tip.endsWith(u'。') && tip.size() <= 24, qPrintable(b->text() + u": "_s + tip));
+        QVERIFY2(!seen.contains(tip), qPrintable(b->text()));
+        seen << tip;
+        QCOMPARE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Description), tip);
+    }
+    QCOMPARE(seen.size(), 9);
+    // The outline mode's tools say what they do to the outline.
+    QVERIFY(press(&w, u"＋ 自定义"_s));
+    for (const QString& tool : {u"画笔"_s, u"控制点"_s, u"擦除"_s}) {
+        QAbstractButton* b = find_button(part(w, u"params"_s), tool);
+        QVERIFY2(b && b->toolTip().contains(u"轮廓"_s), qPrintable(tool));
+    }
 }
 
 void TestCategoryPanel::tab_strip_shows_whole_tabs_data()
