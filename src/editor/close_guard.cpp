@@ -6,15 +6,24 @@ CloseGuard::Answer CloseGuard::request(bool writing, bool unsaved)
         close_when_written_ = true;
         return Answer::WaitForWrites;
     }
-    if (!discard_ && unsaved)
+    if (!discard_ && unsaved) {
+        asking_ = true;
         return Answer::Ask;
+    }
     return Answer::Close;
 }
 
 void CloseGuard::close_after_save()
 {
+    asking_ = false;
     failed_ = false;
     close_when_written_ = true;
+}
+
+void CloseGuard::discard()
+{
+    asking_ = false;
+    discard_ = true;
 }
 
 bool CloseGuard::written(bool ok, bool still_writing)

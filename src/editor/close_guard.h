@@ -3,6 +3,10 @@
 // When the window may close: never while writes it asked for are still
 // pending or their failure unseen, and not over unsaved changes unless the
 // user chose to drop them. No widgets: the window asks it and acts.
+//
+// From the moment a close asks about unsaved changes until it is answered,
+// and while an agreed close waits for its writes, the look must stay as the
+// user was asked about it: `holds_look` says so, and imports are refused.
 class CloseGuard {
 public:
     enum class Answer { Close, WaitForWrites, Ask };
@@ -12,12 +16,21 @@ public:
     // The user chose "保存": close once the save is written.
     void close_after_save();
     // The user chose "不保存": later requests close over unsaved changes.
-    void discard() { discard_ = true; }
+    void discard();
+    // The question was closed: by "取消", or after either answer above.
+    void answered() { asking_ = false; }
     // After each write; true when the window should close now.
     bool written(bool ok, bool still_writing);
 
+    // The question about unsaved changes is open.
+    bool asking() const { return asking_; }
+    // A close is agreed and waits for the writes under way.
+    bool closing() const { return close_when_written_; }
+    bool holds_look() const { return asking_ || close_when_written_; }
+
 private:
     bool discard_ = false;
+    bool asking_ = false;
     // A close waits for the writes under way; set again by each failure.
     bool close_when_written_ = false;
     bool failed_ = false;

@@ -162,7 +162,8 @@ ToolContext& EditorWindow::tool_context()
 
 bool EditorWindow::writing() const
 {
-    return files->busy() || (actor_panel && actor_panel->writing()) || (gift_panel && gift_panel->writing());
+    return files->busy() || presets->holding_saves() || (actor_panel && actor_panel->writing()) ||
+        (gift_panel && gift_panel->writing());
 }
 
 void EditorWindow::load_saved_look()
@@ -483,6 +484,15 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     }
 }
 
+QString EditorWindow::import_held() const
+{
+    if (close_guard_.asking())
+        return QStringLiteral("请先回答关闭前是否保存，这个文件没有导入");
+    if (close_guard_.closing())
+        return QStringLiteral("窗口正在关闭，这个文件没有导入");
+    return QString();
+}
+
 void EditorWindow::written(bool ok)
 {
     if (close_guard_.written(ok, writing()))
@@ -503,6 +513,9 @@ void EditorWindow::ask_before_close()
     box->setDefaultButton(save);
     box->setEscapeButton(keep);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // However the question goes away ("取消", Esc, after an answer), the
+    // look is no longer held for it.
+    connect(box, &QDialog::finished, this, [this] { close_guard_.answered(); });
     connect(box, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* pressed) {
         if (pressed == save) {
             close_guard_.close_after_save();

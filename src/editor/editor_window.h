@@ -113,7 +113,8 @@ public:
 
     // Narrow views of the window's own parts, for the app and the tests.
     // True while saves, shares, photos, presets or the side panels' stores
-    // are still being written.
+    // are still being written, or waiting to be (presets saved while their
+    // file is still being read).
     bool writing() const;
     // The side panels once made; null before.
     LookPanel* activities_panel() const { return actor_panel; }
@@ -237,6 +238,9 @@ private:
     CloseGuard close_guard_;
     void ask_before_close();
     void written(bool ok);
+    // Empty, or why an import may not change the look now: the close's
+    // question about it is open, or the window is closing.
+    QString import_held() const;
 
     void export_photo(const QString& path);
     void share_look(const QString& path);

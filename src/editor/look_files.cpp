@@ -147,6 +147,10 @@ void EditorWindow::import_look(const QString& path)
     // Reading, decoding and validating a file near the size limits takes
     // long enough to be felt, so it runs beside the interface; only the
     // result is applied here.
+    if (const QString held = import_held(); !held.isEmpty()) {
+        feedback->setText(held);
+        return;
+    }
     const int generation = ++import_generation;
     ++import_running_;
     feedback->setText(QStringLiteral("正在读取…"));
@@ -165,6 +169,11 @@ void EditorWindow::finish_import(int generation, const LookFileResult& result)
     // A newer import replaced this one while it was being read.
     if (generation != import_generation)
         return;
+    // Read while the close asked about the look, which stays as it was.
+    if (const QString held = import_held(); !held.isEmpty()) {
+        feedback->setText(held);
+        return;
+    }
     if (!result.ok) {
         feedback->setText(result.error);
         return;

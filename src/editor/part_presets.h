@@ -51,6 +51,9 @@ public:
     const QList<StoreValue>& records();
     // True while a large file is being read beside the interface.
     bool loading() const { return load_.pending(); }
+    // Saves were asked for while it is read: they are written once it is in,
+    // so a close waits for them as for writes.
+    bool holding_saves() const { return loading() && !waiting_.empty(); }
 
     // "保存为新预设" and "保存当前预设".
     void save_part();

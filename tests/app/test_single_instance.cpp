@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -209,6 +210,8 @@ private slots:
     void requests();
     void folders_are_apart();
     void window_serves_requests();
+    void close_question_holds_the_look_data();
+    void close_question_holds_the_look();
     void second_start_hands_over();
     void stale_lock_does_not_block_data();
     void stale_lock_does_not_block();
@@ -335,6 +338,70 @@ void TestSingleInstance::window_serves_requests()
     QCOMPARE(reply, NOT_OURS);
     QCOMPARE(window.look(), imported);
     QCOMPARE(window.document().history().size(), 1);
+}
+
+void TestSingleInstance::close_question_holds_the_look_data()
+{
+    QTest::addColumn<bool>("handed_over");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("handed over, then save") << true << S("保存");
+    QTest::newRow("handed over, then cancel") << true << S("取消");
+    QTest::newRow("read when asked, then save") << false << S("保存");
+    QTest::newRow("read when asked, then cancel") << false << S("取消");
+}
+
+// While the close asks whether to save the look, a file handed over by a
+// later start (or read when the question came up) does not replace that
+// look: the start is told, "保存" saves the look the user was asked about,
+// and after "取消" the window takes files again.
+void TestSingleInstance::close_question_holds_the_look()
+{
+    QFETCH(bool, handed_over);
+    QFETCH(QString, answer);
+    const QString held = S("请先回答关闭前是否保存，这个文件没有导入");
+    DataDir data;
+    QTemporaryDir files;
+    write_look_files(files);
+    EditorWindow window;
+    window.show();
+    SingleInstance instance(data.dir.path());
+    QCOMPARE(instance.start(QString()), SingleInstance::Start::First);
+    serve_requests(instance, window);
+    window.document().change(S("style"), S("bob"));
+    const Look edited = window.look();
+
+    if (!handed_over)
+        window.import_look(files.filePath(S("good.json")));
+    QVERIFY(!window.close());
+    auto* box = window.findChild<QMessageBox*>(S("close_question"));
+    QVERIFY(box);
+    if (handed_over) {
+        LaterStart later(data.dir.path(), files.filePath(S("good.json")));
+        QTRY_VERIFY_WITH_TIMEOUT(later.done(), 20000);
+        QCOMPARE(later.result, SingleInstance::Start::HandedOver);
+        QCOMPARE(later.reply, held);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!window.importing(), 20000);
+    }
+    QCOMPARE(window.feedback->text(), held);
+    QCOMPARE(window.look(), edited);
+    QVERIFY(window.document().history().size() == 1);
+
+    QVERIFY(press(box, answer));
+    wait_for_files(window);
+    if (answer == S("保存")) {
+        QTRY_VERIFY(!window.isVisible());
+        EditorWindow again;
+        QCOMPARE(again.look(), edited);
+        return;
+    }
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.look(), edited);
+    // Answered: files are taken again.
+    LaterStart later(data.dir.path(), files.filePath(S("good.json")));
+    QTRY_VERIFY_WITH_TIMEOUT(later.done(), 20000);
+    QCOMPARE(later.reply, IMPORTED);
+    QCOMPARE(window.look().value(S("style")).toString(), S("curl"));
 }
 
 void TestSingleInstance::second_start_hands_over()

@@ -557,6 +557,13 @@ void TestEditorWindow::closing_waits_for_pending_writes()
     w.save_look();
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
+    // Meanwhile the look stays the one being saved: no import replaces it.
+    const Look saving = w.look();
+    write_all(data.path(u"other.json"_s), json_text(recipe(Look{{u"style"_s, u"bob"_s}})));
+    w.import_look(data.path(u"other.json"_s));
+    QCOMPARE(w.feedback->text(), u"窗口正在关闭，这个文件没有导入"_s);
+    QVERIFY(!w.importing());
+    QCOMPARE(w.look(), saving);
     wait_for_files(w);
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(QFile::exists(w.save_path));

@@ -41,6 +41,15 @@ QJsonArray stored(const EditorWindow& w)
     return parsed && parsed->isArray() ? parsed->toArray() : QJsonArray();
 }
 
+// A "parts.json" too large to be read at once: one face record named "大"
+// whose extra member holds 6 MiB.
+void write_large_presets(const DataDir& data)
+{
+    const QByteArray big = R"({"group":"face","name":"大","variant":"round","params":{},"marks":[],"warp":{},"x":")" +
+                           QByteArray(6 << 20, 'a') + R"("})";
+    write_all(data.path(u"parts.json"_s), "[" + big + "]");
+}
+
 // The preset buttons of the panel shown now, in order.
 QStringList preset_buttons(EditorWindow& w)
 {
@@ -73,6 +82,7 @@ private slots:
     void front_hair_outlines_survive_save_and_restore();
     void other_records_written_back_as_read();
     void large_file_is_read_beside_and_saves_wait_for_it();
+    void closing_keeps_saves_waiting_for_the_file();
 };
 
 void TestPresets::save_overwrite_and_restore_after_restart()
@@ -387,9 +397,7 @@ void TestPresets::other_records_written_back_as_read()
 void TestPresets::large_file_is_read_beside_and_saves_wait_for_it()
 {
     DataDir data;
-    const QByteArray big = R"({"group":"face","name":"大","variant":"round","params":{},"marks":[],"warp":{},"x":")" +
-                           QByteArray(6 << 20, 'a') + R"("})";
-    write_all(data.path(u"parts.json"_s), "[" + big + "]");
+    write_large_presets(data);
     EditorWindow w;
     w.choose_group(u"face"_s);
     QVERIFY(w.presets->loading());
@@ -407,6 +415,36 @@ void TestPresets::large_file_is_read_beside_and_saves_wait_for_it()
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0][u"x"_s].toString().size(), 6 << 20);
     QCOMPARE(list[1][u"name"_s].toString(), u"预设 2"_s);
+}
+
+// A save asked for while a large file is still read is not yet a write, and
+// a close at once neither drops it nor ends the process before it is
+// written: the window stays until it is on disk, then closes.
+void TestPresets::closing_keeps_saves_waiting_for_the_file()
+{
+    DataDir data;
+    write_large_presets(data);
+    {
+        EditorWindow w;
+        w.show();
+        w.choose_group(u"face"_s);
+        QVERIFY(w.presets->loading());
+        QVERIFY(!w.writing());
+        QVERIFY(press(&w, u"保存为新预设"_s));
+        QVERIFY(w.writing());
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.feedback->text(), u"正在保存，完成后关闭窗口…"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
+        QVERIFY(!w.writing());
+    }
+    const auto parsed = parse_json(read_all(data.path(u"parts.json"_s)));
+    QVERIFY(parsed && parsed->isArray());
+    const QJsonArray list = parsed->toArray();
+    QCOMPARE(list.size(), 2);
+    QCOMPARE(list[0][u"name"_s].toString(), u"大"_s);
+    QCOMPARE(list[1][u"name"_s].toString(), u"预设 2"_s);
+    QCOMPARE(list[1][u"group"_s].toString(), u"face"_s);
 }
 
 QTEST_MAIN(TestPresets)
