@@ -5,13 +5,27 @@
 #include "recipe/json.h"
 #include "recipe/paths.h"
 #include "render/canvas.h"
+#include "render/outline_pass.h"
+#include "render/pixel_work.h"
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 #include "render/stamp.h"
 
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 
 using namespace render_util;
+
+// A mask made beside: whoever claims it first makes it, the worker or
+// finish_ink (which otherwise waits for the worker's result).
+struct PortraitRenderer::MaskJob {
+    QList<Mark> marks;
+    quint64 signature = 0;
+    std::atomic<bool> claimed{false};
+    QFuture<QImage> made;
+};
 
 #define S QStringLiteral
 
@@ -154,9 +168,38 @@ TexturePtr PortraitRenderer::masked_texture(const QString& key, const Texture& s
     const quint64 signature = marks_signature(marks);
     EdgeImage& entry = edge_images[key];
     if (entry.mask.isNull() || entry.signature != signature) {
-        entry.signature = signature;
-        entry.mask = outline_mask(marks);
-        entry.textures.clear();
+        const bool was_pending = ink_pending();
+        if (entry.pending && entry.pending->signature == signature) {
+            // Still being made.
+        } else if (ink_beside && !pixel_work::at_once(pixel_work::of_outline(marks))) {
+            auto job = std::make_shared<MaskJob>();
+            job->marks = marks;
+            job->signature = signature;
+            entry.pending = job;
+            job->made = QtConcurrent::run(QThreadPool::globalInstance(), [job, starts = ink_worker_starts] {
+                if (starts)
+                    starts();
+                // Made already by finish_ink, which got there first.
+                if (job->claimed.exchange(true))
+                    return QImage();
+                return outline_mask(job->marks);
+            });
+            // The job holds its own future: the continuation does not hold the job.
+            job->made.then(beside_context(), [this, key, weak = std::weak_ptr<MaskJob>(job)](QImage mask) {
+                if (const auto held = weak.lock(); held && !mask.isNull())
+                    take_mask(key, held, std::move(mask));
+            });
+        } else {
+            entry.pending.reset();
+            entry.signature = signature;
+            entry.mask = outline_mask(marks);
+            entry.textures.clear();
+        }
+        if (was_pending != ink_pending() && ink_pending_changed)
+            ink_pending_changed();
+        // Meanwhile the mask of the marks before, if there was one.
+        if (entry.pending && entry.mask.isNull())
+            return nullptr;
     }
     if (const auto it = entry.textures.constFind(source.serial); it != entry.textures.constEnd())
         return *it;
@@ -205,11 +248,44 @@ TexturePtr PortraitRenderer::masked_texture(const QString& key, const Texture& s
     return masked;
 }
 
+void PortraitRenderer::take_mask(const QString& key, const std::shared_ptr<MaskJob>& job, QImage mask)
+{
+    const auto it = edge_images.find(key);
+    // Other marks were handed out since, or made here.
+    if (it == edge_images.end() || it->pending != job)
+        return;
+    it->pending.reset();
+    it->signature = job->signature;
+    it->mask = std::move(mask);
+    it->textures.clear();
+    // The outline sources paint this layer too: hand them the look again.
+    outline_pass->signature = 0;
+    if (request_repaint)
+        request_repaint();
+    if (!ink_pending() && ink_pending_changed)
+        ink_pending_changed();
+}
+
+void PortraitRenderer::finish_masks()
+{
+    std::vector<std::pair<QString, std::shared_ptr<MaskJob>>> jobs;
+    for (auto it = edge_images.cbegin(); it != edge_images.cend(); ++it)
+        if (it->pending)
+            jobs.emplace_back(it.key(), it->pending);
+    for (const auto& [key, job] : jobs) {
+        // Made here unless a worker has begun; else its result is waited for.
+        QImage mask = job->claimed.exchange(true) ? job->made.result() : outline_mask(job->marks);
+        take_mask(key, job, std::move(mask));
+    }
+}
+
 bool PortraitRenderer::draw_custom_layer(Canvas& canvas, const QString& key)
 {
     const QList<Mark> marks = part_edges(key);
     if (marks.isEmpty())
         return false;
-    canvas.draw_texture(*masked_texture(key, source_texture(key), marks), part_rect(key));
+    // Being made beside, with nothing to show meanwhile: the layer waits.
+    if (const TexturePtr masked = masked_texture(key, source_texture(key), marks))
+        canvas.draw_texture(*masked, part_rect(key));
     return true;
 }

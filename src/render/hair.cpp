@@ -80,8 +80,13 @@ bool PortraitRenderer::draw_masked_hair(Canvas& canvas, const QString& key, std:
         return false;
     std::vector<FanSource> masked;
     masked.reserve(textures.size());
-    for (const FanSource& source : textures)
-        masked.push_back({masked_texture(key, *source.texture, marks).get(), source.k, source.alpha});
+    for (const FanSource& source : textures) {
+        const Texture* t = masked_texture(key, *source.texture, marks).get();
+        // Its outline is being made beside: the layer waits for it.
+        if (!t)
+            return true;
+        masked.push_back({t, source.k, source.alpha});
+    }
     draw_fan_over(canvas, key, masked, rect, masked.front().texture->used, false);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "geometry/polygon.h"
 #include "render/canvas.h"
 #include "render/outline_pass.h"
+#include "render/pixel_work.h"
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 
@@ -189,35 +190,74 @@ const Texture* InkLayer::update(const QList<Mark>& marks)
     return texture.get();
 }
 
-bool InkLayer::likely_rebuild(const QList<Mark>& marks) const
+InkLayer::Plan InkLayer::plan(const QList<Mark>& marks) const
 {
-    qsizetype below = -1; // marks under the newest
+    // The choices of update(), made the same way, marks told apart by their
+    // settings and points rather than by hashes.
+    std::vector<const Mark*> now;
+    now.reserve(size_t(marks.size()));
     for (const Mark& mark : marks)
-        below += mark.edge() ? 0 : 1;
-    if (below <= 0)
-        return false;
-    if (size_t(below) > seen.size())
-        return true;
-    size_t i = 0;
-    for (const Mark& mark : marks) {
-        if (mark.edge())
-            continue;
-        if (i == size_t(below))
-            break;
-        if (seen[i].points.constData() != mark.points().constData() ||
-            seen[i].points.size() != mark.points().size())
-            return true;
-        ++i;
+        if (!mark.edge())
+            now.push_back(&mark);
+    if (now.empty())
+        return {};
+    // The colour is told by its text, which costs no parse.
+    const auto shape = [](const Mark& mark) {
+        StampMark m;
+        m.tool = ink_tool(mark.tool());
+        m.radius = mark.radius(4);
+        m.mosaic = mark.mosaic(1);
+        m.feather = mark.feather(0);
+        m.mirror = mark.mirror();
+        m.points = std::span<const QPointF>(mark.points().constData(), size_t(mark.points().size()));
+        return m;
+    };
+    const auto same_shape = [](const StampMark& a, const StampMark& b) {
+        return a.tool == b.tool && a.radius == b.radius && a.mosaic == b.mosaic &&
+               a.feather == b.feather && a.mirror == b.mirror;
+    };
+    const auto same_as = [&](const Mark& mark, const Seen& s) {
+        const QList<QPointF>& p = mark.points();
+        return same_shape(shape(mark), s.settings) && mark.color() == s.color_text &&
+               ((p.constData() == s.points.constData() && p.size() == s.points.size()) ||
+                p == s.points);
+    };
+    size_t same = 0;
+    while (same < now.size() && same < seen.size() && same_as(*now[same], seen[same]))
+        ++same;
+    if (same == now.size() && same == seen.size())
+        return {};
+    const Mark& newest = *now.back();
+    const StampMark m = shape(newest);
+    const auto whole = [&] {
+        long long work = 0;
+        for (const Mark* mark : now)
+            work += stamp_work(shape(*mark));
+        return Plan{work, true, false};
+    };
+    if (now.size() == seen.size() && same == now.size() - 1) {
+        const Seen& before = seen.back();
+        const bool grown = same_shape(m, before.settings) && newest.color() == before.color_text &&
+                           !fills_polygon(m) && extends(newest.points(), before.points);
+        if (grown && (!m.mirror || !unmirrored.isNull())) {
+            // The dabs from the last point drawn on; a mirrored stroke's
+            // mirrored pass is laid again whole.
+            StampMark tail = m;
+            tail.mirror = false;
+            tail.points = m.points.subspan(size_t(before.points.size()) - 1);
+            StampMark pass = m;
+            pass.mirror = false;
+            return Plan{stamp_work(tail) + (m.mirror ? stamp_work(pass) : 0), false, true};
+        }
+        if (base_ok)
+            return Plan{stamp_work(m), false, false};
+        return whole();
     }
-    return false;
-}
-
-qsizetype InkLayer::points_in(const QList<Mark>& marks)
-{
-    qsizetype n = 0;
-    for (const Mark& mark : marks)
-        n += mark.points().size();
-    return n;
+    if (now.size() == seen.size() + 1 && same == seen.size())
+        return Plan{stamp_work(m), false, false};
+    if (now.size() + 1 == seen.size() && same == now.size() && base_ok)
+        return {};
+    return whole();
 }
 
 // ---- Ink made beside the interface thread --------------------------------
@@ -290,20 +330,16 @@ bool same_marks(const QList<Mark>& a, const QList<Mark>& b)
 
 } // namespace
 
-void PortraitRenderer::make_ink_beside(const std::vector<std::pair<QString, QList<Mark>>>& layers)
+void PortraitRenderer::make_ink_beside(std::vector<InkHandout> layers)
 {
-    if (!ink_mailbox) {
-        ink_mailbox = std::make_shared<InkMailbox>();
-        ink_mailbox->receiver = std::make_unique<QObject>();
-    }
     auto batch = std::make_shared<InkBatch>();
     batch->generation = ++ink_generation;
-    for (const auto& [key, marks] : layers) {
-        batch->layers.push_back({key, marks, InkLayer()});
-        ink_waiting.insert(key, {batch->generation, marks, batch});
+    for (InkHandout& layer : layers) {
+        ink_waiting.insert(layer.key, {batch->generation, layer.marks, batch, layer.whole});
+        batch->layers.push_back({layer.key, layer.marks, std::move(layer.from)});
     }
     QThreadPool::globalInstance()->start(
-        [batch, mailbox = ink_mailbox, starts = ink_worker_starts, this] {
+        [batch, mailbox = beside_mailbox(), starts = ink_worker_starts, this] {
             if (starts)
                 starts();
             if (batch->claimed.exchange(true))
@@ -313,6 +349,20 @@ void PortraitRenderer::make_ink_beside(const std::vector<std::pair<QString, QLis
             // is closed before the renderer goes.
             mailbox->post([batch, this] { take_ink(batch); });
         });
+}
+
+const std::shared_ptr<PortraitRenderer::InkMailbox>& PortraitRenderer::beside_mailbox()
+{
+    if (!ink_mailbox) {
+        ink_mailbox = std::make_shared<InkMailbox>();
+        ink_mailbox->receiver = std::make_unique<QObject>();
+    }
+    return ink_mailbox;
+}
+
+QObject* PortraitRenderer::beside_context()
+{
+    return beside_mailbox()->receiver.get();
 }
 
 void PortraitRenderer::take_ink(const std::shared_ptr<InkBatch>& batch)
@@ -342,8 +392,19 @@ void PortraitRenderer::take_ink(const std::shared_ptr<InkBatch>& batch)
         ink_pending_changed();
 }
 
+bool PortraitRenderer::ink_pending() const
+{
+    if (!ink_waiting.isEmpty())
+        return true;
+    for (const EdgeImage& entry : edge_images)
+        if (entry.pending)
+            return true;
+    return false;
+}
+
 void PortraitRenderer::finish_ink()
 {
+    finish_masks();
     std::vector<std::shared_ptr<InkBatch>> batches;
     for (const InkWaiting& waiting : std::as_const(ink_waiting))
         if (std::find(batches.begin(), batches.end(), waiting.batch) == batches.end())
@@ -365,18 +426,16 @@ void PortraitRenderer::prepare_ink()
     // An outline source paints its owner's ink (see draw_ink).
     if (mask_owner)
         return;
-    // Below this many points a rebuild takes a few milliseconds: not worth
-    // handing out.
-    constexpr qsizetype SPREAD = 20000;
-    // Beyond this many points the rebuilds may take longer than a frame or two.
-    constexpr qsizetype BESIDE = 100000;
+    // Below this much work the layers are not worth handing to helpers.
+    constexpr long long SPREAD = 1'000'000;
     struct Job {
         QString key;
         InkLayer* layer;
         QList<Mark> marks;
+        InkLayer::Plan plan;
     };
     std::vector<Job> jobs;
-    qsizetype points = 0;
+    long long work = 0, handed = 0;
     const bool was_pending = ink_pending();
     // What is being made for marks the look no longer holds is dropped when
     // it comes.
@@ -392,21 +451,32 @@ void PortraitRenderer::prepare_ink()
             ink_waiting.erase(it);
         }
         InkLayer& layer = ink_cache[key];
-        if (!layer.likely_rebuild(marks))
+        const InkLayer::Plan plan = layer.plan(marks);
+        if (plan.work == 0)
             continue;
-        jobs.push_back({key, &layer, marks});
-        points += InkLayer::points_in(marks);
+        jobs.push_back({key, &layer, marks, plan});
+        work += plan.work;
+        // The stroke under the pointer is drawn at once: its new dabs are few.
+        if (!plan.growing)
+            handed += plan.work;
     }
-    if (ink_beside && points >= BESIDE) {
-        std::vector<std::pair<QString, QList<Mark>>> beside;
-        for (const Job& job : jobs)
-            beside.emplace_back(job.key, job.marks);
-        make_ink_beside(beside);
-        jobs.clear();
+    if (ink_beside && !pixel_work::at_once(handed)) {
+        std::vector<InkHandout> beside;
+        std::erase_if(jobs, [&](Job& job) {
+            if (job.plan.growing)
+                return false;
+            // A layer that only gains or redraws its newest mark is made
+            // from a copy of what it shows, which it goes on showing.
+            beside.push_back({job.key, job.marks, job.plan.whole ? InkLayer() : *job.layer,
+                              job.plan.whole});
+            work -= job.plan.work;
+            return true;
+        });
+        make_ink_beside(std::move(beside));
     }
     if (was_pending != ink_pending() && ink_pending_changed)
         ink_pending_changed();
-    if (jobs.size() < 2 || points < SPREAD)
+    if (jobs.size() < 2 || work < SPREAD)
         return;
     // Each job has its own layer and its own share of the marks, which are
     // only read.
@@ -419,9 +489,13 @@ void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key)
     // kept ink, so the same marks are not rasterised twice and the owner's
     // painted step, with the same ink texture in its hash, can be borrowed.
     PortraitRenderer& owner = mask_owner ? *mask_owner : *this;
-    // Being made beside: painted once it is ready.
-    if (owner.ink_waiting.contains(key))
+    // Being made beside: painted once it is ready. Meanwhile a layer that
+    // only gains or redraws its newest mark shows what it showed before.
+    if (const auto it = owner.ink_waiting.constFind(key); it != owner.ink_waiting.constEnd()) {
+        if (const Texture* shown = it->whole ? nullptr : owner.ink_cache[key].texture_now())
+            canvas.draw_texture(*shown, QRectF(0, 0, INK_WIDTH, INK_HEIGHT));
         return;
+    }
     const Texture* ink = owner.ink_cache[key].update(look.marks(key));
     if (ink)
         canvas.draw_texture(*ink, QRectF(0, 0, INK_WIDTH, INK_HEIGHT));

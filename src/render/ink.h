@@ -26,14 +26,21 @@ public:
     // over) and returns its texture; null when no mark is drawn.
     const Texture* update(const QList<Mark>& marks);
 
-    // A guess, cheap to make, that update() would stamp more than the newest
-    // mark: the marks below it are not the ones drawn.
-    bool likely_rebuild(const QList<Mark>& marks) const;
-    // Points that a rebuild of `marks` stamps.
-    static qsizetype points_in(const QList<Mark>& marks);
+    // What update(marks) would do, reckoned without doing it: its pixel
+    // work (pixel_work.h), whether it stamps every mark from nothing, and
+    // whether it only adds the dabs of points appended to the newest stroke
+    // (with, for a mirrored one, its mirrored pass again).
+    struct Plan {
+        long long work = 0;
+        bool whole = false;
+        bool growing = false;
+    };
+    Plan plan(const QList<Mark>& marks) const;
 
     // The straight-alpha image the texture was made from.
     const QImage& image_now() const { return image; }
+    // The texture of the marks last drawn; null when none is drawn.
+    const Texture* texture_now() const { return texture.get(); }
     // Rebuilds from an empty image so far: a change below the newest mark.
     int rebuilds() const { return rebuild_count; }
 

@@ -90,14 +90,17 @@ public:
     // called once it is ready. What was being made for marks the look no
     // longer holds is dropped. settled_image always waits for it.
     bool ink_beside = false;
-    // Whether ink of the look is being made beside.
-    bool ink_pending() const { return !ink_waiting.isEmpty(); }
+    // The same holds for the mask of a custom outline: what is judged too
+    // much to make at once (pixel_work.h) is made beside, the layer showing
+    // the mask it had meanwhile (or nothing, when it had none).
+    // Whether ink or outline masks of the look are being made beside.
+    bool ink_pending() const;
     // Called whenever ink_pending() changes.
     std::function<void()> ink_pending_changed;
-    // Called on the worker thread as it starts to make ink beside; tests
-    // hold the worker there.
+    // Called on the worker thread as it starts to make ink or a mask beside;
+    // tests hold the worker there.
     std::function<void()> ink_worker_starts;
-    // Makes, here and now, the ink still being made beside.
+    // Makes, here and now, the ink and masks still being made beside.
     void finish_ink();
 
     // Set by a host while the user drags the zoom (the editor's zoom slider
@@ -234,11 +237,18 @@ private:
     // Per layer: the mask of its edge marks, keyed by their signature, and
     // the masked textures made with it, by source texture serial. A change
     // of the marks drops that layer's textures; nothing else is evicted.
+    struct MaskJob;
     struct EdgeImage {
         quint64 signature = 0;
         QImage mask;
         QHash<quint64, TexturePtr> textures;
+        // The mask of other marks being made beside, if any.
+        std::shared_ptr<MaskJob> pending;
     };
+    // A mask made beside has come (or was made here by finish_ink).
+    void take_mask(const QString& key, const std::shared_ptr<MaskJob>& job, QImage mask);
+    // Makes, here and now, the masks still being made beside.
+    void finish_masks();
     QHash<QString, EdgeImage> edge_images;
     // Sources of masked textures reduced to 400 x 330, by texture serial,
     // with the colour found straight below the centre of their used rect.
@@ -266,12 +276,26 @@ private:
         int generation = 0;
         QList<Mark> marks;
         std::shared_ptr<InkBatch> batch;
+        bool whole = true; // made from nothing, so nothing is shown meanwhile
+    };
+    // A layer handed out: made from `from` (an empty layer, or a copy of
+    // the one shown) up to `marks`.
+    struct InkHandout {
+        QString key;
+        QList<Mark> marks;
+        InkLayer from;
+        bool whole = true;
     };
     QHash<QString, InkWaiting> ink_waiting;
     int ink_generation = 0;
     std::shared_ptr<InkMailbox> ink_mailbox;
     // Hands these layers to a worker.
-    void make_ink_beside(const std::vector<std::pair<QString, QList<Mark>>>& layers);
+    void make_ink_beside(std::vector<InkHandout> layers);
+    // The way results made beside come back to this renderer's thread.
+    const std::shared_ptr<InkMailbox>& beside_mailbox();
+    // An object of this renderer's thread that lives until the renderer
+    // closes its mailbox: continuations of work beside run in its context.
+    QObject* beside_context();
     // A batch is done: its layers whose marks the look still holds are taken.
     void take_ink(const std::shared_ptr<InkBatch>& batch);
     // No result is delivered to this renderer any more.

@@ -16,8 +16,25 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// A mark of `n` points anywhere on the canvas.
+Mark scattered_mark(QRandomGenerator& rng, const QString& tool, const QString& color, double radius,
+                    bool mirror, int n)
+{
+    Mark m;
+    m.set_tool(tool);
+    m.set_color(color);
+    m.set_radius(radius);
+    m.set_mirror(mirror);
+    QList<QPointF> points;
+    for (int k = 0; k < n; ++k)
+        points << QPointF(rng.bounded(400), rng.bounded(330));
+    m.set_points(points);
+    return m;
+}
 
 // Two layers of ink, each far more than the preview builds on the spot.
 Look heavy_ink_look(quint32 seed, const char* base = R"({"style":"bob"})")
@@ -26,20 +43,44 @@ Look heavy_ink_look(quint32 seed, const char* base = R"({"style":"bob"})")
     QRandomGenerator rng(seed);
     for (const QString& layer : {QStringLiteral("face"), QStringLiteral("cloth")}) {
         QList<Mark> marks;
-        for (int i = 0; i < 150; ++i) {
-            Mark m;
-            m.set_tool(QStringLiteral("画笔"));
-            m.set_color(i % 3 ? QStringLiteral("#e686a3ff") : QStringLiteral("#3a6fd0c0"));
-            m.set_radius(4);
-            m.set_mirror(i % 2 == 0);
-            QList<QPointF> points;
-            for (int k = 0; k < 700; ++k)
-                points << QPointF(rng.bounded(400), rng.bounded(330));
-            m.set_points(points);
-            marks << m;
-        }
+        for (int i = 0; i < 150; ++i)
+            marks << scattered_mark(rng, QStringLiteral("画笔"),
+                                    i % 3 ? QStringLiteral("#e686a3ff") : QStringLiteral("#3a6fd0c0"),
+                                    4, i % 2 == 0, 700);
         look.set_marks(layer, marks);
     }
+    return look;
+}
+
+// Few points, far fewer than heavy_ink_look's, but soft dabs of the largest
+// radius across the canvas: far more work than the preview makes on the spot.
+Look soft_ink_look(quint32 seed, const QString& layer, int marks = 40)
+{
+    Look look = look_from(R"({"style":"bob"})");
+    QRandomGenerator rng(seed);
+    QList<Mark> list;
+    for (int i = 0; i < marks; ++i) {
+        list << scattered_mark(rng, QStringLiteral("画笔"),
+                               i % 2 ? QStringLiteral("#e686a3") : QStringLiteral("#3a6fd0c0"), 18, true, 60);
+        list.last().set_feather(80);
+    }
+    look.set_marks(layer, list);
+    return look;
+}
+
+// A custom outline of many large mirrored lassos and holes on one layer.
+Look outline_look(quint32 seed, const QString& layer)
+{
+    Look look = look_from(R"({"style":"bob"})");
+    QRandomGenerator rng(seed);
+    QList<Mark> list;
+    for (int i = 0; i < 300; ++i) {
+        list << scattered_mark(rng, i % 5 == 4 ? QStringLiteral("挖孔") : QStringLiteral("套索"),
+                               QStringLiteral("#ffffff"), 1, true, 5);
+        list.last().set_edge(true);
+        list.last().set_fill(i % 2 ? QStringLiteral("#5a7fb0") : QStringLiteral("#b0705a"));
+    }
+    look.set_marks(layer, list);
     return look;
 }
 
@@ -129,6 +170,8 @@ private slots:
     void heavy_ink_follows_the_portrait();
     void ink_for_a_replaced_look_is_dropped();
     void photo_waits_for_the_ink();
+    void heavy_change_is_drawn_beside_data();
+    void heavy_change_is_drawn_beside();
     void window_fits_the_screen_data();
     void window_fits_the_screen();
 };
@@ -645,6 +688,120 @@ void TestEditorWindow::photo_waits_for_the_ink()
     QCOMPARE(w.preview_image(), drawn_at_once(heavy, w.view->size()));
     QVERIFY(!w.view->ink_pending());
     QCOMPARE(w.view->render_image(w.view->size()), drawn_at_once(heavy, w.view->size()));
+}
+
+void TestEditorWindow::heavy_change_is_drawn_beside_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<bool>("outline"); // a custom outline rather than ink
+    QTest::addColumn<int>("marks");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("start-up, soft ink") << u"start-up"_s << u"face"_s << false << 40 << true;
+    QTest::newRow("start-up, outline") << u"start-up"_s << u"bg"_s << true << 0 << true;
+    QTest::newRow("import, soft ink") << u"import"_s << u"cloth"_s << false << 40 << true;
+    QTest::newRow("import, outline") << u"import"_s << u"face"_s << true << 0 << true;
+    QTest::newRow("import, one soft stroke") << u"import"_s << u"face"_s << false << 1 << false;
+    QTest::newRow("undo, soft ink") << u"undo"_s << u"bg"_s << false << 40 << true;
+    QTest::newRow("undo, outline") << u"undo"_s << u"face"_s << true << 0 << true;
+    QTest::newRow("redo, soft ink") << u"redo"_s << u"face"_s << false << 40 << true;
+    QTest::newRow("redo, outline") << u"redo"_s << u"bg"_s << true << 0 << true;
+    // A heavy mark laid over kept ink: the layer shows its ink as it was.
+    QTest::newRow("one heavy mark more") << u"add"_s << u"face"_s << false << 40 << true;
+}
+
+void TestEditorWindow::heavy_change_is_drawn_beside()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, layer);
+    QFETCH(bool, outline);
+    QFETCH(int, marks);
+    QFETCH(bool, beside);
+    DataDir data;
+    const auto heavy = [&](quint32 seed) {
+        return outline ? outline_look(seed, layer) : soft_ink_look(seed, layer, marks);
+    };
+    // Undo goes back from `second` to `first`, redo forward again.
+    const Look first = heavy(11), second = heavy(12);
+    Look wanted_now = how == u"redo"_s ? second : first;
+    const Look& wanted = wanted_now;
+    if (how == u"start-up"_s)
+        write_all(data.path(u"oc-look.json"_s), json_text(recipe(wanted)));
+    EditorWindow w;
+    InkGate gate(w);
+    show(w);
+    const QSize size = w.view->size();
+    int worker = 0;
+    // What the layer showed before the change, if it showed anything.
+    std::optional<Look> shown;
+    const auto wait_drawn = [&] {
+        w.view->repaint();
+        gate.let_go(worker++);
+        QTRY_VERIFY(!w.view->ink_pending());
+    };
+    if (how == u"start-up"_s) {
+        w.view->repaint();
+    } else if (how == u"import"_s) {
+        const QString path = data.path(u"shared.json"_s);
+        write_all(path, json_text(recipe(wanted)));
+        w.on_file(u"import"_s, path);
+        QTRY_VERIFY(!w.importing());
+        QCOMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
+        w.view->repaint();
+    } else if (how == u"add"_s) {
+        QVERIFY(w.set_look(first));
+        wait_drawn();
+        shown = first;
+        Look more = first;
+        Mark wide = soft_ink_look(13, layer, 1).marks(layer).first();
+        QList<QPointF> points;
+        for (int k = 0; k < 4; ++k)
+            points << wide.points();
+        wide.set_points(points);
+        more.append_mark(layer, wide);
+        QVERIFY(w.set_look(more));
+        w.view->repaint();
+        wanted_now = more;
+    } else {
+        QVERIFY(w.set_look(first));
+        wait_drawn();
+        QVERIFY(w.set_look(second));
+        wait_drawn();
+        shown = second;
+        w.undo();
+        if (how == u"redo"_s) {
+            wait_drawn();
+            shown = first;
+            w.redo();
+        }
+        w.view->repaint();
+    }
+    QCOMPARE(recipe(w.look()), recipe(wanted));
+    if (!beside) {
+        QVERIFY(!w.view->ink_pending());
+        QCOMPARE(w.view->render_image(size), drawn_at_once(wanted, size));
+        return;
+    }
+    // Meanwhile the portrait without the new ink; a new outline shows the
+    // outline the layer had, or waits when it had none.
+    QVERIFY(w.view->ink_pending());
+    Look waiting = without_ink(wanted);
+    if (how == u"add"_s) {
+        waiting = *shown;
+    } else if (outline && shown) {
+        waiting = wanted;
+        waiting.set_marks(layer, shown->marks(layer));
+    } else if (outline) {
+        waiting = wanted;
+        waiting.insert(u"hidden"_s, QJsonObject{{layer, true}});
+    }
+    QCOMPARE(w.view->render_image(size), drawn_at_once(waiting, size));
+    QTRY_COMPARE(gate.started(), worker + 1);
+    gate.let_go(worker);
+    QTRY_VERIFY(!w.view->ink_pending());
+    // Then every pixel as the look drawn at once gives it.
+    QCOMPARE(w.view->render_image(size), drawn_at_once(wanted, size));
+    QCOMPARE(gate.started(), worker + 1);
 }
 
 void TestEditorWindow::window_fits_the_screen_data()

@@ -143,13 +143,27 @@ void TestInk::kept_image_equals_a_fresh_one()
     steps << QList<Mark>();
     steps << marks.first(5);
 
-    int appended = 0;
+    int appended = 0, growing = 0;
     int rebuilds_during_appends = 0;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const int before = ink.rebuilds();
+        // What the layer says it will do, asked before it does it.
+        const InkLayer::Plan plan = ink.plan(steps[i]);
         const Texture* t = ink.update(steps[i]);
         const bool grew = i > 0 && steps[i].size() == steps[i - 1].size() && !steps[i].isEmpty() &&
                           steps[i].last().points().size() > steps[i - 1].last().points().size();
+        const QString step = S("step %1").arg(i);
+        QVERIFY2(plan.whole == (ink.rebuilds() > before), qPrintable(step));
+        // A growing walk; a lasso's growth draws its fill again.
+        QVERIFY2(!plan.growing || grew, qPrintable(step));
+        growing += plan.growing;
+        // An undone stroke is a copy and an edge mark no ink: no work; a
+        // mark more or changed is.
+        const bool edge_added = i > 0 && steps[i].size() == steps[i - 1].size() + 1 && steps[i].last().edge();
+        if (i == undone || edge_added)
+            QVERIFY2(plan.work == 0, qPrintable(step));
+        else if (i > 0 && steps[i].size() >= steps[i - 1].size())
+            QVERIFY2(plan.work > 0, qPrintable(step));
         if (grew) {
             ++appended;
             rebuilds_during_appends += ink.rebuilds() - before;
@@ -164,6 +178,7 @@ void TestInk::kept_image_equals_a_fresh_one()
         QVERIFY2(ink.image_now() == fresh(steps[i]), qPrintable(S("step %1").arg(i)));
     }
     QVERIFY(appended > 50);
+    QVERIFY(growing > 50);
     // Points added to the newest mark never restamp the marks below it.
     QCOMPARE(rebuilds_during_appends, 0);
 }
