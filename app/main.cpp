@@ -2,6 +2,7 @@
 #include "editor/editor_window.h"
 #include "gifts/gifts_panel.h"
 #include "recipe/paths.h"
+#include "logout.h"
 #include "single_instance.h"
 #include "window_requests.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     window.make_activities_panel = [] { return new ActivitiesPanel; };
     window.make_gifts_panel = [] { return new GiftsPanel; };
     serve_requests(instance, window);
+    serve_logout(app, window);
     window.show();
     if (!file.isEmpty())
         window.import_look(file);

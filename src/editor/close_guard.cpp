@@ -6,7 +6,7 @@ CloseGuard::Answer CloseGuard::request(bool writing, bool unsaved)
         close_when_written_ = true;
         return Answer::WaitForWrites;
     }
-    if (!discard_ && unsaved) {
+    if (would_ask(unsaved)) {
         asking_ = true;
         return Answer::Ask;
     }

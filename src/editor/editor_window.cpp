@@ -499,12 +499,19 @@ void EditorWindow::written(bool ok)
         close();
 }
 
-void EditorWindow::ask_before_close()
+namespace {
+
+// The one question about unsaved changes, for a close and for a logout.
+struct CloseQuestion {
+    QMessageBox* box;
+    QAbstractButton* save;
+    QAbstractButton* discard;
+};
+
+CloseQuestion close_question(QWidget* parent)
 {
-    if (findChild<QMessageBox*>(QStringLiteral("close_question")))
-        return;
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Pinbloom"),
-                                QStringLiteral("当前造型还没有保存，关闭前要保存吗？"), QMessageBox::NoButton, this);
+                                QStringLiteral("当前造型还没有保存，关闭前要保存吗？"), QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("close_question"));
     box->setInformativeText(QStringLiteral("不保存的话，这次的修改会丢失。"));
     QPushButton* save = box->addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
@@ -512,20 +519,71 @@ void EditorWindow::ask_before_close()
     QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(save);
     box->setEscapeButton(keep);
+    return {box, save, discard};
+}
+
+} // namespace
+
+void EditorWindow::ask_before_close()
+{
+    if (findChild<QMessageBox*>(QStringLiteral("close_question")))
+        return;
+    const CloseQuestion question = close_question(this);
+    QMessageBox* box = question.box;
     box->setAttribute(Qt::WA_DeleteOnClose);
     // However the question goes away ("取消", Esc, after an answer), the
     // look is no longer held for it.
     connect(box, &QDialog::finished, this, [this] { close_guard_.answered(); });
-    connect(box, &QMessageBox::buttonClicked, this, [this, save, discard](QAbstractButton* pressed) {
-        if (pressed == save) {
-            close_guard_.close_after_save();
-            save_look();
-        } else if (pressed == discard) {
-            close_guard_.discard();
-            close();
-        }
-    });
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, save = question.save, discard = question.discard](QAbstractButton* pressed) {
+                if (pressed == save) {
+                    close_guard_.close_after_save();
+                    save_look();
+                } else if (pressed == discard) {
+                    close_guard_.discard();
+                    close();
+                }
+            });
     box->open();
+}
+
+void EditorWindow::wait_for_writes()
+{
+    // The writes end on the writer's thread and are told here as events.
+    while (writing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void EditorWindow::commit_before_logout(LogoutSession& session)
+{
+    // The session may end the process as soon as this returns.
+    wait_for_writes();
+    if (!close_guard_.would_ask(look() != saved_look_) || !session.allows_interaction())
+        return;
+    // A close's question still open gives way to this one, which the
+    // session waits for.
+    if (auto* open = findChild<QMessageBox*>(QStringLiteral("close_question"))) {
+        open->setObjectName(QString());
+        open->reject();
+    }
+    const CloseQuestion question = close_question(this);
+    const std::unique_ptr<QMessageBox> box(question.box);
+    close_guard_.ask();
+    box->exec();
+    close_guard_.answered();
+    QAbstractButton* const pressed = box->clickedButton();
+    session.release();
+    if (pressed == question.save) {
+        save_look();
+        wait_for_writes();
+        // Not saved: the message is in the label, and the session stays.
+        if (look() != saved_look_)
+            session.cancel();
+    } else if (pressed == question.discard) {
+        close_guard_.discard();
+    } else {
+        session.cancel();
+    }
 }
 
 QImage EditorWindow::preview_image()

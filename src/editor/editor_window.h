@@ -116,6 +116,12 @@ public:
     // are still being written, or waiting to be (presets saved while their
     // file is still being read).
     bool writing() const;
+    // A desktop logout: writes under way end first; unsaved changes are
+    // asked about with the close's own question, answered before this
+    // returns, when the session lets the window ask. "保存" saves and waits
+    // for the save; "取消", or a save that failed, stops the logout. Nothing
+    // is saved unasked.
+    void commit_before_logout(LogoutSession& session);
     // The side panels once made; null before.
     LookPanel* activities_panel() const { return actor_panel; }
     LookPanel* gifts_panel() const { return gift_panel; }
@@ -238,6 +244,8 @@ private:
     CloseGuard close_guard_;
     void ask_before_close();
     void written(bool ok);
+    // Runs the event loop until no write is pending.
+    void wait_for_writes();
     // Empty, or why an import may not change the look now: the close's
     // question about it is open, or the window is closing.
     QString import_held() const;

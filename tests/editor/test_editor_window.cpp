@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -166,6 +167,8 @@ private slots:
     void closing_asks_about_unsaved_changes_data();
     void closing_asks_about_unsaved_changes();
     void closing_waits_for_pending_writes();
+    void logout_asks_as_closing_does_data();
+    void logout_asks_as_closing_does();
     void heavy_ink_follows_the_portrait_data();
     void heavy_ink_follows_the_portrait();
     void ink_for_a_replaced_look_is_dropped();
@@ -578,6 +581,96 @@ void TestEditorWindow::closing_asks_about_unsaved_changes()
         wait_for_files(w);
         QVERIFY(w.close());
     }
+}
+
+// A session manager as the window sees it at logout.
+struct Logout : LogoutSession {
+    bool allowed = true;
+    int asked_leave = 0, released = 0, cancelled = 0;
+    bool allows_interaction() override
+    {
+        ++asked_leave;
+        return allowed;
+    }
+    void release() override { ++released; }
+    void cancel() override { ++cancelled; }
+};
+
+void TestEditorWindow::logout_asks_as_closing_does_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("save_under_way");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("answer"); // empty: no question
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("nothing unsaved") << false << false << true << true << QString() << false << false;
+    QTest::newRow("a save under way ends first") << true << true << true << true << QString() << false << true;
+    QTest::newRow("may not ask") << true << false << false << true << QString() << false << false;
+    QTest::newRow("save") << true << false << true << true << u"保存"_s << false << true;
+    QTest::newRow("save fails") << true << false << true << false << u"保存"_s << true << false;
+    QTest::newRow("discard") << true << false << true << true << u"不保存"_s << false << false;
+    QTest::newRow("cancel") << true << false << true << true << u"取消"_s << true << false;
+}
+
+// A desktop logout asks the close's question about unsaved changes and has
+// its answer before the session goes on; it never saves unasked, and a
+// write under way is finished before the session may end the process.
+void TestEditorWindow::logout_asks_as_closing_does()
+{
+    QFETCH(bool, edited);
+    QFETCH(bool, save_under_way);
+    QFETCH(bool, allowed);
+    QFETCH(bool, writable);
+    QFETCH(QString, answer);
+    QFETCH(bool, stopped);
+    QFETCH(bool, saved);
+    DataDir data;
+    EditorWindow w;
+    w.show();
+    if (!writable)
+        w.save_path = data.path(u"no-such-folder/oc-look.json"_s);
+    if (edited)
+        w.document().change(u"style"_s, u"bob"_s);
+    if (save_under_way)
+        w.save_look();
+    // The question is modal: answered (or, where none is expected, turned
+    // down) from the event loop it runs.
+    QString shown;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, &w, [&] {
+        auto* box = w.findChild<QMessageBox*>(u"close_question"_s);
+        if (!box || !box->isVisible())
+            return;
+        answering.stop();
+        shown = box->text();
+        press(box, answer.isEmpty() ? u"取消"_s : answer);
+    });
+    answering.start(10);
+    Logout session;
+    session.allowed = allowed;
+    w.commit_before_logout(session);
+    answering.stop();
+
+    QVERIFY(!w.writing());
+    QCOMPARE(shown.isEmpty(), answer.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE(shown, u"当前造型还没有保存，关闭前要保存吗？"_s);
+    QCOMPARE(session.asked_leave, edited && !save_under_way ? 1 : 0);
+    QCOMPARE(session.released, answer.isEmpty() ? 0 : 1);
+    QCOMPARE(session.cancelled, stopped ? 1 : 0);
+    QCOMPARE(QFile::exists(w.save_path), saved);
+    if (saved) {
+        EditorWindow again;
+        QCOMPARE(again.look(), w.look());
+    }
+    if (!writable)
+        QCOMPARE(w.feedback->text(), u"写入失败"_s);
+    // A close afterwards asks again only where nothing was settled.
+    const bool settled = !edited || saved || answer == u"不保存"_s;
+    QCOMPARE(w.close(), settled);
+    QCOMPARE(close_question(w) != nullptr, !settled);
 }
 
 void TestEditorWindow::closing_waits_for_pending_writes()
