@@ -169,6 +169,7 @@ private slots:
     void closing_waits_for_pending_writes();
     void logout_asks_as_closing_does_data();
     void logout_asks_as_closing_does();
+    void logout_takes_over_an_open_close_question();
     void heavy_ink_follows_the_portrait_data();
     void heavy_ink_follows_the_portrait();
     void ink_for_a_replaced_look_is_dropped();
@@ -671,6 +672,46 @@ void TestEditorWindow::logout_asks_as_closing_does()
     const bool settled = !edited || saved || answer == u"不保存"_s;
     QCOMPARE(w.close(), settled);
     QCOMPARE(close_question(w) != nullptr, !settled);
+}
+
+// A logout while the close's question is open asks its own, which the
+// session waits for, and holds the look still meanwhile as the close does.
+void TestEditorWindow::logout_takes_over_an_open_close_question()
+{
+    DataDir data;
+    write_all(data.path(u"other.json"_s), json_text(recipe(Look{{u"style"_s, u"curl"_s}})));
+    EditorWindow w;
+    w.show();
+    w.document().change(u"style"_s, u"bob"_s);
+    const Look edited = w.look();
+    QVERIFY(!w.close());
+    QMessageBox* asked_by_close = close_question(w);
+    QVERIFY(asked_by_close);
+    QString said_meanwhile;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, &w, [&] {
+        auto* box = w.findChild<QMessageBox*>(u"close_question"_s);
+        if (!box || box == asked_by_close || !box->isVisible())
+            return;
+        answering.stop();
+        w.import_look(data.path(u"other.json"_s));
+        said_meanwhile = w.feedback->text();
+        press(box, u"保存"_s);
+    });
+    answering.start(10);
+    Logout session;
+    w.commit_before_logout(session);
+    answering.stop();
+    QCOMPARE(said_meanwhile, u"请先回答关闭前是否保存，这个文件没有导入"_s);
+    QCOMPARE(session.cancelled, 0);
+    QCOMPARE(w.look(), edited);
+    EditorWindow again;
+    QCOMPARE(again.look(), edited);
+    // The close's question is gone with its answer, and the window takes
+    // files again.
+    QTRY_VERIFY(!close_question(w));
+    w.import_look(data.path(u"other.json"_s));
+    QTRY_COMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
 }
 
 void TestEditorWindow::closing_waits_for_pending_writes()
