@@ -179,6 +179,8 @@ private slots:
     void hands_are_outlined_all_round();
     void legs_run_from_the_body_to_the_shoes_data();
     void legs_run_from_the_body_to_the_shoes();
+    void shoes_show_below_the_hems_data();
+    void shoes_show_below_the_hems();
     void eyes_fit_inside_the_glasses_data();
     void eyes_fit_inside_the_glasses();
     void hair_shows_the_chosen_colour_data();
@@ -365,6 +367,38 @@ void TestArtworkFit::legs_run_from_the_body_to_the_shoes()
             shoes += shoe(worn.pixel(x, y));
         QVERIFY2(shoes >= 3, qPrintable(S("x %1: no shoe above the sole").arg(x)));
     }
+}
+
+void TestArtworkFit::shoes_show_below_the_hems_data()
+{
+    QTest::addColumn<Look>("look");
+    // Every hem above the soles; the skirt's lies on the short legs' soles,
+    // and trousers end on the shoes by design.
+    for (const char* legs : {"short", "long"})
+        for (const char* cloth : {"shirt", "coat", "dress", "none"})
+            for (const char* bottom : {"none", "shorts", "skirt"}) {
+                if (QByteArray(legs) == "short" && QByteArray(bottom) == "skirt")
+                    continue;
+                QTest::addRow("%s %s %s", legs, cloth, bottom)
+                    << Look{{S("legs"), QString::fromLatin1(legs)}, {S("cloth"), QString::fromLatin1(cloth)},
+                            {S("bottom"), QString::fromLatin1(bottom)}};
+            }
+}
+
+void TestArtworkFit::shoes_show_below_the_hems()
+{
+    QFETCH(Look, look);
+    const QImage legs = render_only({S("legs")}, look);
+    const QImage dressed = render_only({S("body"), S("legs"), S("bottom"), S("cloth")}, look);
+    int drawn = 0, shown = 0;
+    for (int y = 0; y < SIZE.height(); ++y)
+        for (int x = 0; x < SIZE.width(); ++x)
+            if (shoe(legs.pixel(x, y))) {
+                ++drawn;
+                shown += dressed.pixel(x, y) == legs.pixel(x, y);
+            }
+    QVERIFY(drawn > 400);
+    QVERIFY2(shown * 10 >= drawn * 9, qPrintable(S("%1 of %2 shoe pixels show").arg(shown).arg(drawn)));
 }
 
 void TestArtworkFit::eyes_fit_inside_the_glasses_data()
