@@ -129,6 +129,20 @@ QPixmap tray_picture(const QString& name)
     return icon;
 }
 
+// A background's colour as a tray picture: a rounded tile in the icon box,
+// rimmed so the paper white shows on a white button.
+QPixmap colour_swatch(const QColor& colour)
+{
+    QPixmap swatch(ICON_BOX);
+    swatch.fill(Qt::transparent);
+    QPainter p(&swatch);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xaa, 0xa3, 0x98), 1.5));
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(QPointF(7.75, 3.75), QSizeF(26.5, 26.5)), 6, 6);
+    return swatch;
+}
+
 // Where the keyboard was in the panel, so a rebuild can put it back: the
 // control's name, how many controls before it bear that name, and its place
 // among the panel's controls (-1 when the focus was elsewhere).
@@ -461,12 +475,19 @@ void EditorWindow::build_tray()
         auto* picker = new ColorButton(
             QStringLiteral("调色"),
             QColor(look_text(look(), BG_KEY, QStringLiteral("#f5f5ed"))));
-        for (const Swatch& s : BACKGROUNDS)
-            tray->addWidget(btn(s.label, [this, picker, color = s.color] {
+        for (const Swatch& s : BACKGROUNDS) {
+            Button* b = btn(s.label, [this, picker, color = s.color] {
                 doc_.change(BG_KEY, color);
                 // The picker opens at the background shown, not the one it was built with.
                 picker->set_color(QColor(color));
-            }));
+            });
+            // Each shows its colour, above its name as the variants' pictures are.
+            const QPixmap swatch = colour_swatch(QColor(s.color));
+            b->setIcon(QIcon(swatch));
+            b->setIconSize(swatch.size());
+            b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            tray->addWidget(b);
+        }
         for (const KeyLabel& p : PATTERNS)
             tray->addWidget(
                 btn(p.label, [this, key = p.key] { doc_.change(QStringLiteral("bgTexture"), key); }));
@@ -482,6 +503,9 @@ void EditorWindow::build_tray()
         bool pictured = false;
         for (const Variant& v : g->variants) {
             icons << variant_icon(category, v.key);
+            // A variant drawn in code has no layer file, only a tray picture.
+            if (icons.back().isNull() && v.key != QStringLiteral("none"))
+                icons.back() = tray_picture(category + QLatin1Char('-') + v.key);
             pictured = pictured || !icons.back().isNull();
         }
         for (qsizetype i = 0; i < g->variants.size(); ++i) {

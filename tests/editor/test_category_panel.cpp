@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyleOptionSlider>
 
 namespace {
@@ -640,13 +641,14 @@ void TestCategoryPanel::trays_are_all_pictures_or_all_text_data()
 {
     QTest::addColumn<QString>("category");
     QTest::addColumn<bool>("pictured");
-    // With the shipped artwork: a tray where some variants have layer
-    // pictures shows one for every variant, "none" and the small body too.
+    // With the shipped artwork every variant shows a picture: its layer's,
+    // or a tray picture of its own ("none", the small body, the parts drawn
+    // in code). Without any, every tray is text.
     for (const char* key : {"body", "legs", "bottom", "style", "fringe", "face", "expr", "mouth", "ears", "cloth",
-                            "hands"})
+                            "hands", "rear", "lashes", "accessory"})
         QTest::newRow(key) << QString::fromLatin1(key) << true;
-    for (const char* key : {"rear", "lashes", "accessory"})
-        QTest::newRow(key) << QString::fromLatin1(key) << false;
+    for (const char* key : {"style", "hands", "accessory"})
+        QTest::addRow("%s without artwork", key) << QString::fromLatin1(key) << false;
 }
 
 void TestCategoryPanel::trays_are_all_pictures_or_all_text()
@@ -654,6 +656,11 @@ void TestCategoryPanel::trays_are_all_pictures_or_all_text()
     QFETCH(QString, category);
     QFETCH(bool, pictured);
     DataDir data;
+    QTemporaryDir no_artwork;
+    const QString shipped = asset_dir();
+    if (!pictured)
+        set_asset_dir(no_artwork.path());
+    const auto restore = qScopeGuard([&] { set_asset_dir(shipped); });
     EditorWindow w;
     w.choose_group(category);
     const auto variants = variants_of(w);

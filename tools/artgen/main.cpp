@@ -8,7 +8,8 @@
 // art/hair/*.svg    the four forms (base, -flat, -plain, -flat-plain), each at
 //                   its own hue, the six hue stops and grey
 // art/tray/*.svg    assets/tray/NAME.png at twice the tray's icon box, plus
-//                   the small body's tray picture made from body-base
+//                   the small body's tray picture made from body-base and
+//                   the front accessory's stickers' pictures from art/gifts
 // art/gifts/*.svg   copied to assets/gifts/
 // plus assets/contours/, the silhouettes of the parts drawn in code.
 #include "cel_svg.h"
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
@@ -30,6 +32,8 @@ namespace {
 const QSize ART_SIZE(800, 660);
 const int HUE_STOPS[] = {0, 60, 120, 180, 240, 300};
 const QSize TRAY_SIZE(84, 72); // twice the category panel's 42 x 36 icon box
+// The front accessory's variants that pin a sticker (art/gifts/KEY.svg).
+const char* const STICKERS[] = {"star", "ribbon", "flower", "heart", "hat"};
 
 QTextStream& err()
 {
@@ -182,8 +186,34 @@ bool tray(const QString& art, const QString& out, const QString& filter, int* co
         ++*count;
         return true;
     });
-    if (!ok || !QStringLiteral("body-small").contains(filter))
-        return ok;
+    if (!ok)
+        return false;
+    // A sticker's tray picture is the sticker itself, as large as the empty
+    // slot of "none".
+    for (const char* key : STICKERS) {
+        const QString name = QStringLiteral("accessory-") + QLatin1String(key);
+        if (!name.contains(filter))
+            continue;
+        QSvgRenderer svg(art + QStringLiteral("/gifts/") + QLatin1String(key) + QStringLiteral(".svg"));
+        if (!svg.isValid()) {
+            err() << QStringLiteral("cannot read the sticker ") << key << Qt::endl;
+            return false;
+        }
+        QSizeF fit = svg.viewBoxF().size();
+        fit.scale(56, 56, Qt::KeepAspectRatio);
+        QImage picture(TRAY_SIZE, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(QPointF((TRAY_SIZE.width() - fit.width()) / 2, (TRAY_SIZE.height() - fit.height()) / 2 - 3),
+                              fit));
+        p.end();
+        if (!write_png(picture, out + QStringLiteral("/tray/") + name + QStringLiteral(".png")))
+            return false;
+        ++*count;
+    }
+    if (!QStringLiteral("body-small").contains(filter))
+        return true;
     const CelSvg body = CelSvg::load(art + QStringLiteral("/layers/body-base.svg"));
     if (!body.ok()) {
         err() << body.error << Qt::endl;

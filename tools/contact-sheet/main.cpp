@@ -292,8 +292,8 @@ QString icon_file(const QString& key, const QString& v)
 }
 
 // The variant icon as the category panel shows it, on a button-like tile:
-// the layer picture cropped to what it draws, or, in a tray where other
-// variants have pictures, the variant's tray picture ("none": an empty slot).
+// the layer picture cropped to what it draws, else the variant's tray
+// picture, and "none" an empty slot in a tray of pictures.
 QImage icon_tile(const Category& c, const QString& v, QSize box)
 {
     QImage tile(box, QImage::Format_ARGB32_Premultiplied);
@@ -304,13 +304,15 @@ QImage icon_tile(const Category& c, const QString& v, QSize box)
         if (c.key == u"expr" || c.key == u"ears" || c.key == u"hands")
             art = art.copy(0, 0, art.width() / 2, art.height());
         art = art.copy(make_texture(art, QString())->used);
+    } else if (v != u"none") {
+        art = load(QStringLiteral("assets/tray/%1-%2.png").arg(c.key, v));
     } else {
         bool pictured = false;
         for (const QString& other : c.variants)
-            pictured = pictured || !load(icon_file(c.key, other)).isNull();
+            pictured = pictured || !load(icon_file(c.key, other)).isNull()
+                       || !load(QStringLiteral("assets/tray/%1-%2.png").arg(c.key, other)).isNull();
         if (pictured)
-            art = load(v == u"none" ? QStringLiteral("assets/tray/none.png")
-                                    : QStringLiteral("assets/tray/%1-%2.png").arg(c.key, v));
+            art = load(QStringLiteral("assets/tray/none.png"));
     }
     if (!art.isNull()) {
         QPainter p(&tile);
