@@ -8,8 +8,16 @@
 // the heap the kept gallery holds. And "认识的人" over a gallery of 2000
 // light characters: the longest turn of the interface thread as it opens,
 // is built again, and goes to a person and back.
-// Arguments, optional: RUNS, then "people" for that last part alone.
+// With "actions" (after RUNS): every action of the panel inside the editor
+// window over 2 and over 2000 characters, its longest turn of the interface
+// thread until the panel has settled, first use and warm; then the window's
+// cases with a soft ink-heavy look against the same steps with the empty
+// look. Arguments, optional: RUNS, then "people" or "actions" for that part
+// alone.
 #include "bench_fixtures.h"
+#include "editor/editor_window.h"
+#include "render/portrait_view.h"
+#include "panel_turns.h"
 #include "gifts/gifts_panel.h"
 #include "recipe/json.h"
 #include "gifts/profiles_model.h"
@@ -18,6 +26,8 @@
 #include "render/portrait_renderer.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QPushButton>
@@ -188,12 +198,13 @@ void large_store(int argc, char** argv, int runs)
         });
 }
 
-// The gallery "角色 1", "角色 2", ... of `count` looks made from `base`.
-void write_gallery(int count, const Look& base)
+// The gallery "角色 1", "角色 2", ... of `count` looks made from `base`,
+// entry `odd_one` (counted from 0) from `odd` instead.
+void write_gallery(int count, const Look& base, int odd_one = -1, const Look& odd = {})
 {
     QJsonArray book;
     for (int i = 0; i < count; ++i) {
-        Look look = base;
+        Look look = i == odd_one ? odd : base;
         // Every entry a look of its own, so no face can stand for another.
         look.insert(QStringLiteral("hue"), (i * 37) % 360);
         look.insert(QStringLiteral("faceWidth"), 80 + i % 40);
@@ -282,6 +293,130 @@ void large_people_list(int argc, char** argv)
         });
 }
 
+// The editor window with the gifts panel, as the app makes it.
+struct GiftsWindow {
+    EditorWindow window;
+    GiftsPanel* panel = nullptr;
+    qint64 now = 100000;
+
+    GiftsWindow()
+    {
+        window.make_gifts_panel = [] { return new GiftsPanel; };
+        window.resize(1280, 800);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    // The window's view of the gifts panel, opened the first time.
+    void open()
+    {
+        press_view(QStringLiteral("礼物与档案"));
+        panel = static_cast<GiftsPanel*>(window.gifts_panel());
+        // Every claim comes after the cooldown.
+        panel->clock = [this] { return now; };
+    }
+    void press_view(const QString& title) { press_in(window, title); }
+    bool settled() const
+    {
+        return !window.view->ink_pending() && !window.writing() &&
+               (!panel || (panel->pictures_pending() == 0 && !panel->profiles_model().reading()));
+    }
+    // The first shown button of the panel whose text is `text` or begins
+    // with it followed by " ·" (a card's name, a person of "认识的人").
+    static void press_in(QWidget& in, const QString& text)
+    {
+        for (QAbstractButton* b : in.findChildren<QAbstractButton*>())
+            // A new page's buttons are shown by the next turn; an old page's
+            // were hidden on its way out.
+            if (!(b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide)) && b->isEnabled() &&
+                (b->text() == text || b->text().startsWith(text + QStringLiteral(" ·")) ||
+                                   b->text().endsWith(QStringLiteral(" · ") + text))) {
+                b->click();
+                return;
+            }
+        std::fprintf(stderr, "no button %s\n", qPrintable(text));
+    }
+    void press(const QString& text) { press_in(*panel, text); }
+};
+
+// Every action of the gifts panel in the window over a gallery of `count`
+// light characters, the look in the editor empty: the longest turn of the
+// interface thread until the panel has settled, first use and warm.
+void panel_actions(int count)
+{
+    write_gallery(count, Look());
+    safe_store(data_path(QStringLiteral("oc-gifts-profiles.json")),
+               QByteArray(R"({"stock":{"flower":40,"heart":40,"ribbon":400,"star":400}})"));
+    GiftsWindow g;
+    const auto settled = [&] { return g.settled(); };
+    const auto act = [&](const char* what, const std::function<void()>& action,
+                         const std::function<void()>& between = {}) {
+        print_turns(what, turns_of(3, action, settled, between));
+    };
+    std::printf("\nthe gifts panel in the window, a gallery of %d light characters: the longest turn\n", count);
+    act("open \"礼物与档案\"", [&] { g.open(); }, [&] { g.press_view(QStringLiteral("捏脸")); });
+    act("claim (领取礼物)", [&] {
+        g.now += 20;
+        g.panel->claim_button()->click();
+    });
+    act("filter \"R\"", [&] { g.press(QStringLiteral("R")); }, [&] { g.press(QStringLiteral("全部")); });
+    g.press(QStringLiteral("全部"));
+    act("try on (a card's name)", [&] { g.press(QStringLiteral("星星")); }, [&] { g.press(QStringLiteral("蝴蝶结")); });
+    act("pick a pair (一键选择)", [&] { g.press(QStringLiteral("一键选择")); });
+    act("craft (合成)", [&] { g.press(QStringLiteral("合成")); }, [&] { g.press(QStringLiteral("一键选择")); });
+    act("switch 包含已穿戴", [&] {
+        for (QCheckBox* box : g.panel->findChildren<QCheckBox*>())
+            if (box->isVisible() && box->text() == QStringLiteral("包含已穿戴")) {
+                box->click();
+                return;
+            }
+    });
+    act("tab \"角色档案\"", [&] { g.press(QStringLiteral("角色档案")); }, [&] { g.press(QStringLiteral("礼物")); });
+    act("sheet \"喜好与习惯\"", [&] { g.press(QStringLiteral("喜好与习惯")); },
+        [&] { g.press(QStringLiteral("基础设定")); });
+    act("save a profile (保存档案)", [&] { g.press(QStringLiteral("保存档案")); });
+    const auto choose = [&](int index) {
+        auto* list = g.panel->findChild<QComboBox*>(QStringLiteral("characterList"));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    act("character chosen in the list", [&] { choose(1); }, [&] { choose(0); });
+    choose(0);
+    act("sheet \"认识的人\"", [&] { g.press(QStringLiteral("认识的人")); },
+        [&] { g.press(QStringLiteral("基础设定")); });
+    act("a person pressed", [&] { g.press(QStringLiteral("角色 2")); },
+        [&] { g.press(QStringLiteral("返回认识的人")); });
+    act("a tie saved (保存关系身份)", [&] { g.press(QStringLiteral("保存关系身份")); });
+    act("back to the list (返回认识的人)", [&] { g.press(QStringLiteral("返回认识的人")); },
+        [&] { g.press(QStringLiteral("角色 2")); });
+    act("tab \"礼物\"", [&] { g.press(QStringLiteral("礼物")); }, [&] { g.press(QStringLiteral("角色档案")); });
+}
+
+// The window's cases with a soft ink-heavy look, each against the same step
+// with the empty look, in a process of its own: "礼物与档案" opened with it
+// in the editor; "认识的人" over 2000 characters, the second of them
+// carrying it; and that character pressed.
+void heavy_cases(bool heavy)
+{
+    const Look ink = soft_heavy_look();
+    write_gallery(2000, Look(), 1, heavy ? ink : Look());
+    GiftsWindow g;
+    if (heavy)
+        g.window.set_look(ink);
+    // The editor's own preview makes its ink first.
+    longest_turn([] {}, [&] { return g.settled(); });
+    const auto settled = [&] { return g.settled(); };
+    const char* look = heavy ? "heavy look" : "empty look";
+    std::printf("  %s:\n", look);
+    print_turns("\"礼物与档案\" opened", turns_of(3, [&] { g.open(); }, settled,
+                                               [&] { g.press_view(QStringLiteral("捏脸")); }));
+    print_turns("\"角色档案\"", turns_of(3, [&] { g.press(QStringLiteral("角色档案")); }, settled,
+                                        [&] { g.press(QStringLiteral("礼物")); }));
+    print_turns("\"角色档案\" -> \"认识的人\"", turns_of(3, [&] { g.press(QStringLiteral("认识的人")); }, settled,
+                                                     [&] { g.press(QStringLiteral("基础设定")); }));
+    print_turns("the second character pressed", turns_of(3, [&] { g.press(QStringLiteral("角色 2")); }, settled,
+                                                          [&] { g.press(QStringLiteral("返回认识的人")); }));
+}
+
 // The first figures: the rebuilds over a hundred heavy characters, against
 // one heavy portrait.
 void rebuilds(int runs)
@@ -357,6 +492,15 @@ int main(int argc, char** argv)
     };
     if (argc > 2 && QByteArray(argv[2]) == "people") {
         large_people_list(argc, argv);
+        return 0;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "actions") {
+        for (const int count : {2, 2000})
+            with_app([&] { panel_actions(count); });
+        std::printf("\nthe soft ink-heavy look (1000 marks x 98 points, radius 18, feather 80, mirrored)"
+                    " against the empty look, 2000 characters:\n");
+        for (const bool heavy : {false, true})
+            with_app([&] { heavy_cases(heavy); });
         return 0;
     }
     with_app([&] { rebuilds(runs); });

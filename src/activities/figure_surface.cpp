@@ -1,6 +1,7 @@
 #include "activities/figure_surface.h"
 
-#include <QThread>
+#include "core/executor.h"
+
 #include <QPainter>
 #include <QPaintEvent>
 #include <QSvgRenderer>
@@ -23,51 +24,16 @@ QImage blank(QSize size, qreal dpr)
 
 } // namespace
 
-namespace {
-
-// Lives on the painter's thread and owns the renderer there.
-class PainterWorker : public QObject {
-    Q_OBJECT
-public:
-    PainterWorker() { renderer_.background = false; }
-    void render(quint64 job, const Look& look, QSize pixels)
-    {
-        renderer_.look = look;
-        emit rendered(job, renderer_.settled_image(pixels));
-    }
-
-signals:
-    void rendered(quint64 job, const QImage& image);
-
-private:
-    PortraitRenderer renderer_;
-};
-
-} // namespace
-
-FigurePainter::FigurePainter(QObject* parent) : QObject(parent), thread_(new QThread(this))
+FigurePainter::FigurePainter(QObject* parent) : QObject(parent), pictures_(new LookPictures(&executor::pixel_pool(), 2, this))
 {
-    auto* worker = new PainterWorker;
-    worker->moveToThread(thread_);
-    worker_ = worker;
-    connect(this, &FigurePainter::start, worker, &PainterWorker::render);
-    connect(worker, &PainterWorker::rendered, this, &FigurePainter::finished);
-    thread_->start();
 }
 
-FigurePainter::~FigurePainter()
-{
-    thread_->quit();
-    thread_->wait();
-    delete worker_;
-}
+FigurePainter::~FigurePainter() = default;
 
 void FigurePainter::render(const Look& look, QSize size, qreal dpr, QObject* context,
                            std::function<void(const QImage&)> done)
 {
-    const quint64 job = ++next_job_;
-    jobs_.insert(job, {context, std::move(done), dpr});
-    emit start(job, look, (QSizeF(size) * dpr).toSize());
+    pictures_->draw({look, (QSizeF(size) * dpr).toSize(), false, {}, dpr}, context, std::move(done));
 }
 
 void FigurePainter::request(PortraitFigure* figure)
@@ -90,16 +56,6 @@ void FigurePainter::request(PortraitFigure* figure)
         }
         f->update();
     });
-}
-
-void FigurePainter::finished(quint64 job, const QImage& image)
-{
-    const Job done = jobs_.take(job);
-    if (!done.context || !done.done)
-        return;
-    QImage picture = image;
-    picture.setDevicePixelRatio(done.dpr);
-    done.done(picture);
 }
 
 PortraitFigure::PortraitFigure(const Look& look_copy, std::shared_ptr<QImage> kept, FigurePainter* painter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recipe/look.h"
+#include "render/look_pictures.h"
 #include "render/portrait_view.h"
 
 #include <QColor>
@@ -13,15 +14,15 @@
 #include <memory>
 
 class QPainter;
-class QThread;
 class PortraitFigure;
 
-// Renders the pictures of figures, thumbnails and exported figures through
-// one renderer on a thread of its own: they share its artwork caches, and
-// neither loading artwork nor rendering a heavy look holds up the window.
-// Each look crosses over as a copy of the Look, which shares its data with
-// the original (the look's copies may go to other threads): a heavy look is
-// neither written out as text nor held twice while its picture is on the way.
+// Renders the pictures of figures, thumbnails and exported figures beside
+// the interface thread, through the few renderers of its LookPictures that
+// every thumbnail, figure and exported figure shares: they share their
+// artwork caches, and neither loading artwork nor rendering a heavy look
+// holds up the window. Each look crosses over as a copy of the Look, which
+// shares its data with the original: a heavy look is neither written out
+// as text nor held twice while its picture is on the way.
 class FigurePainter : public QObject {
     Q_OBJECT
 public:
@@ -34,25 +35,13 @@ public:
     // Asks for the figure's picture at its current size.
     void request(PortraitFigure* figure);
     // Pictures asked for and not yet delivered.
-    int pending() const { return int(jobs_.size()); }
-
-signals:
-    void start(quint64 job, const Look& look, QSize pixels);
+    int pending() const { return pictures_->pending(); }
 
 private:
-    struct Job {
-        QPointer<QObject> context;
-        std::function<void(const QImage&)> done;
-        qreal dpr = 1;
-    };
-    QThread* thread_ = nullptr;
-    QObject* worker_ = nullptr;
-    quint64 next_job_ = 0;
-    QHash<quint64, Job> jobs_;
+    LookPictures* pictures_;
     // Figures with a picture on the way; an entry whose figure is gone
     // counts for nothing (a new figure may come at the same address).
     QHash<const PortraitFigure*, QPointer<PortraitFigure>> asked_;
-    void finished(quint64 job, const QImage& image);
 };
 
 // `kept` may be shared with a record that outlives the widget (a cast item),

@@ -3,7 +3,6 @@
 #include "editor/flow_layout.h"
 #include "editor/widgets.h"
 #include "recipe/paths.h"
-#include "render/portrait_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,7 +70,7 @@ GiftsPanel::GiftsPanel(QWidget* parent)
     : LookPanel(parent),
       store_(data_path(u"oc-gifts-profiles.json"_s)),
       profiles_(store_, data_path(u"activities.json"_s)),
-      profiles_page_(profiles_, views_, [this] { show_page(page_); })
+      profiles_page_(profiles_, portraits_, [this] { show_page(page_); })
 {
     setObjectName(u"gifts"_s);
     clock = [] { return QDateTime::currentSecsSinceEpoch(); };
@@ -166,7 +165,6 @@ void GiftsPanel::show_page(const QString& title)
         }
         setFocus(Qt::OtherFocusReason);
     }
-    views_.reclaim();
     while (QLayoutItem* item = frame_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -176,6 +174,8 @@ void GiftsPanel::show_page(const QString& title)
         delete item;
     }
 
+    // Portraits are drawn once, at the size the page is shown at.
+    portraits_.set_scale(portrait_scale());
     FlowLayout* tabs = row(frame_);
     tabs_ = tabs;
     tabs->parentWidget()->setAccessibleName(u"礼物与档案"_s);
@@ -251,10 +251,15 @@ void GiftsPanel::resizeEvent(QResizeEvent* event)
     centre();
 }
 
-void GiftsPanel::centre()
+double GiftsPanel::portrait_scale() const
 {
     // The portraits grow with a wide panel, up to about twice their size.
-    views_.set_scale(std::clamp(width() / 1000.0, 1.0, 1.8));
+    return std::clamp(width() / 1000.0, 1.0, 1.8);
+}
+
+void GiftsPanel::centre()
+{
+    portraits_.set_scale(portrait_scale());
     // Both span the panel, so both centre in the panel and stay aligned.
     if (tabs_)
         centre_in_page(tabs_, width());
@@ -267,7 +272,7 @@ void GiftsPanel::gifts_page(QBoxLayout* body)
     auto* top = new QHBoxLayout;
     top->setSpacing(16);
     body->addLayout(top);
-    views_.portrait(top, gifts_.look(), QSize(264, 218));
+    portraits_.portrait(top, u"current"_s, gifts_.look(), QSize(264, 218));
     auto* side = new QVBoxLayout;
     top->addLayout(side, 1);
     page_label(side, u"礼物收藏"_s, true);

@@ -42,6 +42,8 @@ public:
     // True while a save of the store is still being written.
     bool saving() const { return store_.busy(); }
     bool writing() const override { return store_.busy(); }
+    // Pictures asked for and not yet in.
+    int pictures_pending() const { return portraits_.pending() + profiles_page_.faces_waiting(); }
     // The claim button of the gifts page; null on the other page.
     QPushButton* claim_button() const { return claim_button_; }
 
@@ -57,6 +59,7 @@ private:
     void clear_messages();
     // Keeps the tab row and the page to the centred page column.
     void centre();
+    double portrait_scale() const;
 
     void gifts_page(QBoxLayout* body);
     void cards(QBoxLayout* body);
@@ -73,6 +76,6 @@ private:
     QPointer<QLayout> tabs_;
     QPointer<QPushButton> claim_button_;
     QTimer* ticker_ = nullptr;
-    KeptViews views_{this};
+    PagePortraits portraits_;
     ProfilesPage profiles_page_;
 };

@@ -1,11 +1,15 @@
 #include "gifts/page_controls.h"
 
 #include "editor/widgets.h"
-#include "render/portrait_view.h"
+#include "core/executor.h"
+#include "render/look_pictures.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -80,39 +84,111 @@ void style_input(QWidget* control)
     style::style_field(control);
 }
 
-void KeptViews::set_scale(double scale)
+PagePortraits::PagePortraits(QObject* parent)
+    : QObject(parent), pictures_(new LookPictures(&executor::pixel_pool(), 2, this))
+{
+}
+
+PagePortraits::~PagePortraits() = default;
+
+int PagePortraits::pending() const
+{
+    return pictures_->pending();
+}
+
+LookPortrait* PagePortraits::portrait(QLayout* parent, const QString& key, const Look& look, QSize size)
+{
+    auto* view = new LookPortrait(look, size);
+    view->key_ = key;
+    view->setFixedSize(size * scale_);
+    parent->addWidget(view);
+    shown_ << view;
+    connect(view, &QObject::destroyed, this, [this, view] { shown_.removeOne(view); });
+    if (const Last* last = last_.object(key))
+        view->picture_ = last->picture;
+    ask(view);
+    return view;
+}
+
+void PagePortraits::set_scale(double scale)
 {
     if (scale == scale_)
         return;
     scale_ = scale;
-    for (int i = 0; i < used_; ++i)
-        views_[i]->setFixedSize(sizes_[i] * scale_);
+    for (LookPortrait* view : std::as_const(shown_)) {
+        view->setFixedSize(view->base_ * scale_);
+        ask(view);
+    }
 }
 
-void KeptViews::reclaim()
+QSize PagePortraits::pixels(const LookPortrait* view)
 {
-    for (PortraitView* view : views_) {
-        view->hide();
-        view->setParent(owner_);
-    }
-    used_ = 0;
+    return (QSizeF(view->size()) * qApp->devicePixelRatio()).toSize();
 }
 
-PortraitView* KeptViews::portrait(QLayout* parent, const Look& look, QSize size)
+void PagePortraits::ask(LookPortrait* view)
 {
-    if (used_ == views_.size()) {
-        auto* fresh = new PortraitView(owner_);
-        fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
-        views_ << fresh;
+    const QSize wanted = pixels(view);
+    const Last* last = last_.object(view->key_);
+    view->ready_ = last && last->picture.size() == wanted && last->look == view->look_;
+    if (view->ready_) {
+        view->picture_ = last->picture;
+        view->update();
+        return;
     }
-    PortraitView* view = views_[used_++];
-    sizes_.resize(used_);
-    sizes_[used_ - 1] = size;
-    view->look = look;
-    view->background = true;
-    view->setFixedSize(size * scale_);
-    parent->addWidget(view);
-    view->show();
-    view->update();
-    return view;
+    // One picture on its way per portrait; a size that changed meanwhile
+    // is asked for again when it comes.
+    if (view->asking_)
+        return;
+    view->asking_ = true;
+    const quint64 asked = ++next_ask_;
+    if (Last* kept = last_.object(view->key_))
+        kept->asked = asked;
+    else
+        last_.insert(view->key_, new Last{Look(), QImage(), asked});
+    const QPointer<LookPortrait> target(view);
+    const qreal dpr = qApp->devicePixelRatio();
+    pictures_->draw({view->look_, wanted, true, {}, dpr}, this,
+                    [this, target, key = view->key_, look = view->look_, asked](const QImage& picture) {
+                        // A later picture asked for the same character stays the last one.
+                        Last* kept = last_.object(key);
+                        if (!kept || kept->asked == asked) {
+                            if (!kept)
+                                last_.insert(key, kept = new Last);
+                            kept->look = look;
+                            kept->picture = picture;
+                            kept->asked = asked;
+                        }
+                        LookPortrait* shown = target.data();
+                        if (!shown)
+                            return;
+                        shown->asking_ = false;
+                        shown->picture_ = picture;
+                        shown->ready_ = picture.size() == pixels(shown);
+                        shown->update();
+                        if (!shown->ready_)
+                            ask(shown);
+                    });
+}
+
+LookPortrait::LookPortrait(const Look& look, QSize size) : look_(look), base_(size)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LookPortrait::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (ready_) {
+        p.drawImage(QPoint(0, 0), picture_);
+        return;
+    }
+    if (!picture_.isNull()) {
+        // The character's last picture, while this one is on its way.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(rect(), picture_);
+        return;
+    }
+    p.setPen(QColor(0x93a69e));
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("正在绘制…"));
 }

@@ -2,12 +2,18 @@
 
 #include "recipe/look.h"
 
+#include <QCache>
+#include <QImage>
 #include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QSize>
 #include <QString>
 #include <functional>
 
-class PortraitView;
+class LookPictures;
+class LookPortrait;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -29,26 +35,69 @@ void style_input(QWidget* control);
 // rather than unavailable.
 void mark_current(QPushButton* button, bool current, bool tab = false);
 
-// Portrait views that outlive the rebuilds and are handed out again in the
-// order a page asks for them: a new view loads all of the artwork, which
-// would cost every press a noticeable wait.
-class KeptViews {
+// The portraits of the panel's pages, drawn beside the interface thread by
+// one LookPictures. A page asks for each portrait under the key of the
+// character it shows ("current", a gallery id): the portrait shows the last
+// picture drawn for that key, stretched, or "正在绘制…" while there is none,
+// until its own picture comes in; a look drawn before at the same size is
+// shown at once.
+class PagePortraits : public QObject {
+    Q_OBJECT
 public:
-    // Views are made as children of `owner`.
-    explicit KeptViews(QWidget* owner) : owner_(owner) {}
-    // Takes every view back before a rebuild.
-    void reclaim();
-    // The next view, showing `look` at `size` times the scale, added to
-    // `parent`.
-    PortraitView* portrait(QLayout* parent, const Look& look, QSize size);
-    // Portraits grow with the page: every view in use, and those handed out
-    // later, are `scale` times the size asked for.
+    explicit PagePortraits(QObject* parent = nullptr);
+    ~PagePortraits() override;
+
+    // A new portrait of `look`, `size` times the scale large, with its
+    // background, added to `parent`.
+    LookPortrait* portrait(QLayout* parent, const QString& key, const Look& look, QSize size);
+    // Portraits grow with the page: every portrait shown, and those made
+    // later, are `scale` times the size asked for, and drawn again so.
     void set_scale(double scale);
+    // The pictures of the panel, faces included.
+    LookPictures& pictures() { return *pictures_; }
+    // Pictures asked for and not yet in.
+    int pending() const;
 
 private:
-    QWidget* owner_;
-    QList<PortraitView*> views_;
-    QList<QSize> sizes_; // as asked for, of the views in use
-    int used_ = 0;
+    friend class LookPortrait;
+    struct Last {
+        Look look;
+        QImage picture;
+        quint64 asked = 0; // the newest picture asked for under this key
+    };
+    // Shows the last picture of the view's character when it is the one
+    // wanted, else asks for it.
+    void ask(LookPortrait* view);
+    static QSize pixels(const LookPortrait* view);
+
+    LookPictures* pictures_;
+    // By key; a few dozen characters' worth, the oldest dropped first.
+    QCache<QString, Last> last_{64};
+    quint64 next_ask_ = 0;
     double scale_ = 1.0;
+    // The portraits alive, which a new scale resizes.
+    QList<LookPortrait*> shown_;
+};
+
+// A portrait drawn by PagePortraits.
+class LookPortrait : public QWidget {
+    Q_OBJECT
+public:
+    const Look& look() const { return look_; }
+    // The picture shown is this look's, at this size.
+    bool ready() const { return ready_; }
+    const QImage& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class PagePortraits;
+    LookPortrait(const Look& look, QSize size);
+    Look look_;
+    QString key_;
+    QSize base_; // as asked for, before the scale
+    QImage picture_;
+    bool ready_ = false;
+    bool asking_ = false;
 };

@@ -4,14 +4,11 @@
 #include "editor/virtual_list.h"
 #include "editor/widgets.h"
 #include "gifts/page_controls.h"
-#include "recipe/json.h"
 #include "recipe/text_limit.h"
-#include "render/portrait_renderer.h"
+#include "render/look_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -19,7 +16,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,8 +35,8 @@ constexpr int FIELD_WIDTH = 360;
 // page's column), and the gap between two.
 constexpr QSize PERSON_CELL(230, 46);
 constexpr int PERSON_GAP = 8;
-// A turn of the event loop draws faces for about this long.
-constexpr int FACES_PER_TURN_MS = 8;
+// Faces drawn beside the interface thread at once; the others wait.
+constexpr int FACES_AT_ONCE = 2;
 
 } // namespace
 
@@ -72,8 +68,8 @@ public:
     void show_face(const QString& id, const QIcon& face)
     {
         for (int k = 0; k < shown(); ++k)
-            if (people_[item_of_shown(k)].id == id)
-                static_cast<QPushButton*>(shown_cell(k))->setIcon(face);
+            if (auto* b = static_cast<QPushButton*>(shown_cell(k)); b && people_[item_of_shown(k)].id == id)
+                b->setIcon(face);
     }
 
 protected:
@@ -104,84 +100,79 @@ private:
     std::function<void(const QString&)> pressed_;
 };
 
-ProfilesPage::ProfilesPage(ProfilesModel& model, KeptViews& views, std::function<void()> rebuild)
-    : model_(model), views_(views), rebuild_(std::move(rebuild))
+ProfilesPage::ProfilesPage(ProfilesModel& model, PagePortraits& portraits, std::function<void()> rebuild)
+    : model_(model), portraits_(portraits), rebuild_(std::move(rebuild))
 {
 }
 
 ProfilesPage::~ProfilesPage() = default;
 
+int ProfilesPage::faces_waiting() const
+{
+    // Those of a list gone are not drawn.
+    return people_ ? int(waiting_faces_.size()) : 0;
+}
+
 QIcon ProfilesPage::face(const Person& who)
 {
-    const auto hashed = look_hashes_.constFind(who.id);
-    if (hashed != look_hashes_.constEnd() && hashed->first == who.look) {
-        const auto it = faces_.constFind(hashed->second + QByteArray::number(qApp->devicePixelRatio()));
-        if (it != faces_.constEnd())
-            return *it;
+    if (const qreal dpr = qApp->devicePixelRatio(); dpr != faces_dpr_) {
+        faces_.clear();
+        faces_dpr_ = dpr;
     }
+    if (const auto it = faces_.constFind(who.look); it != faces_.constEnd())
+        return *it;
     waiting_faces_.append(who);
-    if (!drawing_faces_ && people_) {
-        drawing_faces_ = true;
-        QTimer::singleShot(0, people_, [this] { draw_waiting_faces(); });
+    // Once the list has placed its cells: it asks while placing them.
+    if (!faces_asked_ && people_) {
+        faces_asked_ = true;
+        QTimer::singleShot(0, people_, [this] {
+            faces_asked_ = false;
+            draw_waiting_faces();
+        });
     }
     return QIcon();
 }
 
 void ProfilesPage::draw_waiting_faces()
 {
-    drawing_faces_ = false;
     PeopleGrid* const grid = people_;
     if (!grid)
         return;
-    QElapsedTimer turn;
-    turn.start();
-    while (!waiting_faces_.isEmpty() && turn.elapsed() < FACES_PER_TURN_MS) {
+    while (drawing_faces_ < FACES_AT_ONCE && !waiting_faces_.isEmpty()) {
         const Person who = waiting_faces_.takeFirst();
         // A person scrolled away before their turn waits for the next time
-        // they are shown.
-        if (grid->showing(who.id))
-            grid->show_face(who.id, draw_face(who));
+        // they are shown; one whose face came in meanwhile has it.
+        if (!grid->showing(who.id))
+            continue;
+        if (const auto it = faces_.constFind(who.look); it != faces_.constEnd()) {
+            grid->show_face(who.id, *it);
+            continue;
+        }
+        // The part of the 400 x 330 canvas that holds the head, hat included.
+        const QRectF head(82, 44, 236, 193);
+        const qreal dpr = faces_dpr_;
+        const qreal scale = FACE_ICON.width() / head.width() * dpr;
+        const QRect crop = QRectF(head.topLeft() * scale, head.size() * scale).toRect();
+        ++drawing_faces_;
+        portraits_.pictures().draw(
+            {who.look, (QSizeF(400, 330) * scale).toSize(), false, crop, dpr}, grid,
+            [this, grid = QPointer<PeopleGrid>(grid), who](const QImage& face) {
+                --drawing_faces_;
+                const QIcon icon(QPixmap::fromImage(face));
+                faces_.insert(who.look, icon);
+                if (PeopleGrid* shown = grid.data())
+                    shown->show_face(who.id, icon);
+                draw_waiting_faces();
+            });
     }
-    if (!waiting_faces_.isEmpty()) {
-        drawing_faces_ = true;
-        QTimer::singleShot(0, grid, [this] { draw_waiting_faces(); });
-    }
-}
-
-QIcon ProfilesPage::draw_face(const Person& who)
-{
-    const Look& look = who.look;
-    auto hashed = look_hashes_.find(who.id);
-    if (hashed == look_hashes_.end() || hashed->first != look)
-        hashed = look_hashes_.insert(
-            who.id, {look, QCryptographicHash::hash(json_text(look), QCryptographicHash::Sha1)});
-    else
-        // Equal; kept as this copy, which the next page shares.
-        hashed->first = look;
-    const qreal dpr = qApp->devicePixelRatio();
-    const QByteArray key = hashed->second + QByteArray::number(dpr);
-    if (const auto it = faces_.constFind(key); it != faces_.constEnd())
-        return *it;
-    // One renderer for every face, so the artwork is loaded once per run
-    // rather than once per character.
-    if (!face_renderer_) {
-        face_renderer_ = std::make_unique<PortraitRenderer>();
-        face_renderer_->background = false;
-    }
-    // The part of the 400 x 330 canvas that holds the head, hat included.
-    const QRectF head(82, 44, 236, 193);
-    const qreal scale = FACE_ICON.width() / head.width() * dpr;
-    face_renderer_->look = look;
-    const QImage whole = face_renderer_->settled_image((QSizeF(400, 330) * scale).toSize());
-    QImage face = whole.copy(QRectF(head.topLeft() * scale, head.size() * scale).toRect());
-    face.setDevicePixelRatio(dpr);
-    const QIcon icon(QPixmap::fromImage(face));
-    faces_.insert(key, icon);
-    return icon;
 }
 
 void ProfilesPage::build(QBoxLayout* body, QScrollArea* scroll)
 {
+    // Faces asked for by an earlier list are drawn when a new one asks again.
+    waiting_faces_.clear();
+    faces_asked_ = false;
+    people_ = nullptr;
     if (model_.reading()) {
         // The chosen character may be one of the gallery's, so nothing is
         // shown of it before the gallery is in.
@@ -233,7 +224,7 @@ void ProfilesPage::sheet(QBoxLayout* body, const Person& who)
     auto* head = new QHBoxLayout;
     head->setSpacing(14);
     body->addLayout(head);
-    views_.portrait(head, who.look, FACE);
+    portraits_.portrait(head, who.id, who.look, FACE);
     page_label(head, model_.display_name(who), true);
 
     const QStringList names = QStringList{NAME_FIELD} + FIELDS[std::clamp(model_.sheet(), 0, 1)].fields;
@@ -292,9 +283,6 @@ void ProfilesPage::friends(QBoxLayout* body, const People& people, QScrollArea* 
     for (const Person& other : people)
         if (other.id != person)
             others.append(other);
-    // Faces asked for by an earlier list are drawn when this one asks again.
-    waiting_faces_.clear();
-    drawing_faces_ = false;
     people_ = new PeopleGrid(
         scroll, std::move(others),
         [mine](const Person& other) {
@@ -309,12 +297,6 @@ void ProfilesPage::friends(QBoxLayout* body, const People& people, QScrollArea* 
         });
     body->addWidget(people_);
     people_->place_rows();
-    // Looks of characters gone from the gallery are not held on to.
-    QSet<QString> known;
-    for (const Person& p : people)
-        known.insert(p.id);
-    for (auto it = look_hashes_.begin(); it != look_hashes_.end();)
-        it = known.contains(it.key()) ? std::next(it) : look_hashes_.erase(it);
 }
 
 void ProfilesPage::tie_detail(QBoxLayout* body, const Person& source, const Person& target)
@@ -322,12 +304,12 @@ void ProfilesPage::tie_detail(QBoxLayout* body, const Person& source, const Pers
     auto* faces = new QHBoxLayout;
     faces->setSpacing(8);
     body->addLayout(faces);
-    views_.portrait(faces, source.look, FACE);
+    portraits_.portrait(faces, source.id, source.look, FACE);
     QLabel* arrow = page_label(faces, u"⇄"_s, true);
     faces->setStretchFactor(arrow, 0);
     arrow->setMinimumWidth(32);
     arrow->setAlignment(Qt::AlignCenter);
-    views_.portrait(faces, target.look, FACE);
+    portraits_.portrait(faces, target.id, target.look, FACE);
     faces->addStretch(1);
 
     page_label(body, u"%1 对 %2"_s.arg(model_.display_name(source), model_.display_name(target)), true);

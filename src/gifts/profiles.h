@@ -2,16 +2,14 @@
 
 #include "gifts/profiles_model.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
-class KeptViews;
+class PagePortraits;
 class PeopleGrid;
-class PortraitRenderer;
 class QBoxLayout;
 class QScrollArea;
 
@@ -19,35 +17,34 @@ class QScrollArea;
 // every press to it, then asks the panel for a rebuild.
 class ProfilesPage {
 public:
-    ProfilesPage(ProfilesModel& model, KeptViews& views, std::function<void()> rebuild);
+    ProfilesPage(ProfilesModel& model, PagePortraits& portraits, std::function<void()> rebuild);
     ~ProfilesPage();
 
     // Appends the page's controls to `body`, which scrolls in `scroll`.
     void build(QBoxLayout* body, QScrollArea* scroll);
+    // Faces of the list shown that wait for their turn to be drawn.
+    int faces_waiting() const;
 
 private:
     void sheet(QBoxLayout* body, const Person& who);
     void friends(QBoxLayout* body, const People& people, QScrollArea* scroll);
     void tie_detail(QBoxLayout* body, const Person& source, const Person& target);
     // A character's face for its button in the list, head and shoulders:
-    // the one drawn before, or a null icon while it is drawn, a few faces
-    // at a time between turns of the event loop.
+    // the one drawn before, or a null icon while it is drawn beside the
+    // interface thread, a few faces at a time.
     QIcon face(const Person& who);
-    QIcon draw_face(const Person& who);
     void draw_waiting_faces();
 
     ProfilesModel& model_;
-    KeptViews& views_;
+    PagePortraits& portraits_;
     std::function<void()> rebuild_;
-    // Faces by a hash of the look's text and the pixel ratio they were drawn
-    // for; kept for the run.
-    std::unique_ptr<PortraitRenderer> face_renderer_;
-    QHash<QByteArray, QIcon> faces_;
-    // The hash of each character's look as last seen, so that a look kept
-    // as it was (shared, so compared at once) is not written out again.
-    QHash<QString, std::pair<Look, QByteArray>> look_hashes_;
-    // The list of the page shown, and the faces it waits for.
+    // Faces by look, drawn for this pixel ratio; kept for the run.
+    QHash<Look, QIcon> faces_;
+    qreal faces_dpr_ = 0;
+    // The list of the page shown, the faces it waits for and how many are
+    // being drawn.
     QPointer<PeopleGrid> people_;
     QList<Person> waiting_faces_;
-    bool drawing_faces_ = false;
+    int drawing_faces_ = 0;
+    bool faces_asked_ = false;
 };

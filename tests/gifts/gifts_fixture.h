@@ -2,7 +2,7 @@
 
 #include "../editor/editor_fixture.h"
 #include "gifts/gifts_panel.h"
-#include "render/portrait_view.h"
+#include "gifts/page_controls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -132,13 +132,13 @@ inline QStringList card_names(QWidget* root)
     return names;
 }
 
-// The looks of the portraits on the page (views kept for later pages are
-// hidden and left out).
+// The looks of the portraits on the page (those of a page on its way out
+// are hidden and left out).
 inline QList<Look> shown_looks(QWidget* root)
 {
     QList<Look> looks;
-    for (const PortraitView* v : root->findChildren<PortraitView*>())
+    for (const LookPortrait* v : root->findChildren<LookPortrait*>())
         if (!v->isHidden())
-            looks << v->look;
+            looks << v->look();
     return looks;
 }

@@ -2,7 +2,7 @@
 
 #include "../recipe/store_fixture.h"
 
-#include "render/portrait_view.h"
+#include "render/portrait_renderer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +51,7 @@ private slots:
     void pages_keep_to_a_centred_column();
     void a_large_store_is_read_beside_data();
     void a_large_store_is_read_beside();
+    void portraits_come_in_beside_the_interface();
 };
 
 void TestGiftsPanel::claim_button_counts_down()
@@ -665,6 +666,62 @@ void TestGiftsPanel::a_large_store_is_read_beside()
     QCOMPARE(copies.size(), readable ? 0 : 1);
     if (!readable)
         QCOMPARE(read_all(data.path(copies.constFirst())), text);
+}
+
+namespace {
+
+// The portrait of the gifts page (the one shown).
+LookPortrait* gifts_portrait(GiftsPanel* panel)
+{
+    for (LookPortrait* v : panel->findChildren<LookPortrait*>())
+        if (!v->isHidden())
+            return v;
+    return nullptr;
+}
+
+// What the portrait shows once complete: the look drawn at once, with its
+// background, at the portrait's size in device pixels.
+QImage drawn_at_once(const LookPortrait* view)
+{
+    PortraitRenderer r;
+    r.look = view->look();
+    return r.settled_image(view->size() * qApp->devicePixelRatio());
+}
+
+} // namespace
+
+// The portrait is drawn beside the interface thread: the page shows
+// "正在绘制…" until it comes, then the picture drawn at once; a try-on shows
+// the character's last picture until the new one comes, and a page built
+// again over the same look shows its picture at once.
+void TestGiftsPanel::portraits_come_in_beside_the_interface()
+{
+    DataDir data;
+    write_store(data, R"({"stock":{"ribbon":1}})");
+    Panel p(Look{{QStringLiteral("style"), QStringLiteral("bob")}});
+    LookPortrait* first = gifts_portrait(p.get());
+    QVERIFY(first);
+    QVERIFY(!first->ready());
+    QVERIFY(first->picture().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(first->ready(), 30000);
+    QCOMPARE(p->pictures_pending(), 0);
+    QCOMPARE(first->picture(), drawn_at_once(first));
+    const QImage before = first->picture();
+
+    QVERIFY(press(p.get(), QStringLiteral("蝴蝶结 · N ×1")));
+    LookPortrait* worn = gifts_portrait(p.get());
+    QCOMPARE(worn->look().value(QStringLiteral("accessory")).toString(), QStringLiteral("ribbon"));
+    QVERIFY(!worn->ready());
+    QCOMPARE(worn->picture(), before);
+    QTRY_VERIFY_WITH_TIMEOUT(worn->ready(), 30000);
+    QCOMPARE(worn->picture(), drawn_at_once(worn));
+    QVERIFY(worn->picture() != before);
+
+    QVERIFY(press(p.get(), QStringLiteral("R")));
+    LookPortrait* again = gifts_portrait(p.get());
+    QVERIFY(again->ready());
+    QCOMPARE(p->pictures_pending(), 0);
+    QCOMPARE(again->picture(), worn->picture());
 }
 
 QTEST_MAIN(TestGiftsPanel)

@@ -2,7 +2,7 @@
 
 #include "../recipe/store_fixture.h"
 
-#include "render/portrait_view.h"
+#include "render/portrait_renderer.h"
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -100,6 +100,7 @@ private slots:
     void tab_walks_every_person_into_view();
     void texts_keep_their_characters_data();
     void texts_keep_their_characters();
+    void portraits_are_drawn_for_their_character();
 };
 
 void TestProfiles::profile_survives_a_new_panel()
@@ -511,6 +512,48 @@ void TestProfiles::texts_keep_their_characters()
     QCOMPARE(stored("current", u"名字"_s), one.repeated(80));
     Panel again;
     QCOMPARE(again->profiles_model().profiles().value(u"current"_s).toObject().value(u"名字"_s).toString(), one.repeated(80));
+}
+
+// Each portrait comes in beside the interface thread as the one drawn at
+// once; until then a character never shows another's picture, and the
+// detail view shows both ends of the tie.
+void TestProfiles::portraits_are_drawn_for_their_character()
+{
+    DataDir data;
+    write_all(data.path(BOOK), GALLERY);
+    Panel p;
+    QVERIFY(press(p.get(), QStringLiteral("角色档案")));
+    const auto shown = [&] {
+        QList<LookPortrait*> views;
+        for (LookPortrait* v : p->findChildren<LookPortrait*>())
+            if (!v->isHidden())
+                views << v;
+        return views;
+    };
+    const auto at_once = [](const LookPortrait* v) {
+        PortraitRenderer r;
+        r.look = v->look();
+        return r.settled_image(v->size() * qApp->devicePixelRatio());
+    };
+    choose(p.get(), QStringLiteral("41"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown().size() == 1 && shown()[0]->ready(), 30000);
+    QCOMPARE(shown()[0]->picture(), at_once(shown()[0]));
+    choose(p.get(), QStringLiteral("7"));
+    QCOMPARE(shown()[0]->look(), look_from(R"({"style":"short"})"));
+    QVERIFY(!shown()[0]->ready());
+    QVERIFY(shown()[0]->picture().isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(shown()[0]->ready(), 30000);
+    QCOMPARE(shown()[0]->picture(), at_once(shown()[0]));
+
+    // Back to the first: its picture is there at once.
+    choose(p.get(), QStringLiteral("41"));
+    QVERIFY(shown()[0]->ready());
+    QVERIFY(press(p.get(), QStringLiteral("认识的人")));
+    QVERIFY(press(p.get(), QStringLiteral("未设关系 · 阿岚")));
+    QTRY_VERIFY_WITH_TIMEOUT(shown().size() == 2 && shown()[0]->ready() && shown()[1]->ready(), 30000);
+    QCOMPARE(shown()[0]->look(), look_from(R"({"accessory":"hat"})"));
+    QCOMPARE(shown()[1]->picture(), at_once(shown()[1]));
+    QCOMPARE(p->pictures_pending(), 0);
 }
 
 QTEST_MAIN(TestProfiles)
