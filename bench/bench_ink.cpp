@@ -1,4 +1,5 @@
-// Ink rasterising: a heavy layer rebuilt whole, one point appended to the
+// Ink rasterising: the soft heavy look drawn whole against the empty look, a
+// heavy layer rebuilt whole, one point appended to the
 // stroke being drawn on a heavy layer and on an empty one, and the first
 // frame of the largest valid look straight after its import. Figures are
 // milliseconds and ratios to baselines measured in the same run: a 400 x 330
@@ -9,6 +10,7 @@
 #include "recipe/look.h"
 #include "recipe/recipe_png.h"
 #include "render/ink.h"
+#include "render/pixel_work.h"
 #include "render/portrait_renderer.h"
 
 #include <QGuiApplication>
@@ -81,6 +83,39 @@ void first_frames(const char* name, const Look& look)
     }
 }
 
+// The soft heavy look drawn whole, as `pinbloom-tool render` draws it (a
+// fresh renderer, settled, at 800 x 660), against the empty look in the same
+// run: the first of each in the process, then the best of fresh renderers;
+// the estimate of each and the peak memory after.
+void soft_heavy_against_empty()
+{
+    const QSize size(800, 660);
+    const Look heavy = soft_heavy_look(), empty;
+    const auto draw = [&](const Look& look) {
+        PortraitRenderer r;
+        r.look = look;
+        r.settled_image(size);
+    };
+    const double empty_first = best_ms(1, [&] { draw(empty); });
+    const double heavy_first = best_ms(1, [&] { draw(heavy); });
+    const double empty_warm = best_ms(5, [&] { draw(empty); });
+    const double heavy_warm = best_ms(3, [&] { draw(heavy); });
+    const long long empty_work = pixel_work::of_look(empty, size),
+                    heavy_work = pixel_work::of_look(heavy, size);
+    std::printf("soft heavy look (1000 marks x 98 scattered points, r 18, feather 80, mirrored; "
+                "recipe %.2f MiB) drawn whole at 800 x 660 against the empty look:\n",
+                json_text(recipe(heavy)).size() / 1048576.0);
+    std::printf("  first use: empty %7.1f ms, heavy %7.1f ms: %5.2f x empty, %+7.1f ms\n",
+                empty_first, heavy_first, heavy_first / empty_first, heavy_first - empty_first);
+    std::printf("  warm:      empty %7.1f ms, heavy %7.1f ms: %5.2f x empty, %+7.1f ms\n",
+                empty_warm, heavy_warm, heavy_warm / empty_warm, heavy_warm - empty_warm);
+    std::printf("  estimate:  empty %lld, heavy %lld units (at once up to %lld); warm heavy %.2f "
+                "ns a unit\n",
+                empty_work, heavy_work, pixel_work::AT_ONCE,
+                (heavy_warm - empty_warm) * 1e6 / double(heavy_work - empty_work));
+    std::printf("  peak resident %.0f MiB\n", status_mb("VmHWM:"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +124,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // First, so that its first use is the process's.
+    soft_heavy_against_empty();
+    std::printf("\n");
     const double copy = image_copy_baseline();
     std::printf("\n");
 

@@ -1,4 +1,6 @@
-// Start-up of the editor with the largest valid ink look saved (two layers of
+// The longest interface-thread turn at start-up and at import of the soft
+// heavy look against the empty look. Then start-up of the editor with the
+// largest valid ink look saved (two layers of
 // 1000 long strokes at radius 4, scattered over the canvas as the heaviest
 // case and as a hand draws): how long until the window has painted its
 // first frame and answers, how long until the ink is complete, and the
@@ -80,6 +82,101 @@ Start start_window(bool beside)
     return s;
 }
 
+// A timer ticking every 2 ms on the interface thread: the longest gap
+// between two of its ticks is the longest the thread did not answer.
+struct Heartbeat {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double longest = 0;
+    QTimer timer;
+    Heartbeat()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        clock.start();
+        timer.start(2);
+    }
+    void tick()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, (now - last) / 1e6);
+        last = now;
+    }
+};
+
+// Runs the loop until the window has nothing in the making (an import being
+// read, ink or masks being made), then a little longer for the repaints
+// that follow.
+void until_quiet(EditorWindow& w)
+{
+    const auto for_a_while = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 150)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    // Until the window has painted what it was handed.
+    for_a_while();
+    while (w.importing() || w.view->ink_pending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    for_a_while();
+}
+
+struct Turns {
+    double start = 0;  // longest gap from before the window is made until it is quiet
+    double import = 0; // the same from the import's start
+    double whole = 0;  // start-up until quiet, wall time
+};
+
+// Start-up with `text` saved, then an import of the same text, each watched
+// by a heartbeat.
+Turns turns_of(const QByteArray& text)
+{
+    Turns t;
+    const QString saved = data_path(QStringLiteral("oc-look.json"));
+    const QString shared = data_path(QStringLiteral("shared.json"));
+    for (const QString& path : {saved, shared}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            return t;
+    }
+    Heartbeat start;
+    EditorWindow w;
+    w.resize(1280, 800);
+    w.show();
+    until_quiet(w);
+    start.tick();
+    t.start = start.longest;
+    t.whole = start.clock.nsecsElapsed() / 1e6;
+    // The editor's look back to the empty one, so that the import changes it.
+    w.set_look(Look());
+    until_quiet(w);
+    Heartbeat import;
+    w.on_file(QStringLiteral("import"), shared);
+    until_quiet(w);
+    import.tick();
+    t.import = import.longest;
+    return t;
+}
+
+// The longest interface-thread turn at start-up and at import, for the soft
+// heavy look against the empty look, first use (the first windows of the
+// process) and warm.
+void heartbeat_turns()
+{
+    const QByteArray empty = json_text(recipe(Look())), heavy = json_text(recipe(soft_heavy_look()));
+    std::printf("longest interface-thread turn (2 ms heartbeat), soft heavy look (1000 marks x 98 "
+                "scattered points, r 18, feather 80, mirrored; %.2f MiB) against the empty look:\n",
+                heavy.size() / 1048576.0);
+    for (const char* use : {"first use", "warm"}) {
+        const Turns e = turns_of(empty), h = turns_of(heavy);
+        std::printf("  %-9s start-up: empty %6.1f ms, heavy %6.1f ms (%+6.1f ms; quiet after %6.0f / "
+                    "%6.0f ms); import: empty %6.1f ms, heavy %6.1f ms (%+6.1f ms); resident %4.0f MiB\n",
+                    use, e.start, h.start, h.start - e.start, e.whole, h.whole, e.import, h.import,
+                    h.import - e.import, resident_mb());
+    }
+}
+
 void report(const char* what, const Start& s, double parse)
 {
     std::printf("  %-22s window answers %7.1f ms %5.2f x parse; ink complete %7.1f ms %5.2f x parse; ",
@@ -101,6 +198,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (!assets_found())
         return 1;
+    // First, so that its first use is the process's.
+    heartbeat_turns();
+    std::printf("\n");
     for (const bool scatter : {true, false}) {
         int per_mark = 0;
         const QByteArray text = json_text(recipe(longest_strokes_look(per_mark, scatter)));

@@ -73,3 +73,21 @@ inline Look longest_strokes_look(int& points_per_mark, bool scatter)
     }
 }
 
+// The soft heavy look: 1000 brush marks of 98 points scattered over the
+// canvas on one layer, radius 18, feather 80, every one mirrored (about
+// 0.96 MiB of recipe, valid). Few points, but every segment crosses much of
+// the canvas in soft dabs of the largest radius.
+inline Look soft_heavy_look()
+{
+    Look look;
+    QRandomGenerator rng(31);
+    QList<Mark> marks;
+    for (int i = 0; i < 1000; ++i) {
+        Mark m = brush(rng, 0, true, 18);
+        m.set_feather(80);
+        m.set_points(scattered(rng, 98));
+        marks << m;
+    }
+    look.set_marks(QStringLiteral("face"), marks);
+    return look;
+}

@@ -56,9 +56,10 @@ long long of_look(const Look& look, QSize size)
         const QList<Mark>& marks = look.marks(key);
         work += of_ink(marks) + of_outline(marks);
     }
-    // Every layer of the order and "visual", each laid over the target.
+    // Every layer of the order and "visual", each painted and laid over the
+    // target: about a quarter of a unit a pixel.
     const long long pixels = (long long)std::max(0, size.width()) * std::max(0, size.height());
-    return work + (ORDER.size() + 1) * pixels;
+    return work + (ORDER.size() + 1) * pixels / 4;
 }
 
 } // namespace pixel_work

@@ -25,9 +25,14 @@ long long of_ink(const QList<Mark>& marks);
 // marks and one masking of its artwork; 0 without edge marks.
 long long of_outline(const QList<Mark>& marks);
 
-// Everything a fresh renderer does to draw `look` into `size` pixels: the
-// ink and outline of every layer, and every layer's painting at that size.
+// Everything a renderer that has its artwork loaded does to draw `look`
+// into `size` pixels when none of it was drawn before: the ink and outline
+// of every layer, and every layer's painting at that size.
 long long of_look(const Look& look, QSize size);
+
+// What a new renderer adds the first time it draws: it loads and prepares
+// its artwork (about 60 ms here, whatever the size).
+inline constexpr long long NEW_RENDERER = 60'000'000;
 
 // Work up to this is done at once: a few milliseconds. Anything more is
 // drawn beside the interface thread.

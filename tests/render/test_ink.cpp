@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "render/ink.h"
+#include "render/pixel_work.h"
 #include "render/portrait_renderer.h"
 
 #include <QtTest>
@@ -79,6 +80,7 @@ private slots:
     void ink_follows_its_layer();
     void layers_keep_their_own_ink();
     void hidden_layers_paint_no_ink();
+    void work_of_a_look();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -245,6 +247,40 @@ void TestInk::hidden_layers_paint_no_ink()
     QCOMPARE(at(render(look), {30.5, 30.5}), QColor(255, 0, 0));
     look.insert(S("hidden"), QJsonObject{{S("cloth"), true}});
     QCOMPARE(at(render(look), {30.5, 30.5}), at(before, {30.5, 30.5}));
+}
+
+void TestInk::work_of_a_look()
+{
+    const QSize size(400, 330);
+    const long long plain = pixel_work::of_look(Look(), size);
+    QVERIFY(plain > 0);
+    QVERIFY(pixel_work::of_look(Look(), QSize(800, 660)) > 2 * plain);
+    // A few short strokes are quick; the same strokes soft and mirrored at
+    // the largest radius, drawn across the canvas, are not.
+    QList<Mark> light, heavy;
+    for (int i = 0; i < 5; ++i)
+        light << mark(S("画笔"), line({10.0 + 20 * i, 20}, {30.0 + 20 * i, 60}, 12));
+    for (int i = 0; i < 60; ++i) {
+        Mark m = mark(S("画笔"), line({0, 3.0 * i}, {400, 330 - 3.0 * i}, 12), 18, true);
+        m.set_feather(80);
+        heavy << m;
+    }
+    QVERIFY(pixel_work::at_once(pixel_work::of_ink(light)));
+    QVERIFY(!pixel_work::at_once(pixel_work::of_ink(heavy)));
+    // Edge marks are the outline's, never the ink's, and the other way round.
+    QList<Mark> outline = light;
+    for (Mark& m : outline) {
+        m.set_tool(S("套索"));
+        m.set_edge(true);
+    }
+    QCOMPARE(pixel_work::of_ink(outline), 0);
+    QCOMPARE(pixel_work::of_outline(light), 0);
+    QVERIFY(pixel_work::of_outline(outline) > 0);
+    Look look;
+    look.set_marks(S("face"), heavy + outline);
+    look.set_marks(S("bg"), light);
+    QCOMPARE(pixel_work::of_look(look, size),
+             plain + pixel_work::of_ink(heavy) + pixel_work::of_outline(outline) + pixel_work::of_ink(light));
 }
 
 QTEST_MAIN(TestInk)
