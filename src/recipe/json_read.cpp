@@ -878,7 +878,7 @@ InkData JsonReader::ink()
     InkData data;
     map([&](Text key) {
         QString name = qstring(key);
-        InkLayer layer;
+        InkEntry layer;
         if (peek() == '[') {
             layer.marks = marks();
         } else {

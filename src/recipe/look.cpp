@@ -26,7 +26,7 @@ bool CodePointLess::operator()(const QString& a, const QString& b) const
     return a.size() < b.size();
 }
 
-bool operator==(const InkLayer& a, const InkLayer& b)
+bool operator==(const InkEntry& a, const InkEntry& b)
 {
     return a.is_list == b.is_list && (a.is_list ? a.marks == b.marks : a.other == b.other);
 }
@@ -82,7 +82,7 @@ JValue jvalue_from_qt(const QString& key, const QJsonValue& value, bool numbers_
         v.kind = JValue::Ink;
         v.ink = std::make_shared<InkData>();
         for (auto it = object.begin(); it != object.end(); ++it) {
-            InkLayer layer;
+            InkEntry layer;
             if (it.value().isArray()) {
                 for (const QJsonValue& mark : it.value().toArray())
                     layer.marks.append(Mark::from_json(mark));
@@ -289,16 +289,16 @@ InkData& ink_for_writing(ValueMap& values)
 
 void Look::set_marks(const QString& layer, QList<Mark> marks)
 {
-    InkLayer& entry = ink_for_writing(d->values).layers[layer];
-    entry = InkLayer();
+    InkEntry& entry = ink_for_writing(d->values).layers[layer];
+    entry = InkEntry();
     entry.marks = std::move(marks);
 }
 
 void Look::append_mark(const QString& layer, Mark mark)
 {
-    InkLayer& entry = ink_for_writing(d->values).layers[layer];
+    InkEntry& entry = ink_for_writing(d->values).layers[layer];
     if (!entry.is_list)
-        entry = InkLayer();
+        entry = InkEntry();
     entry.marks.append(std::move(mark));
 }
 

@@ -79,14 +79,14 @@ struct JValue {
 bool operator==(const JValue& a, const JValue& b);
 
 // One entry of "ink": a list of marks, or any other value kept as it is.
-struct InkLayer {
+struct InkEntry {
     bool is_list = true;
     QList<Mark> marks;
     JValue other;
 };
 
 struct InkData {
-    std::map<QString, InkLayer, CodePointLess> layers;
+    std::map<QString, InkEntry, CodePointLess> layers;
 };
 
 using ValueMap = std::map<QString, JValue, CodePointLess>;

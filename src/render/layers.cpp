@@ -151,7 +151,7 @@ void PortraitRenderer::draw_accessory(Canvas& canvas, const QString& v)
         const QColor colour = look_colour(look, S("accessoryColor"), "#427a65");
         for (const QRectF& r : {QRectF(126, 166, 53, 35), QRectF(219, 166, 53, 35)})
             canvas.stroke(QPolygonF(r).mid(0, 4), colour, 4, true);
-        canvas.stroke(QPolygonF({{179, 177}, {219, 177}}), colour, 4);
+        canvas.stroke(QPolygonF(QList<QPointF>{{179, 177}, {219, 177}}), colour, 4);
         return;
     }
     QRectF rect;

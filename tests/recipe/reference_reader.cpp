@@ -341,7 +341,7 @@ private:
     {
         InkData data;
         for (const auto& [key, value] : fields_of(o)) {
-            InkLayer layer;
+            InkEntry layer;
             if (value.type() == element_type::ARRAY) {
                 const simdjson::dom::array list(value);
                 layer.marks.reserve(qsizetype(list.size()));
