@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-120}
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPINBLOOM_FUZZ=ON -DPINBLOOM_TESTS=OFF >/dev/null
-cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_png fuzz_recipe fuzz_json_qt fuzz_reader
-mkdir -p fuzz-out/png fuzz-out/recipe fuzz-out/json-qt fuzz-out/reader fuzz-out/crashes
+cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_png fuzz_recipe fuzz_json_qt fuzz_reader fuzz_stores
+mkdir -p fuzz-out/png fuzz-out/recipe fuzz-out/json-qt fuzz-out/reader fuzz-out/stores fuzz-out/crashes
 export QT_QPA_PLATFORM=offscreen
 # Every sanitizer stops at its first report (UBSan would go on otherwise), so
 # the run ends with the input that caused it saved.
@@ -27,3 +27,5 @@ OPTIONS="-max_total_time=$SECONDS_EACH -rss_limit_mb=2048 -timeout=10 -close_fd_
     -artifact_prefix=fuzz-out/crashes/json-qt- fuzz-out/json-qt fuzz/corpus/recipe
 ./build-fuzz/bin/fuzz_reader $OPTIONS -max_len=16777216 \
     -artifact_prefix=fuzz-out/crashes/reader- fuzz-out/reader fuzz/corpus/recipe
+./build-fuzz/bin/fuzz_stores $OPTIONS -max_len=16777216 \
+    -artifact_prefix=fuzz-out/crashes/stores- fuzz-out/stores fuzz/corpus/recipe

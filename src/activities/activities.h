@@ -43,6 +43,7 @@ public:
     MeetingRoom& room() { return *room_; }
     PhotoStage& stage() { return *stage_; }
     MergeBoard& board() { return *board_; }
+    PanelStore& store() { return *store_; }
 
     // Shows the page of this index of TABS, built afresh.
     void open_page(int index);

@@ -18,6 +18,11 @@ const QList<GalleryEntry>& Gallery::book() const
     return store_.data().book;
 }
 
+bool Gallery::too_large() const
+{
+    return store_.too_large();
+}
+
 const GalleryEntry* Gallery::entry(const QString& id) const
 {
     const QList<GalleryEntry>& book = store_.data().book;

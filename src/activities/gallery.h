@@ -29,6 +29,10 @@ public:
     // before `written(false)`.
     bool remove_look(const QString& id, std::function<void(bool)> written = {});
 
+    // Whether the store refused the write whose answer is being given
+    // because it would grow past what the store can read back.
+    bool too_large() const;
+
     // New ids; one already in the book is drawn again.
     std::function<quint64()> new_id;
 

@@ -6,6 +6,7 @@
 #include "activities/meeting_room.h"
 #include "activities/page_kit.h"
 #include "activities/photo_stage.h"
+#include "core/look_limits.h"
 #include "editor/flow_layout.h"
 #include "recipe/text_limit.h"
 
@@ -77,6 +78,8 @@ void GalleryPage::edit(const QString& id)
     // A hand-edited entry the editor may not hold stays here.
     if (kit_.set_look(Look(e->look)))
         kit_.say(u"已载入 "_s + shown);
+    else if (look_limits::why_not(e->look) == look_limits::MSG_SIZE)
+        kit_.say(u"“"_s + shown + u"”的造型数据超过 16 MiB，太大，不能载入编辑器"_s);
     else
         kit_.say(u"“"_s + shown + u"”无法通过校验，不能载入编辑器"_s);
 }
@@ -105,7 +108,8 @@ void GalleryPage::save_look(const QString& typed)
         if (ok)
             return;
         refused_name_ = typed;
-        kit_.message = u"作品册保存失败。"_s;
+        kit_.message = gallery_.too_large() ? u"作品册已接近 256 MiB 的上限，这个造型没有保存。"_s
+                                            : u"作品册保存失败。"_s;
         kit_.open(kit_.active);
     });
     kit_.message = u"已保存 "_s + name;

@@ -7,16 +7,13 @@
 
 namespace {
 
-// Far more than any gallery the panel could show, and still read at once.
-constexpr qint64 MAX_STORE = 256 * 1024 * 1024;
-
 // The store as read: empty for an absent file, nothing when it cannot be
 // read.
-std::optional<ActivitiesData> read_store_file(const QString& path)
+std::optional<ActivitiesData> read_store_file(const QString& path, qint64 limit)
 {
     if (!QFile::exists(path))
         return ActivitiesData();
-    const ReadResult read = read_file_limited(path, MAX_STORE);
+    const ReadResult read = read_file_limited(path, limit);
     return read.ok ? read_activities(read.bytes) : std::nullopt;
 }
 
@@ -46,7 +43,7 @@ void PanelStore::load_beside()
     // On the writer's thread: any write, which can only be asked for once
     // the state is in, queues behind it anyway. Unless something needed the
     // state first and took it in, it is taken in when it comes.
-    load_.start(*writer_, [path = path_] { return read_store_file(path); }, [this] { take_load(); });
+    load_.start(*writer_, [path = path_, limit = limit_] { return read_store_file(path, limit); }, [this] { take_load(); });
 }
 
 void PanelStore::take_load()
@@ -81,11 +78,13 @@ void PanelStore::write(std::function<void(bool)> done, bool rewrite)
     // The save about to replace a store that could not be read would be the
     // end of whatever it held; a copy beside it keeps that recoverable.
     std::shared_ptr<bool> unreadable = unreadable_;
+    auto result = std::make_shared<WriteResult>(WriteResult::Ok);
     writer_->write(
         path_, [snapshot] { return activities_json(snapshot); },
-        [this, done = std::move(done), rewrite](bool ok) {
+        [this, done = std::move(done), rewrite, result](bool ok) {
             if (rewrite)
                 rewrite_queued_ = false;
+            too_large_ = *result == WriteResult::TooLarge;
             if (done)
                 done(ok);
             // The writes behind this one hold its change, which is undone by
@@ -95,10 +94,16 @@ void PanelStore::write(std::function<void(bool)> done, bool rewrite)
                 write({}, true);
             }
         },
-        [unreadable](const QString& path, const QByteArray& text) {
-            return safe_store_keeping_unreadable(path, text, *unreadable) ? WriteResult::Ok
-                                                                          : WriteResult::WriteFailed;
-        });
+        keeping_result(
+            [unreadable, limit = limit_](const QString& path, const QByteArray& text) {
+                // Written, it would read back as unreadable, and the next
+                // save would put it aside with everything it holds.
+                if (text.size() > limit)
+                    return WriteResult::TooLarge;
+                return safe_store_keeping_unreadable(path, text, *unreadable) ? WriteResult::Ok
+                                                                              : WriteResult::WriteFailed;
+            },
+            result));
 }
 
 bool PanelStore::writing() const

@@ -40,6 +40,13 @@ public:
     void write(std::function<void(bool)> done = {});
     // True while writes are on their way.
     bool writing() const;
+    // The most "activities.json" may hold: the reader takes no more, so a
+    // write that would make the store larger is refused and changes nothing.
+    static constexpr qint64 MAX_STORE = 256 * 1024 * 1024;
+    // Whether the write whose `done` runs now (or the last one) was refused
+    // for that. Tests lower the limit.
+    bool too_large() const { return too_large_; }
+    void set_limit(qint64 bytes) { limit_ = bytes; }
 
 signals:
     // After each write, with whether the file was written.
@@ -58,6 +65,8 @@ private:
     std::shared_ptr<bool> unreadable_ = std::make_shared<bool>(false);
     FileWriter* writer_ = nullptr;
     bool rewrite_queued_ = false;
+    bool too_large_ = false;
+    qint64 limit_ = MAX_STORE;
     void write(std::function<void(bool)> done, bool rewrite);
     // Waits for the pending load, if any, and takes its state in.
     void take_load();

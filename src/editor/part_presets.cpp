@@ -58,16 +58,15 @@ QString part_name(const QString& category)
     return g ? g->label : category;
 }
 
-constexpr qint64 MAX_PRESETS = qint64(1) << 30;
 // A file up to this size is read at once, in a few frames at most; a larger
 // one beside the interface.
 constexpr qint64 READ_AT_ONCE = qint64(4) << 20;
 
 // The records of the file at `path`; nothing when it cannot be read, is not
 // JSON or is not a list. Safe beside the interface.
-std::optional<QList<StoreValue>> read_records(const QString& path)
+std::optional<QList<StoreValue>> read_records(const QString& path, qint64 limit)
 {
-    const ReadResult file = read_file_limited(path, MAX_PRESETS);
+    const ReadResult file = read_file_limited(path, limit);
     if (!file.ok)
         return std::nullopt;
     const std::optional<StoreValue> parsed = read_store(file.bytes, PRESET_PLACES);
@@ -115,10 +114,10 @@ void PartPresets::refresh_from_disk()
     if (read_ && now == stamp_)
         return;
     if (!now.found || now.size <= READ_AT_ONCE) {
-        take(now.found ? read_records(file_) : QList<StoreValue>(), now);
+        take(now.found ? read_records(file_, max_file) : QList<StoreValue>(), now);
         return;
     }
-    load_.start(writer_, [path = file_] { return read_records(path); }, [this, now] {
+    load_.start(writer_, [path = file_, limit = max_file] { return read_records(path, limit); }, [this, now] {
         take(load_.take(), now);
         // Saves asked for while the file was read, in the order asked.
         std::vector<StoreValue> waiting = std::move(waiting_);
@@ -239,11 +238,12 @@ void PartPresets::write(std::function<void()> undo, const QString& said)
     const auto snapshot = std::make_shared<const QList<StoreValue>>(records_);
     const std::shared_ptr<bool> unreadable = unreadable_;
     const auto kept = std::make_shared<QString>();
+    const auto result = std::make_shared<WriteResult>(WriteResult::Ok);
     const QPointer<PartPresets> self(this);
     writer_.write(
         file_,
         [snapshot] { return json_text(StoreValue::list(std::vector<StoreValue>(snapshot->begin(), snapshot->end()))); },
-        [self, undo = std::move(undo), said, kept](bool ok) {
+        [self, undo = std::move(undo), said, kept, result](bool ok) {
             PartPresets* const alive = self.data();
             if (!alive)
                 return;
@@ -254,7 +254,8 @@ void PartPresets::write(std::function<void()> undo, const QString& said)
                     p.editor_.say(said + S("；原来无法读取的预设文件另存为 ") + QFileInfo(*kept).fileName());
             } else {
                 undo();
-                p.editor_.say(S("预设保存失败"));
+                p.editor_.say(*result == WriteResult::TooLarge ? S("预设文件已接近 1 GiB 的上限，这个预设没有保存")
+                                                                : S("预设保存失败"));
                 p.fill_row();
                 // The writes behind this one hold its change, which is undone
                 // by now; one more write, after them, leaves the file as the
@@ -269,7 +270,10 @@ void PartPresets::write(std::function<void()> undo, const QString& said)
                 p.stamp_ = file_stamp(p.file_);
             }
         },
-        [unreadable, kept](const QString& path, const QByteArray& text) {
+        keeping_result([unreadable, kept, limit = max_file](const QString& path, const QByteArray& text) {
+            // Written, the file would read back as unreadable.
+            if (text.size() > limit)
+                return WriteResult::TooLarge;
             if (*unreadable && QFileInfo::exists(path)) {
                 *kept = keep_unreadable(path);
                 if (kept->isEmpty())
@@ -279,7 +283,7 @@ void PartPresets::write(std::function<void()> undo, const QString& said)
             // Atomic: a failed or interrupted write leaves the presets on
             // disk whole.
             return replace_file(path, text);
-        });
+        }, result));
 }
 
 void PartPresets::select_preset(int index)

@@ -41,6 +41,11 @@ public:
     // "parts.json" in the user data directory; tests point it elsewhere.
     const QString& file() const { return file_; }
     void set_file(const QString& path);
+    // The most "parts.json" may hold: a larger file is not read, so a save
+    // that would make it larger is refused and changes nothing. Tests lower
+    // it.
+    static constexpr qint64 MAX_PRESETS = qint64(1) << 30;
+    qint64 max_file = MAX_PRESETS;
     // Index in the stored list of the preset last chosen or saved; -1 for none.
     int active_preset = -1;
 

@@ -29,6 +29,13 @@ QByteArray json_text(const Look& look);
 // order mark is skipped; when a map has a key twice, the last one counts.
 // Maps and lists may nest JSON_MAX_DEPTH deep (the outermost counts as one).
 constexpr int JSON_MAX_DEPTH = 1024;
+// How far under a file's top a look is held at most: a gallery entry's look
+// stands in the store's map, its "book" list and the entry's map (a recipe's
+// look, a preset's params and the try-on's look stand higher).
+constexpr int LOOK_STORE_LEVELS = 3;
+// So a look nests at most this deep, its own map counting as one: whatever
+// the import takes stays readable in every file that holds it.
+constexpr int LOOK_MAX_DEPTH = JSON_MAX_DEPTH - LOOK_STORE_LEVELS;
 
 // A whole JSON text whose top level is a map or a list, as Qt values. Every
 // number reads back as a real.

@@ -4,6 +4,7 @@
 #include "recipe/json.h"
 #include "recipe/look_data.h"
 
+#include <algorithm>
 #include <cmath>
 
 #define S QStringLiteral
@@ -443,6 +444,72 @@ bool is_recipe_envelope(const Look& value)
 
 namespace {
 
+// How deep a map or list held as compact text nests; brackets within its
+// strings do not count.
+int text_depth(const QByteArray& json)
+{
+    int depth = 0, deepest = 0;
+    bool in_string = false;
+    for (const char* c = json.constData(), *end = c + json.size(); c < end; ++c) {
+        if (in_string) {
+            if (*c == '\\')
+                ++c;
+            else if (*c == '"')
+                in_string = false;
+        } else if (*c == '"') {
+            in_string = true;
+        } else if (*c == '[' || *c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (*c == ']' || *c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+int value_depth(const JValue& v);
+
+int mark_depth(const Mark& mark)
+{
+    const MarkData& m = LookAccess::data(mark);
+    int inner = 0;
+    for (const auto& [key, value] : m.extra)
+        inner = std::max(inner, value_depth(value));
+    // Not a map: the element itself stands under an empty key.
+    if (!m.is_map)
+        return inner;
+    if (m.has & Mark::Points)
+        inner = std::max(inner, m.points.isEmpty() ? 1 : 2);
+    return 1 + inner;
+}
+
+// 0 for a plain value, else how deep the map or list nests.
+int value_depth(const JValue& v)
+{
+    switch (v.kind) {
+    case JValue::Json:
+        return text_depth(v.json);
+    case JValue::Map:
+        return look_depth(v.look);
+    case JValue::Ink: {
+        int inner = 0;
+        for (const auto& [key, layer] : v.ink->layers) {
+            if (!layer.is_list) {
+                inner = std::max(inner, value_depth(layer.other));
+                continue;
+            }
+            int marks = 0;
+            for (const Mark& mark : layer.marks)
+                marks = std::max(marks, mark_depth(mark));
+            inner = std::max(inner, 1 + marks);
+        }
+        return 1 + inner;
+    }
+    default:
+        return 0;
+    }
+}
+
 bool number_in(const JValue* v, double lo, double hi)
 {
     return v->kind == JValue::Number && v->number >= lo && v->number <= hi;
@@ -480,6 +547,8 @@ bool valid_mark(const Mark& mark)
 bool valid_look(const Look& look)
 {
     const ValueMap& values = LookAccess::values(look);
+    if (look_depth(look) > LOOK_MAX_DEPTH)
+        return false;
     // 2. catalogue keys hold one of their variants; "visual" has none.
     for (const Group& g : GROUPS) {
         const JValue* v = find(values, g.key);
@@ -536,6 +605,14 @@ bool valid_look(const Look& look)
 }
 
 } // namespace
+
+int look_depth(const Look& look)
+{
+    int inner = 0;
+    for (const auto& [key, value] : LookAccess::values(look))
+        inner = std::max(inner, value_depth(value));
+    return 1 + inner;
+}
 
 bool valid(const Look& data)
 {

@@ -110,7 +110,11 @@ Look recipe(const Look& look);
 // The look inside an envelope.
 inline Look recipe_look(const Look& recipe) { return recipe.sub_look(QStringLiteral("avatar")); }
 
-// Every rule of the look's validation, answered at the first that fails.
+// How deep the look's maps and lists nest, its own map counting as one.
+int look_depth(const Look& look);
+
+// Every rule of the look's validation, answered at the first that fails;
+// a look nested deeper than LOOK_MAX_DEPTH (json.h) fails too.
 bool valid(const Look& data);
 bool valid(const QJsonValue& data);
 inline bool valid(const QJsonObject& data) { return valid(Look(data)); }

@@ -8,6 +8,7 @@ enum class WriteResult {
     OpenFailed,    // the file could not be created or opened; nothing was written
     FolderRefused, // the file is there, but its folder takes no new file to replace it with
     WriteFailed,   // opened, but writing, syncing, closing or replacing failed
+    TooLarge,      // larger than the file's reader takes: refused, nothing written
 };
 
 // Every write below replaces its file whole: the bytes go to a temporary

@@ -7,6 +7,7 @@
 #include "activities/gallery.h"
 #include "activities/meeting_room.h"
 #include "activities/merge_board.h"
+#include "activities/panel_store.h"
 #include "activities/photo_stage.h"
 
 #include <QDir>

@@ -2,9 +2,14 @@
 
 #include "../recipe/store_fixture.h"
 
+#include "core/look_limits.h"
 #include "editor/editor_window.h"
+#include "editor/part_presets.h"
+#include "recipe/recipe_png.h"
+#include "recipe/store_json.h"
 #include "recipe/look_file.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +40,24 @@ QStringList shown_names(QWidget* panel)
 }
 
 // Whether the widget lies wholly within the scroll area's view.
+
+// A recipe whose look nests `depth` deep, its own map counting as one, down
+// one of the ways a look holds values of any depth.
+QByteArray deep_recipe(const QString& way, int depth)
+{
+    QByteArray look;
+    if (way == u"free list"_s)
+        look = "{\"deep\":" + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
+    else if (way == u"hidden map"_s)
+        look = "{\"hidden\":" + QByteArray("{\"a\":").repeated(depth - 2) + "{}" +
+               QByteArray(depth - 1, '}');
+    else if (way == u"mark field"_s)
+        look = R"({"ink":{"face":[{"color":"#000000","points":[[1,2]],"radius":1,"tool":"画笔","x":)" +
+               QByteArray(depth - 4, '[') + QByteArray(depth - 4, ']') + "}]}}";
+    else // looks within the look
+        look = QByteArray("{\"avatar\":").repeated(depth - 1) + "{}" + QByteArray(depth - 1, '}');
+    return R"({"avatar":)" + look + R"(,"format":"oc-vessa","version":1})";
+}
 } // namespace
 
 class TestGallery : public QObject {
@@ -42,6 +65,7 @@ class TestGallery : public QObject {
 private slots:
     void two_saves_keep_the_first_look();
     void edit_hands_the_stored_look_to_the_editor();
+    void an_entry_the_editor_may_not_hold_stays_in_the_gallery_data();
     void an_entry_the_editor_may_not_hold_stays_in_the_gallery();
     void a_new_panel_shows_what_was_stored();
     void removal_is_stored();
@@ -56,6 +80,9 @@ private slots:
     void unnamed_entry_is_numbered_after_the_others();
     void failed_saves_change_nothing();
     void full_disk_saves_change_nothing();
+    void a_save_past_what_the_store_reads_is_refused();
+    void looks_the_import_takes_survive_every_store_data();
+    void looks_the_import_takes_survive_every_store();
     void tab_row_shows_every_page();
     void ids_come_from_the_random_source();
     void thumbnails_are_drawn_once_per_entry();
@@ -125,12 +152,24 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     QCOMPARE(panel->findChild<QLabel*>(u"status"_s)->text(), u"已载入 造型 1"_s);
 }
 
+void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery_data()
+{
+    QTest::addColumn<QByteArray>("look");
+    QTest::addColumn<QString>("message");
+    // A hand-edited entry: parseable as a look, but a slider out of range.
+    QTest::newRow("not valid") << QByteArray(R"({"backWidth":151})") << u"“坏”无法通过校验，不能载入编辑器"_s;
+    // Valid, but its recipe is larger than the import takes.
+    QTest::newRow("too large") << R"({"title":")" + QByteArray(look_limits::RECIPE_BYTES, 'x') + R"("})"
+                               << u"“坏”的造型数据超过 16 MiB，太大，不能载入编辑器"_s;
+}
+
 void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
 {
-    // A hand-edited entry: parseable as a look, but a slider out of range.
+    QFETCH(QByteArray, look);
+    QFETCH(QString, message);
     DataDir data;
     write_all(data.path(u"activities.json"_s),
-              R"({"best":0,"book":[{"id":"9","look":{"backWidth":151},"name":"坏"}],"meetings":{},"relations":{}})");
+              R"({"best":0,"book":[{"id":"9","look":)" + look + R"(,"name":"坏"}],"meetings":{},"relations":{}})");
     EditorWindow w;
     ActivitiesPanel* panel = nullptr;
     w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
@@ -142,7 +181,7 @@ void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
     QVERIFY(press(panel, u"编辑"_s));
     QCOMPARE(w.look(), before);
     QVERIFY(panel->isVisible());
-    QCOMPARE(panel->findChild<QLabel*>(u"status"_s)->text(), u"“坏”无法通过校验，不能载入编辑器"_s);
+    QCOMPARE(panel->findChild<QLabel*>(u"status"_s)->text(), message);
     QVERIFY(press(&w, u"捏脸"_s));
     QVERIFY(press(&w, u"保存造型"_s));
     wait_for_files(w);
@@ -379,6 +418,89 @@ void TestGallery::full_disk_saves_change_nothing()
     QCOMPARE(f.status(), u"作品册保存失败。"_s);
     QCOMPARE(read_all(data_path(u"activities.json"_s)), file);
     QCOMPARE(disk.entries(), QStringList{u"activities.json"_s});
+}
+
+void TestGallery::a_save_past_what_the_store_reads_is_refused()
+{
+    PanelFixture f;
+    f.open();
+    f.save_as(look_with("style", "bob"), u"甲"_s);
+    const QList<GalleryEntry> before = f.panel->gallery().book();
+    const QByteArray file = read_all(f.store());
+    // Room for one more light entry, not for a heavy one.
+    f.panel->store().set_limit(2 * file.size() + 64);
+    Look heavy = look_with("style", "curl");
+    heavy.insert(u"title"_s, QString(4 * file.size(), u'长'));
+    f.save_as(heavy, u"乙"_s);
+    QCOMPARE(f.status(), u"作品册已接近 256 MiB 的上限，这个造型没有保存。"_s);
+    QCOMPARE(f.panel->gallery().book(), before);
+    QCOMPARE(read_all(f.store()), file);
+    // The page keeps what was typed; a save that fits still lands.
+    QCOMPARE(f.panel->findChild<QLineEdit*>()->text(), u"乙"_s);
+    f.save_as(look_with("style", "curl"), u"丙"_s);
+    QCOMPARE(f.panel->gallery().book().size(), 2);
+    QCOMPARE(read_activities(read_all(f.store()))->book, f.panel->gallery().book());
+}
+
+void TestGallery::looks_the_import_takes_survive_every_store_data()
+{
+    QTest::addColumn<QByteArray>("recipe");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("taken");
+    for (const char* way : {"free list", "hidden map", "mark field", "looks within the look"}) {
+        const QString w = QString::fromLatin1(way);
+        QTest::addRow("%s at the limit", way) << deep_recipe(w, LOOK_MAX_DEPTH) << LOOK_MAX_DEPTH << true;
+        QTest::addRow("%s one past it", way) << deep_recipe(w, LOOK_MAX_DEPTH + 1) << LOOK_MAX_DEPTH + 1 << false;
+    }
+}
+
+void TestGallery::looks_the_import_takes_survive_every_store()
+{
+    QFETCH(QByteArray, recipe);
+    QFETCH(int, depth);
+    QFETCH(bool, taken);
+    DataDir data;
+    const std::optional<Look> parsed = parse_look(recipe);
+    QVERIFY(parsed);
+    QCOMPARE(look_depth(recipe_look(*parsed)), depth);
+    write_all(data.path(u"deep.json"_s), recipe);
+    const LookFileResult imported = read_look_file(data.path(u"deep.json"_s));
+    QCOMPARE(imported.ok, taken);
+    if (!taken) {
+        QCOMPARE(imported.error, MSG_NOT_OUR_RECIPE);
+        return;
+    }
+    const Look look = recipe_look(imported.recipe);
+
+    // The saved look and a shared file.
+    QCOMPARE(replace_file(data.path(u"oc-look.json"_s), json_text(imported.recipe)), WriteResult::Ok);
+    const LookFileResult saved = read_saved_look(data.path(u"oc-look.json"_s));
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.recipe, imported.recipe);
+    // An editable PNG.
+    const QImage pixel(1, 1, QImage::Format_ARGB32);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && pixel.save(&buffer, "png"));
+    const recipe_png::EncodeResult encoded = recipe_png::encode(png, imported.recipe);
+    QVERIFY(encoded.ok);
+    QCOMPARE(recipe_png::decode(encoded.data).recipe, imported.recipe);
+
+    // The gallery, the deepest place a look is held.
+    ActivitiesData store;
+    store.book.append({u"1"_s, u"甲"_s, look});
+    const std::optional<ActivitiesData> back = read_activities(activities_json(store));
+    QVERIFY(back);
+    QCOMPARE(*back, store);
+
+    // A preset of the part, as the window builds its record.
+    EditorWindow w;
+    w.document().load(look);
+    w.choose_group(u"face"_s);
+    const QByteArray presets = json_text(StoreValue::list({w.presets->record(u"预设 1"_s)}));
+    const std::optional<StoreValue> read = read_store(presets, PRESET_PLACES);
+    QVERIFY(read);
+    QCOMPARE(json_text(*read), presets);
 }
 
 void TestGallery::tab_row_shows_every_page()

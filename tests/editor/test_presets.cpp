@@ -78,6 +78,7 @@ private slots:
     void malformed_file_data();
     void malformed_file();
     void failed_write_reports_and_takes_the_record_back();
+    void a_save_past_what_the_file_reads_is_refused();
     void save_in_custom_mode_leaves_it();
     void front_hair_outlines_survive_save_and_restore();
     void other_records_written_back_as_read();
@@ -298,6 +299,24 @@ void TestPresets::failed_write_reports_and_takes_the_record_back()
     w.presets->set_file(data.path(u"parts.json"_s));
     QVERIFY(press(&w, u"保存为新预设"_s));
     QCOMPARE(stored(w).size(), 1);
+    QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
+}
+
+void TestPresets::a_save_past_what_the_file_reads_is_refused()
+{
+    DataDir data;
+    EditorWindow w;
+    w.choose_group(u"face"_s);
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QCOMPARE(stored(w).size(), 1);
+    const QByteArray file = read_all(w.presets->file());
+    // Room for the one record there is, not for a second.
+    w.presets->max_file = file.size() + 16;
+    QVERIFY(press(&w, u"保存为新预设"_s));
+    QTRY_COMPARE(w.feedback->text(), u"预设文件已接近 1 GiB 的上限，这个预设没有保存"_s);
+    QTRY_VERIFY(!w.writing());
+    QCOMPARE(w.presets->records().size(), 1);
+    QCOMPARE(read_all(w.presets->file()), file);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 }
 
