@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -365,6 +366,10 @@ void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& 
     // One insertion: added one by one, the list would hear of each.
     choices->appendColumn(items);
     list->setModel(choices);
+    // Every row is one line of text: the popup lays thousands out at the
+    // cost of one, whenever its palette, font or parent changes.
+    if (auto* rows = qobject_cast<QListView*>(list->view()))
+        rows->setUniformItemSizes(true);
     list->setCurrentIndex(current);
 }
 
