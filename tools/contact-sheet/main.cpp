@@ -4,6 +4,8 @@
 //
 //   contact-sheet OUT.png
 //
+// Needs no display (it draws off screen) and writes only OUT.png; the build's
+// "contact_sheet" target renders it as contact-sheet.png in the build tree.
 // Reads the artwork through the asset directory (PINBLOOM_ASSET_DIR or
 // beside the executable). Portraits come from PortraitRenderer; while it does
 // not paint layers yet, the sheet stacks the layer pictures itself in the
@@ -21,6 +23,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextStream>
+#include <tuple>
 
 namespace {
 
@@ -325,8 +328,42 @@ QImage icon_tile(const Category& c, const QString& v, QSize box)
 
 } // namespace
 
+// A tile of the colour a background button shows, with its name.
+QImage colour_tile(const QString& colour, QSize box)
+{
+    QImage tile(box, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(QColor(0xfb, 0xfa, 0xf6));
+    QPainter p(&tile);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xaa, 0xa3, 0x98), 1.5));
+    p.setBrush(QColor(colour));
+    const double side = box.height() * 0.75;
+    p.drawRoundedRect(QRectF((box.width() - side) / 2, (box.height() - side) / 2, side, side), side / 4, side / 4);
+    return tile;
+}
+
+// The hair at a chosen colour with the palette's strip above it, so the two
+// can be compared by eye.
+QImage hair_against_strip(double hue, double sat, double value, QSize size)
+{
+    const QImage figure = portrait(Look{{QStringLiteral("hue"), hue}, {QStringLiteral("hairSat"), sat},
+                                        {QStringLiteral("hairValue"), value}},
+                                   QSize(800, 660), true)
+                              .copy(QRect(150, 60, 500, 420))
+                              .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage tile(figure.width(), figure.height() + 16, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(QColor(0xe4, 0xe2, 0xdc));
+    QPainter p(&tile);
+    p.fillRect(QRect(0, 0, tile.width(), 14), QColor::fromHsvF(float(hue / 360), float(sat / 100), float(value / 100)));
+    p.drawImage(0, 16, figure);
+    return tile;
+}
+
 int main(int argc, char** argv)
 {
+    // A review tool run from scripts and builds: it never needs a screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (app.arguments().size() < 2) {
         QTextStream(stderr) << QStringLiteral("usage: contact-sheet OUT.png") << Qt::endl;
@@ -338,6 +375,51 @@ int main(int argc, char** argv)
     sheet.heading(QStringLiteral("默认造型 · 四种背景"));
     for (const QString& bg : BACKGROUNDS)
         sheet.tile(portrait(Look{{QStringLiteral("bg"), bg}}, big, true), bg);
+    for (const QString& bg : BACKGROUNDS)
+        sheet.tile(colour_tile(bg, thumb), QStringLiteral("按钮"));
+
+    // The palette's strip above the hair it chose: the flat tone must be it,
+    // and the strands must read on light, dark and white hair.
+    sheet.heading(QStringLiteral("发色与色条 (色相, 饱和度, 亮度)"));
+    for (const auto& [h, sat, v] : {std::tuple{165, 100, 100}, std::tuple{0, 0, 100}, std::tuple{48, 45, 98},
+                                    std::tuple{340, 30, 100}, std::tuple{0, 90, 85}, std::tuple{275, 60, 80},
+                                    std::tuple{220, 20, 12}, std::tuple{25, 60, 30}, std::tuple{180, 100, 100},
+                                    std::tuple{0, 0, 50}, std::tuple{230, 70, 45}, std::tuple{100, 50, 70}})
+        sheet.tile(hair_against_strip(h, sat, v, QSize(200, 168)), QStringLiteral("%1, %2, %3").arg(h).arg(sat).arg(v));
+
+    // The hands at both ends of every hand slider: always closed shapes, on
+    // their sleeves at rest.
+    sheet.heading(QStringLiteral("手：滑块两端"));
+    for (const auto& [key, value] : {std::pair{"handX", -24}, std::pair{"handX", 24}, std::pair{"handY", -24},
+                                     std::pair{"handY", 24}, std::pair{"handSize", 65}, std::pair{"handSize", 150},
+                                     std::pair{"handAngle", -45}, std::pair{"handAngle", 45},
+                                     std::pair{"handWidth", 160}, std::pair{"handHeight", 55}})
+        sheet.tile(portrait(Look{{QString::fromLatin1(key), value}}, QSize(800, 660), true)
+                       .copy(QRect(100, 380, 600, 280))
+                       .scaled(QSize(330, 154), Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                   QStringLiteral("%1 %2").arg(QString::fromLatin1(key)).arg(value));
+
+    // Legs under every hem, at the ends of "长度": long legs read long, and
+    // the shoes show wherever the soles lie below the hem.
+    sheet.heading(QStringLiteral("腿与下装 (长度 65 / 100 / 150)"));
+    for (const char* legs : {"short", "long"})
+        for (const auto& [cloth, bottom] :
+             {std::pair{"shirt", "none"}, std::pair{"shirt", "shorts"}, std::pair{"shirt", "skirt"},
+              std::pair{"shirt", "trousers"}, std::pair{"dress", "none"}, std::pair{"coat", "none"}})
+            sheet.tile(portrait(Look{{QStringLiteral("legs"), QString::fromLatin1(legs)},
+                                     {QStringLiteral("cloth"), QString::fromLatin1(cloth)},
+                                     {QStringLiteral("bottom"), QString::fromLatin1(bottom)}},
+                                QSize(800, 660), true)
+                           .copy(QRect(280, 420, 240, 200)),
+                       QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(legs), QString::fromLatin1(cloth),
+                                                      QString::fromLatin1(bottom)));
+    for (const char* legs : {"short", "long"})
+        for (int length : {65, 150})
+            sheet.tile(portrait(Look{{QStringLiteral("legs"), QString::fromLatin1(legs)},
+                                     {QStringLiteral("legLength"), length}},
+                                QSize(800, 660), true)
+                           .copy(QRect(280, 420, 240, 240)),
+                       QStringLiteral("%1 长度 %2").arg(QString::fromLatin1(legs)).arg(length));
 
     // The head at the artwork's own resolution, where line work and the
     // drawn lashes and glasses meet the eyes.
