@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     Mark big = seeds.first();
     big.set_points(ring);
     big.set_mirror(true);
-    w.document().edit([&](Look& l) { l.set_marks(QStringLiteral("fringe"), {big}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(QStringLiteral("fringe"), {big}); });
     w.refresh();
     w.view->repaint();
     const double still720 = best_ms(20, [&] { w.view->repaint(); });

@@ -15,6 +15,7 @@
 // that the peaks do not mix.
 #include "activities/activities_store.h"
 #include "bench_fixtures.h"
+#include "core/look_document.h"
 #include "core/file_writer.h"
 #include "editor/editor_window.h"
 #include "editor/part_presets.h"
@@ -673,12 +674,59 @@ void history_entries(int argc, char** argv)
     w.document().clear_history();
     before = heap_mb();
     for (int i = 0; i < steps; ++i) {
-        w.document().remember();
-        w.document().edit([&](Look& l) { l.edit_marks(QStringLiteral("face"))->last().append_point({float(i), 1}); });
+        w.document().begin_gesture();
+        w.document().edit([&](LookEdit& l) { l.edit_marks(QStringLiteral("face"))->last().append_point({float(i), 1}); });
     }
     const double point_kb = (heap_mb() - before) * 1024 / steps;
     std::printf("history entry after a stroke point (the touched mark of %lld points is copied): %.1f KiB\n",
                 qlonglong(w.look().marks(QStringLiteral("face")).last().points().size()), point_kb);
+}
+
+// A one-key change through the document's gate (the check of every edit
+// against the limits) on the heaviest valid look against the same change on
+// the empty look; first the look set as set_look sets it, then the first
+// change, then warm. A whole check, as each check of an edit was before the
+// document kept the look's measure (an apply made two), for scale.
+void gate()
+{
+    const QByteArray text = largest_recipe();
+    CopyBaseline baseline(text);
+    const Look heavy = recipe_look(*parse_look(text));
+    struct Figures {
+        double set = 0, first = 0, warm = 0, whole = 0;
+    };
+    const auto run = [](const Look& look) {
+        Figures f;
+        LookDocument doc;
+        QElapsedTimer t;
+        t.start();
+        (void)doc.replace(look, LookDocument::Scope::Rebuild);
+        f.set = t.nsecsElapsed() / 1e6;
+        t.restart();
+        (void)doc.apply([](LookEdit& l) { l.insert(QStringLiteral("backWidth"), 120); });
+        f.first = t.nsecsElapsed() / 1e6;
+        int i = 0;
+        f.warm = best_ms(20, [&] {
+            (void)doc.apply([v = 100 + (++i % 2) * 10](LookEdit& l) { l.insert(QStringLiteral("backWidth"), v); });
+        });
+        f.whole = best_ms(3, [&] { (void)look_limits::why_not(doc.look()); });
+        return f;
+    };
+    const Figures empty = run(Look());
+    const Figures full = run(heavy);
+    const double copy_first = baseline.first_ms, copy_ms = baseline.warm_ms();
+    std::printf("a one-key change through the document on the heaviest valid look (%.1f MiB recipe) and on the empty look:\n",
+                mb(text.size()));
+    std::printf(" first use (memory copy of the recipe %.2f ms):\n", copy_first);
+    std::printf("  set_look          heavy %8.3f ms = %6.2f x copy   empty %8.3f ms\n", full.set, full.set / copy_first,
+                empty.set);
+    std::printf("  first change      heavy %8.3f ms = %6.3f x copy   empty %8.3f ms   heavy / empty %5.2f\n",
+                full.first, full.first / copy_first, empty.first, full.first / empty.first);
+    std::printf(" warm (best of 20; memory copy %.2f ms):\n", copy_ms);
+    std::printf("  change            heavy %8.4f ms = %6.4f x copy   empty %8.4f ms   heavy / empty %5.2f\n",
+                full.warm, full.warm / copy_ms, empty.warm, full.warm / empty.warm);
+    std::printf("  a whole check     heavy %8.3f ms = %6.2f x copy   empty %8.4f ms\n", full.whole,
+                full.whole / copy_ms, empty.whole);
 }
 
 // What "保存造型" and "分享参数" cost the interface thread on the largest look.
@@ -739,6 +787,8 @@ int main(int argc, char** argv)
         apart(many_keys);
     if (wanted("history"))
         apart([&] { history_entries(argc, argv); });
+    if (wanted("gate"))
+        apart(gate);
     if (wanted("save"))
         apart([&] { saving(argc, argv); });
     if (wanted("imports"))

@@ -1,6 +1,7 @@
 #include "core/look_limits.h"
 
 #include "recipe/json.h"
+#include "recipe/store_json.h"
 
 #include <QHash>
 #include <algorithm>
@@ -77,6 +78,60 @@ QString why_not(const Look& look)
         return MSG_REFUSED;
     }
     return recipe_bytes(look) <= RECIPE_BYTES ? QString() : MSG_SIZE;
+}
+
+const Gauge::Layer& Gauge::layer(const QString& key, const QList<Mark>& marks)
+{
+    QList<Layer>& kept = layers_[key];
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept.at(i).marks.constData() == marks.constData() && kept.at(i).marks.size() == marks.size()) {
+            if (i > 0)
+                kept.move(i, 0);
+            return kept.first();
+        }
+    }
+    Layer layer;
+    layer.marks = marks;
+    if (marks.size() > MARKS) {
+        layer.valid = false;
+        layer.why = MSG_MARKS;
+    }
+    for (const Mark& mark : marks) {
+        if (layer.why.isEmpty() && mark.points().size() > POINTS)
+            layer.why = MSG_POINTS;
+        layer.valid = layer.valid && valid_mark(mark);
+    }
+    layer.bytes = json_text(StoreValue(marks)).size();
+    kept.prepend(std::move(layer));
+    // The look before an edit and the look after it.
+    if (kept.size() > 2)
+        kept.removeLast();
+    return kept.first();
+}
+
+Gauge::Measure Gauge::measure(const Look& look)
+{
+    const QString ink = QStringLiteral("ink");
+    Look rest = look;
+    rest.remove(ink);
+    bool ok = ink_holds_lists(look) && valid(recipe(rest));
+    QString first_why;
+    qint64 bytes = json_text(recipe(rest)).size();
+    if (look.contains(ink)) {
+        // ,"ink":{...} among the look's keys, each layer "key":[...].
+        const QStringList keys = look.ink_layers();
+        bytes += (rest.isEmpty() ? 0 : 1) + 6 + 2 + (keys.isEmpty() ? 0 : keys.size() - 1);
+        for (const QString& key : keys) {
+            const Layer& l = layer(key, look.marks(key));
+            ok = ok && l.valid;
+            if (first_why.isEmpty())
+                first_why = l.why;
+            bytes += json_text(StoreValue(key)).size() + 1 + l.bytes;
+        }
+    }
+    if (!ok)
+        return {first_why.isEmpty() ? MSG_REFUSED : first_why, bytes};
+    return {bytes <= RECIPE_BYTES ? QString() : MSG_SIZE, bytes};
 }
 
 } // namespace look_limits

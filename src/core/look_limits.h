@@ -2,6 +2,8 @@
 
 #include "recipe/look.h"
 
+#include <QHash>
+#include <QList>
 #include <QPointF>
 #include <QString>
 
@@ -38,7 +40,9 @@ inline const QString MSG_REFUSED = QStringLiteral("这个造型无法通过校�
 // what it adds, so a drag never writes the recipe again.
 class Budget {
 public:
-    void begin(const Look& look) { left_ = RECIPE_BYTES - recipe_bytes(look); }
+    // From the size of the recipe when the edit begins.
+    void begin(qint64 recipe_bytes) { left_ = RECIPE_BYTES - recipe_bytes; }
+    void begin(const Look& look) { begin(recipe_bytes(look)); }
     // Takes `bytes` when they fit; false (and nothing taken) otherwise.
     bool take(qint64 bytes)
     {
@@ -57,5 +61,30 @@ private:
 // (MSG_REFUSED for any other rule of `valid`).
 QString why_not(const Look& look);
 inline bool installable(const Look& look) { return why_not(look).isEmpty(); }
+
+// `why_not` kept between checks, so that a look that differs from the ones
+// measured just before in a few keys or layers costs about those alone: it
+// keeps, for each ink layer, a share of the last two lists it measured with
+// what it found, and tells an unchanged list by its data, which no other
+// list can take while that share holds it. Everything but "ink" is small
+// and checked afresh each time.
+class Gauge {
+public:
+    struct Measure {
+        QString why;        // as why_not
+        qint64 bytes = 0;   // the recipe's exact size when the look is valid
+    };
+    Measure measure(const Look& look);
+
+private:
+    struct Layer {
+        QList<Mark> marks;  // the share that keeps the list's data its own
+        bool valid = true;  // within MARKS, and every mark valid
+        QString why;        // MSG_MARKS or MSG_POINTS when the layer breaks that limit
+        qint64 bytes = 0;   // its text, "[...]"
+    };
+    const Layer& layer(const QString& key, const QList<Mark>& marks);
+    QHash<QString, QList<Layer>> layers_;
+};
 
 } // namespace look_limits

@@ -290,9 +290,8 @@ void EditorWindow::build_category_body()
         params->addWidget(toggle(
             QStringLiteral("前后发同色"), look_flag(look(), QStringLiteral("hairLinked"), true),
             [this](bool on) {
-                doc_.remember();
-                doc_.edit(
-                    [on](Look& look) {
+                doc_.apply(
+                    [on](LookEdit& look) {
                         look.insert(QStringLiteral("hairLinked"), on);
                         // Either way the fringe starts from the shared
                         // colour, so unlinking changes nothing on screen.
@@ -326,10 +325,9 @@ void EditorWindow::build_category_body()
         const bool hidden =
             look().value(QStringLiteral("hidden")).toObject().value(category).toBool(false);
         params->addWidget(toggle(QStringLiteral("隐藏本层"), hidden, [this](bool on) {
-            doc_.remember();
             QJsonObject map = look().value(QStringLiteral("hidden")).toObject();
             map.insert(category, on);
-            doc_.edit([&map](Look& look) { look.insert(QStringLiteral("hidden"), map); });
+            doc_.apply([&map](LookEdit& look) { look.insert(QStringLiteral("hidden"), map); });
         }));
     }
 
@@ -491,7 +489,8 @@ void EditorWindow::build_tray()
         for (const KeyLabel& p : PATTERNS)
             tray->addWidget(
                 btn(p.label, [this, key = p.key] { doc_.change(QStringLiteral("bgTexture"), key); }));
-        connect(picker, &ColorButton::started, this, [this] { doc_.remember(); });
+        connect(picker, &ColorButton::started, this, [this] { doc_.begin_gesture(); });
+        connect(picker, &ColorButton::ended, this, [this] { doc_.end_gesture(); });
         connect(picker, &ColorButton::picked, this,
                 [this](const QColor& c) { doc_.set_value(BG_KEY, c.name(QColor::HexRgb)); });
         tray->addWidget(picker);
@@ -553,7 +552,8 @@ void EditorWindow::build_tray()
         const QString key = front ? QStringLiteral("accessoryColor") : QStringLiteral("rearColor");
         const QString fallback = front ? QStringLiteral("#427a65") : QStringLiteral("#d1b978");
         auto* picker = new ColorButton(QStringLiteral("饰品颜色"), QColor(look_text(look(), key, fallback)));
-        connect(picker, &ColorButton::started, this, [this] { doc_.remember(); });
+        connect(picker, &ColorButton::started, this, [this] { doc_.begin_gesture(); });
+        connect(picker, &ColorButton::ended, this, [this] { doc_.end_gesture(); });
         connect(picker, &ColorButton::picked, this,
                 [this, key](const QColor& c) { recolor_ornament(key, c); });
         tray->addWidget(picker);
@@ -563,7 +563,7 @@ void EditorWindow::build_tray()
 void EditorWindow::recolor_ornament(const QString& key, const QColor& color)
 {
     const QString text = color.name(QColor::HexRgb);
-    doc_.edit([&](Look& look) {
+    doc_.edit([&](LookEdit& look) {
         look.insert(key, text);
         if (QList<Mark>* marks = look.edit_marks(category))
             for (Mark& mark : *marks)
@@ -621,14 +621,19 @@ Slider* EditorWindow::make_slider(int min, int max, int value, std::function<voi
         if (*recorded)
             return;
         *recorded = true;
-        doc_.remember();
-        QTimer::singleShot(0, slider, [slider, recorded] {
-            if (!slider->isSliderDown())
+        doc_.begin_gesture();
+        QTimer::singleShot(0, slider, [this, slider, recorded] {
+            if (!slider->isSliderDown() && *recorded) {
                 *recorded = false;
+                doc_.end_gesture();
+            }
         });
     };
     connect(slider, &QSlider::sliderPressed, this, record);
-    connect(slider, &QSlider::sliderReleased, this, [recorded] { *recorded = false; });
+    connect(slider, &QSlider::sliderReleased, this, [this, recorded] {
+        if (std::exchange(*recorded, false))
+            doc_.end_gesture();
+    });
     connect(slider, &QSlider::valueChanged, this,
             [record, on_value = std::move(on_value)](int v) {
                 record();
@@ -667,7 +672,7 @@ void EditorWindow::add_slider(const Param& spec)
                                      else if (key == QStringLiteral("feather"))
                                          brush.feather = int(r);
                                      else
-                                         return doc_.edit([&](Look& look) {
+                                         return doc_.edit([&](LookEdit& look) {
                                              if (key == QStringLiteral("zoomPercent"))
                                                  look.insert(QStringLiteral("zoom"), v / 100.0);
                                              else

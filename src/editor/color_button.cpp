@@ -56,8 +56,10 @@ void ColorButton::pick(const QColor& color)
     show_swatch();
     emit picked(color);
     // Outside a dialog session every pick is a gesture of its own.
-    if (!in_session_)
+    if (!in_session_) {
         session_changed_ = false;
+        emit ended();
+    }
 }
 
 void ColorButton::set_color(const QColor& color)
@@ -86,8 +88,11 @@ void ColorButton::open_dialog()
         // Cancelling takes back what the live preview showed.
         if (result != QDialog::Accepted && session_changed_ && color_ != session_start_)
             pick(session_start_);
+        const bool changed = session_changed_;
         in_session_ = false;
         session_changed_ = false;
+        if (changed)
+            emit ended();
     });
     dialog->open();
 }

@@ -27,6 +27,8 @@ public:
 signals:
     void started();
     void picked(const QColor& color);
+    // Once after the last change of a session that had `started`.
+    void ended();
 
 private:
     void open_dialog();

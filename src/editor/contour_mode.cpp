@@ -233,10 +233,10 @@ void ContourMode::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button
         draw_outline(kind, p, button);
 }
 
-QList<Mark>* ContourMode::ensure_edges(Look& look) const
+QList<Mark>* ContourMode::ensure_edges(LookEdit& look) const
 {
     if (!has_edge(look.marks(h.category())))
-        for (const Mark& seed : h.seed_edges(look))
+        for (const Mark& seed : h.seed_edges(look.look()))
             look.append_mark(h.category(), seed);
     if (!look.has_marks(h.category()))
         look.set_marks(h.category(), {});
@@ -271,7 +271,7 @@ void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton butt
             mark.set_radius(1);
             mark.set_color(QStringLiteral("#ffffff"));
             QString why;
-            if (!h.document().apply([&](Look& look) { ensure_edges(look)->append(mark); },
+            if (!h.document().apply([&](LookEdit& look) { ensure_edges(look)->append(mark); },
                                     LookDocument::Scope::Refresh, &why))
                 h.say(why);
         }
@@ -296,6 +296,7 @@ void ContourMode::edit_vertex(PointerKind kind, QPointF p, Qt::MouseButton butto
         return;
     switch (kind) {
     case PointerKind::Release:
+        h.document().end_gesture();
         node_mark = node_index = paired_index = -1;
         if (!selecting.isEmpty())
             finish_selection();
@@ -390,8 +391,11 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
 
     // Seeding the outlines, deleting or inserting a vertex: one edit, which
     // may pass a limit and then changes nothing.
+    // The press and the drag after it are one gesture: a press that moves
+    // nothing leaves no history.
+    h.document().begin_gesture();
     QString why;
-    const bool kept = h.document().apply([&](Look& look) {
+    const bool kept = h.document().apply([&](LookEdit& look) {
     QList<Mark>& marks = *ensure_edges(look);
     const int offset = int(marks.size() - candidates.size());
 
@@ -440,9 +444,7 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
     } else if (node_index >= 0) {
         // Every moved vertex may come to need the longest text of a point.
         const qsizetype moved = std::max<qsizetype>(node_selection.size() * 2, 2);
-        look_limits::Budget& budget = h.document().budget();
-        budget.begin(h.document().look());
-        if (!budget.take(moved * 52)) {
+        if (!h.document().take_room(moved * 52)) {
             node_mark = node_index = paired_index = -1;
             h.say(look_limits::MSG_SIZE);
         }
@@ -452,7 +454,7 @@ void ContourMode::press_vertex(QPointF p, Qt::MouseButton button)
 
 void ContourMode::drag_vertex(QPointF p)
 {
-    h.document().edit([&](Look& look) {
+    h.document().edit([&](LookEdit& look) {
         QList<Mark>* marks = look.edit_marks(h.category());
         if (!marks || node_mark >= marks->size() || node_index >= (*marks)[node_mark].points().size())
             return;

@@ -9,6 +9,7 @@
 #include <QString>
 
 class Look;
+class LookEdit;
 class Mark;
 class PartPresets;
 class PortraitRenderer;
@@ -90,7 +91,7 @@ public:
     void on_input(PointerKind kind, QPointF pos, Qt::MouseButton button);
     // The category's ink list, created when missing, with the part's seed
     // outlines appended first when it holds no edge mark.
-    QList<Mark>* ensure_edges(Look& look) const;
+    QList<Mark>* ensure_edges(LookEdit& look) const;
     // The vertex tool "控制点" at the part-space point `p`.
     void edit_vertex(PointerKind kind, QPointF p, Qt::MouseButton button);
     // The polygon of the selection drag: its points with "圈选", the box

@@ -175,7 +175,7 @@ void EditorWindow::load_saved_look()
         doc_.load(recipe_look(saved.recipe));
     else
         saved_file_unreadable_ = QFileInfo::exists(save_path);
-    saved_look_ = look();
+    doc_.set_saved(look());
 }
 
 void EditorWindow::build_frame()
@@ -454,7 +454,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
                 saved_file_unreadable_ = false;
             if (ok && saving) {
                 saved_file_unreadable_ = false;
-                saved_look_ = recipe_look(r);
+                doc_.set_saved(recipe_look(r));
             }
             if (ok && !kept->isEmpty())
                 feedback->setText(ok_text + QStringLiteral("；原来无法读取的造型文件另存为 ")
@@ -469,7 +469,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
-    switch (close_guard_.request(writing(), look() != saved_look_)) {
+    switch (close_guard_.request(writing(), doc_.unsaved())) {
     case CloseGuard::Answer::WaitForWrites:
         // The process must not end with a save half done or its failure
         // unseen: the window stays until every write has ended.

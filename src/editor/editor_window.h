@@ -233,10 +233,9 @@ private:
     std::unique_ptr<LoopTool> loops;
     std::unique_ptr<NodeTool> nodes;
 
+    // Knows, too, the look as last saved by "保存造型" or loaded at start;
+    // closing asks before a different one is dropped.
     LookDocument doc_;
-    // The look as last saved by "保存造型" or loaded at start; closing asks
-    // before a different one is dropped.
-    Look saved_look_;
     // "oc-look.json" was there at start but could not be used: the first
     // save keeps a copy of it aside before replacing it.
     bool saved_file_unreadable_ = false;

@@ -205,7 +205,7 @@ void EditorWindow::set_hair(double h, double s, double v)
     const QStringList keys = hair_channels();
     const double values[3] = {h, s, v};
     hair_exact = {keys, {h, s, v}};
-    doc_.edit([&](Look& look) {
+    doc_.edit([&](LookEdit& look) {
         for (int i = 0; i < 3; ++i)
             look.insert(keys[i], qint64(std::lround(values[i])));
     });
@@ -248,8 +248,9 @@ void EditorWindow::submit_hex()
         feedback->setText(QStringLiteral("请输入六位十六进制色号"));
         return;
     }
-    doc_.remember();
+    doc_.begin_gesture();
     apply_color(QColor(text.toUInt(nullptr, 16)));
+    doc_.end_gesture();
 }
 
 QStringList EditorWindow::read_swatches(bool* unreadable) const
@@ -302,8 +303,9 @@ void EditorWindow::sample_preview(QPointF pos)
     const QPoint pixel(int(pos.x()), int(pos.y()));
     if (!image.rect().contains(pixel))
         return;
-    doc_.remember();
+    doc_.begin_gesture();
     apply_color(image.pixelColor(pixel));
+    doc_.end_gesture();
     build_panel();
     feedback->setText(QStringLiteral("已采样预览颜色"));
 }
@@ -381,7 +383,8 @@ void EditorWindow::build_hair_palette()
         auto* square = new InlineSV;
         square->setAccessibleName(QStringLiteral("饱和度与亮度"));
         square->set_values(shown[0] / 360, shown[1] / 100, shown[2] / 100);
-        connect(square, &InlineSV::started, this, [this] { doc_.remember(); });
+        connect(square, &InlineSV::started, this, [this] { doc_.begin_gesture(); });
+        connect(square, &InlineSV::ended, this, [this] { doc_.end_gesture(); });
         connect(square, &InlineSV::picked, this, [this](double s, double v) {
             set_hair(hair_hsv()[0], s * 100, v * 100);
         });
@@ -415,8 +418,9 @@ void EditorWindow::build_hair_palette()
     for (const QString& text : swatches) {
         const QColor color = parse_color_text(text);
         Button* b = btn(text, [this, color] {
-            doc_.remember();
+            doc_.begin_gesture();
             apply_color(color);
+            doc_.end_gesture();
             build_panel();
         });
         b->setObjectName(QStringLiteral("swatch"));

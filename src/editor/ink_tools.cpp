@@ -52,16 +52,16 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
             c.say(look_limits::MSG_MARKS);
             return;
         }
-        doc.budget().begin(doc.look());
-        if (!doc.budget().take(look_limits::MARK_BYTES)) {
+        // Before anything else, so that one undo takes the whole stroke back,
+        // even the list it created.
+        doc.begin_gesture();
+        if (!doc.take_room(look_limits::MARK_BYTES)) {
+            doc.end_gesture();
             c.say(look_limits::MSG_SIZE);
             return;
         }
         c.drawing() = true;
         stopped_ = false;
-        // Before anything else, so that one undo takes the whole stroke back,
-        // even the list it created.
-        doc.remember();
         Mark mark;
         mark.set_tool(c.tool());
         mark.set_mirror(c.brush().mirror);
@@ -70,7 +70,7 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
         mark.set_feather(c.brush().feather);
         mark.set_color(color_text(c.brush().color));
         mark.set_points({point_at(pos)});
-        doc.edit([&](Look& look) { look.append_mark(c.category(), mark); });
+        doc.edit([&](LookEdit& look) { look.append_mark(c.category(), mark); });
         return;
     }
     case PointerKind::Move:
@@ -78,8 +78,10 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
             add_point(pos);
         return;
     case PointerKind::Release:
-        if (button == Qt::LeftButton)
+        if (button == Qt::LeftButton) {
             c.drawing() = false;
+            c.document().end_gesture();
+        }
         return;
     }
 }
@@ -101,13 +103,13 @@ void StrokeTool::add_point(QPointF pos)
         return;
     // The stroke stops growing at a limit; the user is told once.
     const bool full = marks.last().points().size() >= look_limits::POINTS;
-    if (full || !doc.budget().take(look_limits::POINT_BYTES)) {
+    if (full || !doc.take_room(look_limits::POINT_BYTES)) {
         stopped_ = true;
         c.say(full ? look_limits::MSG_POINTS : look_limits::MSG_SIZE);
         return;
     }
     const QPointF p = point_at(pos);
-    doc.edit([&](Look& look) { look.edit_marks(c.category())->last().append_point(p); });
+    doc.edit([&](LookEdit& look) { look.edit_marks(c.category())->last().append_point(p); });
 }
 
 void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
@@ -139,7 +141,7 @@ void LoopTool::apply(bool straighten)
         if (same_points(result, span_of(points)))
             continue;
         QString why;
-        if (!doc.apply([&](Look& look) {
+        if (!doc.apply([&](LookEdit& look) {
                 (*look.edit_marks(c.category()))[i].set_points(QList<QPointF>(result.begin(), result.end()));
             }, LookDocument::Scope::Refresh, &why))
             c.say(why);
@@ -151,6 +153,9 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
 {
     if (kind != PointerKind::Move) {
         node_mark = node_index = -1;
+        // A press and its drag are one gesture: one that moves nothing leaves
+        // no history.
+        c.document().end_gesture();
         if (kind == PointerKind::Release)
             return;
         const QPointF p = c.view().model_point(pos);
@@ -181,7 +186,7 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
             }
         }
         if (node_index != -1)
-            c.document().remember();
+            c.document().begin_gesture();
         return;
     }
     if (node_index == -1)
@@ -191,7 +196,7 @@ void NodeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton)
         drag_handle(p);
         return;
     }
-    c.document().edit([&](Look& look) {
+    c.document().edit([&](LookEdit& look) {
         if (QList<Mark>* marks = look.edit_marks(c.category());
             marks && node_mark < marks->size() && node_index < (*marks)[node_mark].points().size())
             (*marks)[node_mark].edit_points()[node_index] =
@@ -214,7 +219,7 @@ void NodeTool::drag_handle(QPointF p)
                      partner == node_index ? QJsonArray{0, d.y()} : QJsonArray{-d.x(), d.y()});
     }
     warp.insert(c.category(), layer);
-    c.document().edit([&](Look& look) { look.insert(QStringLiteral("warp"), warp); });
+    c.document().edit([&](LookEdit& look) { look.insert(QStringLiteral("warp"), warp); });
 }
 
 QString smooth_contour(ToolContext& c)
@@ -236,7 +241,7 @@ QString smooth_contour(ToolContext& c)
             cut << a + (b - a) * 0.25 << a + (b - a) * 0.75;
         }
         QString why;
-        if (!c.document().apply([&](Look& look) { (*look.edit_marks(c.category()))[i].set_points(cut); },
+        if (!c.document().apply([&](LookEdit& look) { (*look.edit_marks(c.category()))[i].set_points(cut); },
                                 LookDocument::Scope::Refresh, &why))
             return why;
         return QStringLiteral("已平滑当前轮廓");

@@ -100,6 +100,9 @@ void InlineSV::mouseReleaseEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
+    const bool was = dragging;
     dragging = false;
+    if (was)
+        emit ended();
     event->accept();
 }

@@ -22,6 +22,8 @@ public:
 
 signals:
     void started();
+    // After the last pick of a drag.
+    void ended();
     void picked(double saturation, double brightness);
 
 protected:

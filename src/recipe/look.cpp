@@ -515,6 +515,8 @@ bool number_in(const JValue* v, double lo, double hi)
     return v->kind == JValue::Number && v->number >= lo && v->number <= hi;
 }
 
+} // namespace
+
 bool valid_mark(const Mark& mark)
 {
     if (!mark.is_map() || !mark.has(Mark::Points))
@@ -543,6 +545,21 @@ bool valid_mark(const Mark& mark)
             return false;
     return true;
 }
+
+bool ink_holds_lists(const Look& look)
+{
+    const JValue* v = find(LookAccess::values(look), S("ink"));
+    if (!v)
+        return true;
+    if (v->kind != JValue::Ink)
+        return false;
+    for (const auto& [key, layer] : v->ink->layers)
+        if (!layer.is_list || (!is_catalogue_key(key) && key != BG_KEY))
+            return false;
+    return true;
+}
+
+namespace {
 
 bool valid_look(const Look& look)
 {

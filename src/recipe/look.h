@@ -119,6 +119,13 @@ bool valid(const Look& data);
 bool valid(const QJsonValue& data);
 inline bool valid(const QJsonObject& data) { return valid(Look(data)); }
 
+// The rules `valid` holds every mark of a layer to.
+bool valid_mark(const Mark& mark);
+// True when the look has no "ink", or "ink" is a map whose every entry is a
+// list of marks under a layer key: what `valid` asks of "ink" beyond its
+// lists' lengths and marks.
+bool ink_holds_lists(const Look& look);
+
 // Integers and reals; booleans and text are not numbers.
 bool is_number(const QJsonValue& value);
 

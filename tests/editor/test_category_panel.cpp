@@ -539,12 +539,15 @@ void TestCategoryPanel::background_picker_follows_the_swatches()
     auto* dialog = picker->findChild<QColorDialog*>();
     QVERIFY(dialog);
     QCOMPARE(dialog->currentColor(), QColor(0x3a4354));
+    const qsizetype entries = w.document().history().size();
     dialog->setCurrentColor(QColor(0xaaaa7f));
     QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#aaaa7f"));
     dialog->reject();
     QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
+    // The cancelled session left no step: undo takes back the swatch.
+    QCOMPARE(w.document().history().size(), entries);
     w.undo();
-    QCOMPARE(w.look().value(QStringLiteral("bg")).toString(), QStringLiteral("#3a4354"));
+    QVERIFY(!w.look().contains(QStringLiteral("bg")));
 }
 
 void TestCategoryPanel::hide_switch_flips_and_undoes()

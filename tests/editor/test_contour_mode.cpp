@@ -76,7 +76,7 @@ const QList<QPointF> SQUARE = {{150, 100}, {250, 100}, {250, 200}, {150, 200}};
 void vertex_mode(EditorWindow& w, const QString& category, const QList<Mark>& marks)
 {
     w.choose_group(category);
-    w.document().edit([&](Look& l) { l.set_marks(category, marks); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(category, marks); });
     w.contour->enter();
     QVERIFY(press(&w, u"控制点"_s));
     QCOMPARE(w.edit_tool, u"控制点"_s);
@@ -230,9 +230,9 @@ void TestContourMode::four_point_loop_in_every_category()
     other.set_tool(u"画笔"_s);
     other.set_points({{10, 10}, {20, 20}});
     const QString elsewhere = category == u"rear"_s ? u"cloth"_s : u"rear"_s;
-    w.document().edit([&](Look& l) { l.append_mark(elsewhere, other); });
+    w.document().edit([&](LookEdit& l) { l.append_mark(elsewhere, other); });
     for (const QString& pair : sliders.split(u' ', Qt::SkipEmptyParts))
-        w.document().edit([&](Look& l) { l.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toInt()); });
+        w.document().edit([&](LookEdit& l) { l.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toInt()); });
     w.choose_group(category);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     const Look before = w.look();
@@ -354,7 +354,7 @@ void TestContourMode::whole_positions_are_stored_whole()
     DataDir data;
     EditorWindow w;
     for (const QString& pair : sliders.split(u' ', Qt::SkipEmptyParts))
-        w.document().edit([&](Look& l) { l.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toDouble()); });
+        w.document().edit([&](LookEdit& l) { l.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1).toDouble()); });
     w.choose_group(category);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     drag(w, loop);
@@ -396,7 +396,7 @@ void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
     Mark brush;
     brush.set_tool(u"画笔"_s);
     brush.set_points({{1, 1}});
-    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {brush, brush}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {brush, brush}); });
     w.brush.mirror = false; // no partner follows
     press_at(w, vertex);
     w.on_draw_input(P::Move, widget_at(w, vertex + QPointF(5, 2)), Qt::NoButton);
@@ -645,8 +645,8 @@ void TestContourMode::pattern_tab_brush_mark()
 {
     DataDir data;
     EditorWindow w;
-    w.document().edit([&](Look& l) { l.insert(u"accSize"_s, 150); });
-    w.document().edit([&](Look& l) { l.insert(u"accX"_s, 20); });
+    w.document().edit([&](LookEdit& l) { l.insert(u"accSize"_s, 150); });
+    w.document().edit([&](LookEdit& l) { l.insert(u"accX"_s, 20); });
     w.choose_group(u"accessory"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(press(&w, u"图案"_s));

@@ -272,7 +272,7 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
         EditorWindow w;
         // A valid look whose text is just over the import's 16 MiB.
         w.document().load(look_from(R"({"style":"bob"})"));
-        w.document().edit([&](Look& l) { l.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n'))); });
+        w.document().edit([&](LookEdit& l) { l.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n'))); });
         QVERIFY(press(&w, QStringLiteral("保存造型")));
         wait_for_files(w);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
@@ -303,13 +303,13 @@ void TestEditorWindow::saves_are_written_as_pressed_and_in_order()
             m.set_radius(4);
             for (int p = 0; p < 2000; ++p)
                 m.append_point({double(p % 400), double(i)});
-            w.document().edit([&](Look& l) { l.append_mark(QStringLiteral("face"), m); });
+            w.document().edit([&](LookEdit& l) { l.append_mark(QStringLiteral("face"), m); });
         }
         const QByteArray first = json_text(recipe(w.look()));
         w.save_look();
         // Edits after the press do not reach the file being written.
-        w.document().edit([](Look& l) { l.edit_marks(QStringLiteral("face"))->first().set_color(QStringLiteral("#ffffffff")); });
-        w.document().edit([&](Look& l) { l.insert(QStringLiteral("style"), QStringLiteral("curl")); });
+        w.document().edit([](LookEdit& l) { l.edit_marks(QStringLiteral("face"))->first().set_color(QStringLiteral("#ffffffff")); });
+        w.document().edit([&](LookEdit& l) { l.insert(QStringLiteral("style"), QStringLiteral("curl")); });
         wait_for_files(w);
         QCOMPARE(read_all(path), first);
         QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));

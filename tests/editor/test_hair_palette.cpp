@@ -211,7 +211,9 @@ void TestHairPalette::unlinked_fringe_leaves_back_hair_alone()
     send_mouse(part<InlineSV>(w, u"sv_control"_s), QEvent::MouseButtonRelease, QPointF(part<InlineSV>(w, u"sv_control"_s)->width(), 0),
                Qt::LeftButton, Qt::NoButton);
     QCOMPARE(started.size(), 1);
-    QCOMPARE(w.document().history().size(), entries + 1);
+    // The corner holds the saturation and brightness the fringe already had:
+    // a gesture that changes nothing leaves no step.
+    QCOMPARE(w.document().history().size(), entries);
     QCOMPARE(channels(w), (QStringList{u"fringeHue=328"_s, u"fringeSat=100"_s, u"fringeValue=100"_s}));
     QVERIFY(front_hair(w.look()) != front);
     front = front_hair(w.look());

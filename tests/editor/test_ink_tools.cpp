@@ -150,7 +150,7 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
 
     // With mirror on and zoom 0.78, a stroke around (38, 40) on "bg" shows on both sides.
     w.choose_group(u"bg"_s);
-    w.document().edit([&](Look& l) { l.insert(u"zoom"_s, 0.78); });
+    w.document().edit([&](LookEdit& l) { l.insert(u"zoom"_s, 0.78); });
     w.set_tool(u"画笔"_s);
     w.brush.color = QColor(0, 0, 0);
     drag(w, {{37, 40}, {38, 39}, {39, 40}, {38, 41}, {37, 40}});
@@ -180,8 +180,8 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);
-    w.document().edit([&](Look& l) { l.insert(u"accSize"_s, 200); });
-    w.document().edit([&](Look& l) { l.insert(u"accX"_s, 10); });
+    w.document().edit([&](LookEdit& l) { l.insert(u"accSize"_s, 200); });
+    w.document().edit([&](LookEdit& l) { l.insert(u"accX"_s, 10); });
     w.set_tool(u"画笔"_s);
     // Outside the custom mode the model point is stored as it is.
     drag(w, {{120, 100}});
@@ -279,6 +279,14 @@ void TestInkTools::control_point_drags_a_hole_point()
     // At 22 units nothing is picked.
     drag(w, {{100, 96 - 22}, {0, 0}});
     QCOMPARE(w.document().history().size(), 3);
+    // A click that picks a point and does not move it leaves no step, and
+    // what undo took back can still be redone.
+    w.undo();
+    drag(w, {{100, 100}});
+    QCOMPARE(w.document().history().size(), 2);
+    QCOMPARE(w.document().redo_history().size(), 1);
+    w.redo();
+    QCOMPARE(points_text(w.look().marks(u"cloth"_s).at(0).points()), u"100,96 140,100 120,130"_s);
 }
 
 void TestInkTools::smooth_contour_cuts_corners()
@@ -320,7 +328,7 @@ void TestInkTools::smooth_contour_cuts_corners()
         many << QPointF(i % 300, i / 300 * 10);
     QList<Mark> marks = w.look().marks(u"face"_s);
     marks[0].set_points(many);
-    w.document().edit([&](Look& l) { l.set_marks(u"face"_s, marks); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"face"_s, marks); });
     QVERIFY(press(&w, u"整体平滑"_s));
     QCOMPARE(w.feedback->text(), u"当前轮廓已足够平滑"_s);
     QCOMPARE(w.document().history().size(), 3);

@@ -183,7 +183,7 @@ void TestLookFiles::photo_carries_the_caught_up_outline()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // Turned on just before the photo: the outline has had no frame of its own yet.
-    w.document().edit([&](Look& l) { l.insert(u"outlineScope"_s, u"whole"_s); });
+    w.document().edit([&](LookEdit& l) { l.insert(u"outlineScope"_s, u"whole"_s); });
     w.refresh();
     const QString path = data.path(u"ringed.png"_s);
     run_action(w, u"photo"_s, path);

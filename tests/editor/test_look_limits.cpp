@@ -135,12 +135,12 @@ void TestLookLimits::far_pointers_are_clamped_into_the_range()
     QVERIFY(valid(recipe(w.look())));
     // A vertex dragged far away, in the mode, stays within the range too.
     w.choose_group(u"fringe"_s);
-    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {}); });
     w.contour->enter();
     w.set_tool(u"控制点"_s);
     Mark edge = stroke(ring(12, {150, 150}, 40), u"套索"_s);
     edge.set_edge(true);
-    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {edge}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {edge}); });
     const QTransform to_view =
         w.view->part_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
     w.on_draw_input(P::Press, to_view.map(edge.points().first()), Qt::LeftButton);
@@ -184,7 +184,7 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     Mark full = stroke(comb, u"套索"_s);
     full.set_edge(true);
     full.set_mirror(false);
-    w.document().edit([&](Look& l) { l.set_marks(u"fringe"_s, {full}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {full}); });
     w.set_tool(u"控制点"_s);
     w.contour->allow_nodes = true;
     w.feedback->clear();
@@ -285,13 +285,13 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"face"_s);
-    w.document().edit([&](Look& l) { l.set_marks(u"face"_s, {stroke({{5, 5}, {9, 9}})}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"face"_s, {stroke({{5, 5}, {9, 9}})}); });
     w.presets->save_part();
     QTRY_VERIFY(!w.writing());
     // The current look breaks a rule elsewhere (as an older window could
     // leave it): the good preset of "face" still comes back.
-    w.document().edit([&](Look& l) { l.set_marks(u"bg"_s, strokes_of(L::MARKS + 1)); });
-    w.document().edit([&](Look& l) { l.set_marks(u"face"_s, {}); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"bg"_s, strokes_of(L::MARKS + 1)); });
+    w.document().edit([&](LookEdit& l) { l.set_marks(u"face"_s, {}); });
     w.presets->active_preset = -1;
     w.document().clear_history();
     w.feedback->clear();
@@ -313,7 +313,7 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     record.insert(u"marks"_s, marks);
     list.append(record);
     write_all(data.path(u"parts.json"_s), json_text(QJsonValue(list)));
-    w.document().edit([&](Look& l) { l.remove_marks(u"bg"_s); });
+    w.document().edit([&](LookEdit& l) { l.remove_marks(u"bg"_s); });
     w.presets->active_preset = -1;
     const Look before = w.look();
     w.presets->select_preset(1);

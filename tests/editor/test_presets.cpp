@@ -92,8 +92,8 @@ void TestPresets::save_overwrite_and_restore_after_restart()
     {
         EditorWindow w;
         w.choose_group(u"accessory"_s);
-        w.document().edit([&](Look& l) { l.append_mark(u"accessory"_s, lasso()); });
-        w.document().edit([&](Look& l) { l.insert(u"accSize"_s, 93); });
+        w.document().edit([&](LookEdit& l) { l.append_mark(u"accessory"_s, lasso()); });
+        w.document().edit([&](LookEdit& l) { l.insert(u"accSize"_s, 93); });
         QVERIFY(press(&w, u"保存为新预设"_s));
         QCOMPARE(w.feedback->text(), u"预设已加入前饰图库"_s);
         QJsonArray list = stored(w);
@@ -107,7 +107,7 @@ void TestPresets::save_overwrite_and_restore_after_restart()
         QCOMPARE(w.presets->active_preset, 0);
         QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 
-        w.document().edit([&](Look& l) { l.append_mark(u"accessory"_s, mark(u"画笔"_s, {QPointF(10, 10), QPointF(30, 12)})); });
+        w.document().edit([&](LookEdit& l) { l.append_mark(u"accessory"_s, mark(u"画笔"_s, {QPointF(10, 10), QPointF(30, 12)})); });
         QVERIFY(press(&w, u"保存当前预设"_s));
         QCOMPARE(w.feedback->text(), u"当前预设已更新"_s);
         list = stored(w);
@@ -146,7 +146,7 @@ void TestPresets::every_category_keeps_its_own_marks()
     for (int i = 0; i < keys.size(); ++i) {
         w.choose_group(keys[i]);
         for (int k = 0; k <= i; ++k)
-            w.document().edit([&](Look& l) { l.append_mark(keys[i], lasso(k)); });
+            w.document().edit([&](LookEdit& l) { l.append_mark(keys[i], lasso(k)); });
         QVERIFY(press(&w, u"保存为新预设"_s));
     }
     QCOMPARE(stored(w).size(), keys.size());
