@@ -558,7 +558,7 @@ void EditorWindow::commit_before_logout(LogoutSession& session)
 {
     // The session may end the process as soon as this returns.
     wait_for_writes();
-    if (!close_guard_.would_ask(look() != saved_look_) || !session.allows_interaction())
+    if (!close_guard_.would_ask(doc_.unsaved()) || !session.allows_interaction())
         return;
     // A close's question still open gives way to this one, which the
     // session waits for.
@@ -577,7 +577,7 @@ void EditorWindow::commit_before_logout(LogoutSession& session)
         save_look();
         wait_for_writes();
         // Not saved: the message is in the label, and the session stays.
-        if (look() != saved_look_)
+        if (doc_.unsaved())
             session.cancel();
     } else if (pressed == question.discard) {
         close_guard_.discard();
