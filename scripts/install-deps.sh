@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the app and the tests need, if any
 # are missing. Uses sudo when not run as root.
 set -e
-PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libsimdjson-dev zlib1g-dev fonts-noto-cjk fonts-noto-color-emoji pngcheck python3 desktop-file-utils appstream qt6-translations-l10n"
+PACKAGES="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libsimdjson-dev zlib1g-dev fonts-noto-cjk fonts-noto-color-emoji pngcheck python3 desktop-file-utils appstream qt6-translations-l10n dpkg-dev lintian"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
