@@ -1,6 +1,7 @@
 // Layers whose silhouette is replaced by a custom outline: the outline's mask,
 // the artwork clipped and filled by it, and the seed outlines traced from the
 // artwork.
+#include "core/executor.h"
 #include "geometry/custom_contour.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
@@ -12,8 +13,6 @@
 #include "render/stamp.h"
 
 #include <QPainter>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 
 using namespace render_util;
@@ -176,7 +175,7 @@ TexturePtr PortraitRenderer::masked_texture(const QString& key, const Texture& s
             job->marks = marks;
             job->signature = signature;
             entry.pending = job;
-            job->made = QtConcurrent::run(QThreadPool::globalInstance(), [job, starts = ink_worker_starts] {
+            job->made = executor::beside([job, starts = ink_worker_starts] {
                 if (starts)
                     starts();
                 // Made already by finish_ink, which got there first.
@@ -185,7 +184,7 @@ TexturePtr PortraitRenderer::masked_texture(const QString& key, const Texture& s
                 return outline_mask(job->marks);
             });
             // The job holds its own future: the continuation does not hold the job.
-            job->made.then(beside_context(), [this, key, weak = std::weak_ptr<MaskJob>(job)](QImage mask) {
+            executor::then(job->made, beside_context(), [this, key, weak = std::weak_ptr<MaskJob>(job)](QImage mask) {
                 if (const auto held = weak.lock(); held && !mask.isNull())
                     take_mask(key, held, std::move(mask));
             });

@@ -1,5 +1,6 @@
 #include "render/ink.h"
 
+#include "core/executor.h"
 #include "geometry/polygon.h"
 #include "render/canvas.h"
 #include "render/outline_pass.h"
@@ -7,7 +8,6 @@
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
@@ -283,7 +283,8 @@ struct PortraitRenderer::InkBatch {
     void make()
     {
         // Side by side, as prepare_ink does.
-        QtConcurrent::blockingMap(layers, [](Layer& layer) { layer.made.update(layer.marks); });
+        QtConcurrent::blockingMap(&executor::pixel_pool(), layers,
+                                  [](Layer& layer) { layer.made.update(layer.marks); });
         std::lock_guard<std::mutex> hold(lock);
         done = true;
         finished.notify_all();
@@ -338,7 +339,7 @@ void PortraitRenderer::make_ink_beside(std::vector<InkHandout> layers)
         ink_waiting.insert(layer.key, {batch->generation, layer.marks, batch, layer.whole});
         batch->layers.push_back({layer.key, layer.marks, std::move(layer.from)});
     }
-    QThreadPool::globalInstance()->start(
+    executor::pixel_pool().start(
         [batch, mailbox = beside_mailbox(), starts = ink_worker_starts, this] {
             if (starts)
                 starts();
@@ -480,7 +481,8 @@ void PortraitRenderer::prepare_ink()
         return;
     // Each job has its own layer and its own share of the marks, which are
     // only read.
-    QtConcurrent::blockingMap(jobs, [](Job& job) { job.layer->update(job.marks); });
+    QtConcurrent::blockingMap(&executor::pixel_pool(), jobs,
+                              [](Job& job) { job.layer->update(job.marks); });
 }
 
 void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key)

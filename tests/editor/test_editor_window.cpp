@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "core/executor.h"
 #include "recipe/look.h"
 #include "render/portrait_view.h"
 
@@ -796,7 +797,7 @@ void TestEditorWindow::ink_for_a_replaced_look_is_dropped()
     QTRY_COMPARE(gate.started(), 2);
     // The first look's ink is made and comes back while the second is shown.
     gate.let_go(0);
-    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 1);
+    QTRY_COMPARE(executor::pixel_pool().activeThreadCount(), 1);
     QCoreApplication::processEvents();
     const QSize size = w.view->size();
     QVERIFY(w.view->ink_pending());
