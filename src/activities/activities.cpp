@@ -15,6 +15,7 @@
 #include "editor/flow_layout.h"
 #include "editor/widgets.h"
 #include "recipe/paths.h"
+#include "recipe/store.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -116,6 +117,8 @@ void ActivitiesPanel::setup(LookReader reader, LookWriter writer)
     // A large store takes a while to read; the panel is there at once, its
     // pages wait for the store, and nothing can change it before it is in.
     connect(store_, &PanelStore::written, this, &LookPanel::written);
+    connect(store_, &PanelStore::kept_aside, this,
+            [this](const QString& copy) { say(kept_aside_text(u"作品册文件"_s, copy)); });
     connect(store_, &PanelStore::loaded, this, [this](bool ok) {
         if (!ok)
             kit_->message = u"作品册文件无法读取。"_s;

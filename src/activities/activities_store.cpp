@@ -32,7 +32,12 @@ qint64 whole_count(const QJsonValue& value)
     return v > 0 ? qint64(std::min(v, LIMIT)) : 0;
 }
 
-std::optional<ActivitiesData> read_activities(const QByteArray& text)
+QString shown_name(const GalleryEntry& entry)
+{
+    return first_characters(entry.name, NAME_CHARACTERS);
+}
+
+std::optional<ActivitiesData> read_activities(const QByteArray& text, bool* lossy)
 {
     // Every entry's look is read straight into a Look: a gallery of heavy
     // looks is held in about the size of its file, never as Qt trees.
@@ -41,21 +46,36 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text)
     if (!parsed || !parsed->is_map())
         return std::nullopt;
     const StoreValue& root = *parsed;
+    // What the text holds that the store does not keep as it is.
+    bool dropped = false;
+    for (const auto& [key, value] : root.members())
+        dropped = dropped || (key != u"best"_s && key != u"book"_s && key != u"meetings"_s && key != u"relations"_s);
+    const StoreValue& book = root[u"book"_s];
+    dropped = dropped || !(book.is_undefined() || book.is_list());
     ActivitiesData data;
-    for (const StoreValue& entry : root[u"book"_s].items()) {
+    for (const StoreValue& entry : book.items()) {
         // The app writes ids and names as text only; anything else is as
         // malformed as a missing member.
         const StoreValue &id = entry[u"id"_s], &name = entry[u"name"_s];
         const std::optional<Look> look = look_of(entry[u"look"_s]);
-        if (id.kind() != StoreValue::Text || name.kind() != StoreValue::Text || !look)
-            continue;
-        data.book.append({id.to_text(), first_characters(name.to_text(), NAME_CHARACTERS), *look});
+        if (id.kind() != StoreValue::Text || name.kind() != StoreValue::Text || !look ||
+            entry.members().size() != 3) {
+            dropped = true;
+            if (id.kind() != StoreValue::Text || name.kind() != StoreValue::Text || !look)
+                continue;
+        }
+        data.book.append({id.to_text(), name.to_text(), *look});
     }
     // Small maps of counts and ties, kept as Qt values.
+    for (const QString& key : {u"meetings"_s, u"relations"_s})
+        dropped = dropped || !(root[key].is_undefined() || root[key].is_map());
     data.meetings = root[u"meetings"_s].to_qt().toObject();
     data.relations = root[u"relations"_s].to_qt().toObject();
     const StoreValue& best = root[u"best"_s];
     data.best = best.kind() == StoreValue::Number ? whole_count(QJsonValue(best.to_number())) : 0;
+    dropped = dropped || !(best.is_undefined() || (best.kind() == StoreValue::Number && double(data.best) == best.to_number()));
+    if (lossy)
+        *lossy = dropped;
     return data;
 }
 

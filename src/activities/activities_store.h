@@ -35,9 +35,15 @@ struct ActivitiesData {
 };
 
 // Reads the store's text tolerantly: members of the wrong kind read as empty
-// and malformed entries are dropped; a name longer than NAME_CHARACTERS is
-// cut to it. Nothing when the text is not a JSON object at all.
-std::optional<ActivitiesData> read_activities(const QByteArray& text);
+// and malformed entries are dropped; names are kept as stored, however long.
+// `lossy`, when given, tells whether anything of the text was dropped or
+// changed (then the file is worth a copy before it is written again).
+// Nothing when the text is not a JSON object at all.
+std::optional<ActivitiesData> read_activities(const QByteArray& text, bool* lossy = nullptr);
+
+// An entry's name as shown: the first NAME_CHARACTERS of it (a hand-made
+// store may hold more, which stays there).
+QString shown_name(const GalleryEntry& entry);
 
 // The store's text: one compact object with sorted keys and exactly the
 // members "best", "book", "meetings" and "relations".

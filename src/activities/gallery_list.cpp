@@ -101,10 +101,11 @@ public:
     void show_entry(const GalleryEntry& shown)
     {
         id = shown.id;
-        title->setText(shown.name);
-        title->setToolTip(shown.name);
+        const QString name = shown_name(shown);
+        title->setText(name);
+        title->setToolTip(name);
         for (size_t i = 0; i < ACTIONS.size(); ++i)
-            buttons[i]->setAccessibleName(ACTIONS[i] + u" "_s + shown.name);
+            buttons[i]->setAccessibleName(ACTIONS[i] + u" "_s + name);
     }
 
     QString id;

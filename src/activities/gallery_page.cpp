@@ -74,7 +74,7 @@ void GalleryPage::edit(const QString& id)
     const GalleryEntry* e = gallery_.entry(id);
     if (!e)
         return;
-    const QString shown = e->name;
+    const QString shown = shown_name(*e);
     // A hand-edited entry the editor may not hold stays here.
     if (kit_.set_look(Look(e->look)))
         kit_.say(u"已载入 "_s + shown);

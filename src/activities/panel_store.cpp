@@ -9,12 +9,15 @@ namespace {
 
 // The store as read: empty for an absent file, nothing when it cannot be
 // read.
-std::optional<ActivitiesData> read_store_file(const QString& path, qint64 limit)
+PanelStore::Read read_store_file(const QString& path, qint64 limit)
 {
     if (!QFile::exists(path))
-        return ActivitiesData();
+        return {ActivitiesData(), false};
     const ReadResult read = read_file_limited(path, limit);
-    return read.ok ? read_activities(read.bytes) : std::nullopt;
+    PanelStore::Read r;
+    if (read.ok)
+        r.data = read_activities(read.bytes, &r.lossy);
+    return r;
 }
 
 } // namespace
@@ -27,13 +30,14 @@ PanelStore::PanelStore(QString path, QObject* parent)
 
 PanelStore::~PanelStore() = default;
 
-bool PanelStore::take(std::optional<ActivitiesData> read)
+bool PanelStore::take(Read read)
 {
-    if (!read) {
-        *unreadable_ = true;
+    // Either way the file holds more than the state: a copy of it is kept
+    // before the first write replaces it.
+    *unreadable_ = !read.data || read.lossy;
+    if (!read.data)
         return false;
-    }
-    data_ = std::move(*read);
+    data_ = std::move(*read.data);
     return true;
 }
 
@@ -79,14 +83,17 @@ void PanelStore::write(std::function<void(bool)> done, bool rewrite)
     // end of whatever it held; a copy beside it keeps that recoverable.
     std::shared_ptr<bool> unreadable = unreadable_;
     auto result = std::make_shared<WriteResult>(WriteResult::Ok);
+    auto kept = std::make_shared<QString>();
     writer_->write(
         path_, [snapshot] { return activities_json(snapshot); },
-        [this, done = std::move(done), rewrite, result](bool ok) {
+        [this, done = std::move(done), rewrite, result, kept](bool ok) {
             if (rewrite)
                 rewrite_queued_ = false;
             too_large_ = *result == WriteResult::TooLarge;
             if (done)
                 done(ok);
+            if (!kept->isEmpty())
+                emit kept_aside(*kept);
             // The writes behind this one hold its change, which is undone by
             // now; one more write, after them, leaves the file as the memory.
             if (!ok && writer_->busy() && !rewrite_queued_) {
@@ -95,13 +102,13 @@ void PanelStore::write(std::function<void(bool)> done, bool rewrite)
             }
         },
         keeping_result(
-            [unreadable, limit = limit_](const QString& path, const QByteArray& text) {
+            [unreadable, kept, limit = limit_](const QString& path, const QByteArray& text) {
                 // Written, it would read back as unreadable, and the next
                 // save would put it aside with everything it holds.
                 if (text.size() > limit)
                     return WriteResult::TooLarge;
-                return safe_store_keeping_unreadable(path, text, *unreadable) ? WriteResult::Ok
-                                                                              : WriteResult::WriteFailed;
+                return safe_store_keeping_unreadable(path, text, *unreadable, kept.get()) ? WriteResult::Ok
+                                                                                          : WriteResult::WriteFailed;
             },
             result));
 }

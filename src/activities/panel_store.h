@@ -15,13 +15,22 @@
 class PanelStore : public QObject {
     Q_OBJECT
 public:
+    // The file as read: nothing when it could not be; `lossy` when reading
+    // it dropped or changed something.
+    struct Read {
+        std::optional<ActivitiesData> data;
+        bool lossy = false;
+    };
+
     explicit PanelStore(QString path, QObject* parent = nullptr);
     ~PanelStore() override;
 
     // Reads the file beside the interface thread, so that a large store
     // never holds the window; `loaded` follows on this thread. An absent file
     // is an empty store; one that cannot be read leaves the store empty and
-    // is copied aside before the first write replaces it.
+    // is copied aside before the first write replaces it, as is one whose
+    // reading dropped or changed anything (entries or members of the wrong
+    // kind).
     void load_beside();
     // True from load_beside() until its state is in.
     bool loading() const { return load_.pending(); }
@@ -54,12 +63,16 @@ signals:
     // Once the state of load_beside() is in, with whether the file could be
     // read (an absent one could).
     void loaded(bool ok);
+    // After the write that first kept a copy of a file that could not be
+    // read whole, or whose reading dropped or changed something: the
+    // copy's path. Once per such file.
+    void kept_aside(const QString& copy);
 
 private:
     QString path_;
     ActivitiesData data_;
     // The load on its way: the file as read on the writer's thread.
-    Awaited<std::optional<ActivitiesData>> load_;
+    Awaited<Read> load_;
     // Set when the file could not be read; read and cleared by the writes
     // alone, which run one after another on the writer's thread.
     std::shared_ptr<bool> unreadable_ = std::make_shared<bool>(false);
@@ -70,5 +83,5 @@ private:
     void write(std::function<void(bool)> done, bool rewrite);
     // Waits for the pending load, if any, and takes its state in.
     void take_load();
-    bool take(std::optional<ActivitiesData> read);
+    bool take(Read read);
 };

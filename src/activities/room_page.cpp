@@ -50,7 +50,7 @@ void RoomPage::build()
     top->addWidget(partners);
     QStringList names;
     for (const GalleryEntry& e : book)
-        names << e.name;
+        names << shown_name(e);
     fill_choices(partners, names, {}, shown);
     connect(partners, &QComboBox::activated, this, [this](int i) {
         const QList<GalleryEntry>& now = gallery_.book();

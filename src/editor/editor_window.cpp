@@ -457,8 +457,7 @@ void EditorWindow::write_json(const QString& path, const QString& ok_text, const
                 doc_.set_saved(recipe_look(r));
             }
             if (ok && !kept->isEmpty())
-                feedback->setText(ok_text + QStringLiteral("；原来无法读取的造型文件另存为 ")
-                                  + QFileInfo(*kept).fileName());
+                feedback->setText(ok_text + u'；' + kept_aside_text(QStringLiteral("造型文件"), *kept));
             else if (*copy_failed)
                 feedback->setText(QStringLiteral("原来的造型文件无法读取，也无法另存一份，所以没有保存"));
             else

@@ -263,10 +263,14 @@ QStringList EditorWindow::read_swatches(bool* unreadable) const
             *unreadable = QFileInfo::exists(swatch_path);
         return swatches;
     }
-    // Entries stand as written; only text can be a colour at all.
-    for (const StoreValue& entry : parsed->items())
+    // Entries stand as written; only text can be a colour at all. The file
+    // then holds more than the list: it is kept aside before the next save.
+    for (const StoreValue& entry : parsed->items()) {
         if (entry.kind() == StoreValue::Text)
             swatches << entry.to_text();
+        else if (unreadable)
+            *unreadable = true;
+    }
     return swatches;
 }
 
@@ -283,15 +287,18 @@ void EditorWindow::save_swatch()
     // A hand-made list may be longer still; what the app writes never is.
     while (swatches.size() > MAX_SWATCHES)
         swatches.removeLast();
-    // A list that could not be read is kept beside before it is replaced;
-    // the write is atomic, so a failed one leaves the earlier list whole.
-    if ((unreadable && keep_unreadable(swatch_path).isEmpty()) ||
-        replace_file(swatch_path, json_text(QJsonArray::fromStringList(swatches))) !=
-        WriteResult::Ok) {
+    // A list that could not be read whole is kept beside before it is
+    // replaced; the write is atomic, so a failed one leaves the earlier list
+    // whole.
+    const QString kept = unreadable ? keep_unreadable(swatch_path) : QString();
+    if ((unreadable && kept.isEmpty()) ||
+        replace_file(swatch_path, json_text(QJsonArray::fromStringList(swatches))) != WriteResult::Ok) {
         feedback->setText(QStringLiteral("色样保存失败"));
         return;
     }
     build_panel();
+    if (!kept.isEmpty())
+        feedback->setText(kept_aside_text(QStringLiteral("色样文件"), kept));
 }
 
 void EditorWindow::sample_preview(QPointF pos)

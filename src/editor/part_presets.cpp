@@ -251,7 +251,7 @@ void PartPresets::write(std::function<void()> undo, const QString& said)
             --p.writes_;
             if (ok) {
                 if (!kept->isEmpty())
-                    p.editor_.say(said + S("；原来无法读取的预设文件另存为 ") + QFileInfo(*kept).fileName());
+                    p.editor_.say(said + u'；' + kept_aside_text(S("预设文件"), *kept));
             } else {
                 undo();
                 p.editor_.say(*result == WriteResult::TooLarge ? S("预设文件已接近 1 GiB 的上限，这个预设没有保存")

@@ -3,6 +3,7 @@
 #include "editor/flow_layout.h"
 #include "editor/widgets.h"
 #include "recipe/paths.h"
+#include "recipe/store.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,6 +88,12 @@ GiftsPanel::GiftsPanel(QWidget* parent)
             show_page(page_);
     });
     connect(&store_, &GiftsStore::written, this, &LookPanel::written);
+    connect(&store_, &GiftsStore::kept_aside, this, [this](const QString& copy) {
+        const QString text = kept_aside_text(u"档案文件"_s, copy);
+        gifts_.set_message(text);
+        profiles_.set_message(text);
+        show_page(page_);
+    });
 }
 
 GiftsPanel::~GiftsPanel() = default;

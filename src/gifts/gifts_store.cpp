@@ -6,6 +6,7 @@
 #include "recipe/text_limit.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,45 +25,33 @@ qint64 whole(const QJsonValue& value)
     return qint64(std::clamp(std::trunc(d), -9007199254740992.0, 9007199254740992.0));
 }
 
-// A text cut to `limit` characters; any other value as it is.
-QJsonValue cut_text(const QJsonValue& value, qsizetype limit)
+// True when `written` holds every member and element of `stored` with the
+// same value (numbers by value): what reading dropped or changed shows as
+// false, members added with their defaults do not.
+bool holds_all_of(const QJsonValue& written, const QJsonValue& stored)
 {
-    return value.isString() ? QJsonValue(first_characters(value.toString(), limit)) : value;
+    if (stored.isObject()) {
+        const QJsonObject w = written.toObject(), s = stored.toObject();
+        if (!written.isObject())
+            return false;
+        for (auto it = s.begin(); it != s.end(); ++it)
+            if (!w.contains(it.key()) || !holds_all_of(w.value(it.key()), it.value()))
+                return false;
+        return true;
+    }
+    if (stored.isArray()) {
+        const QJsonArray w = written.toArray(), s = stored.toArray();
+        if (!written.isArray() || w.size() != s.size())
+            return false;
+        for (qsizetype i = 0; i < s.size(); ++i)
+            if (!holds_all_of(w.at(i), s.at(i)))
+                return false;
+        return true;
+    }
+    return written == stored;
 }
 
-// Profiles as their fields hold them: every text at most FIELD_CHARACTERS.
-QJsonObject profiles_within_limits(QJsonObject profiles)
-{
-    for (auto profile = profiles.begin(); profile != profiles.end(); ++profile) {
-        if (!profile->isObject())
-            continue;
-        QJsonObject fields = profile->toObject();
-        for (auto field = fields.begin(); field != fields.end(); ++field)
-            *field = cut_text(*field, FIELD_CHARACTERS);
-        *profile = fields;
-    }
-    return profiles;
-}
-
-// Ties with every nickname at most NICK_CHARACTERS.
-QJsonObject ties_within_limits(QJsonObject ties)
-{
-    const QString nick = u"nick"_s;
-    for (auto source = ties.begin(); source != ties.end(); ++source) {
-        if (!source->isObject())
-            continue;
-        QJsonObject targets = source->toObject();
-        for (auto target = targets.begin(); target != targets.end(); ++target) {
-            QJsonObject tie = target->toObject();
-            if (!target->isObject() || !tie.contains(nick))
-                continue;
-            tie.insert(nick, cut_text(tie.value(nick), NICK_CHARACTERS));
-            *target = tie;
-        }
-        *source = targets;
-    }
-    return ties;
-}
+QByteArray record_text(const GiftsRecord& record);
 
 // A store up to this size is read at once, in a frame or two; a larger one
 // beside the interface.
@@ -71,15 +60,15 @@ constexpr qint64 READ_AT_ONCE = qint64(1) << 20;
 // The record the file at `path` holds: a fresh one when there is no file,
 // nothing when it is there but is not a readable JSON object. Safe beside
 // the interface.
-std::optional<GiftsRecord> read_record(const QString& path)
+GiftsStore::Read read_record(const QString& path)
 {
     GiftsRecord record;
     if (!QFileInfo::exists(path))
-        return record;
+        return {record, false};
     const ReadResult read = read_file_limited(path, MAX_STORE);
     const std::optional<QJsonValue> parsed = read.ok ? parse_json(read.bytes) : std::nullopt;
     if (!parsed || !parsed->isObject())
-        return std::nullopt;
+        return {};
     const QJsonObject stored = parsed->toObject();
     // Members of the wrong kind read as empty; counts that are not numbers
     // are dropped, and a negative count is none.
@@ -89,9 +78,11 @@ std::optional<GiftsRecord> read_record(const QString& path)
             record.stock.insert(it.key(), std::max<qint64>(0, whole(it.value())));
     record.ready_at = whole(stored.value(u"ready"_s));
     record.total = std::max<qint64>(0, whole(stored.value(u"total"_s)));
-    record.profiles = profiles_within_limits(stored.value(u"profiles"_s).toObject());
-    record.ties = ties_within_limits(stored.value(u"ties"_s).toObject());
-    return record;
+    // Texts are kept as stored, however long: the limits are for typing.
+    record.profiles = stored.value(u"profiles"_s).toObject();
+    record.ties = stored.value(u"ties"_s).toObject();
+    const std::optional<QJsonValue> written = parse_json(record_text(record));
+    return {record, !written || !holds_all_of(*written, *parsed)};
 }
 
 QByteArray record_text(const GiftsRecord& record)
@@ -173,11 +164,11 @@ void GiftsStore::take_load()
     emit loaded();
 }
 
-void GiftsStore::take(std::optional<GiftsRecord> read)
+void GiftsStore::take(Read read)
 {
-    record_ = read ? std::move(*read) : GiftsRecord();
+    record_ = read.record ? std::move(*read.record) : GiftsRecord();
     saved_ = record_;
-    shared_->unreadable = !read;
+    shared_->unreadable = !read.record || read.lossy;
 }
 
 const GiftsRecord& GiftsStore::record() const
@@ -195,13 +186,15 @@ void GiftsStore::change(const std::function<void(GiftsRecord&)>& edit, std::func
     // thread.
     const GiftsRecord snapshot = record_;
     const int generation = generation_;
+    auto kept = std::make_shared<QString>();
     writer_->write(
         path_,
-        [snapshot, generation, shared = shared_, path = path_] {
+        [snapshot, generation, shared = shared_, path = path_, kept] {
             if (shared->failed.load() >= generation)
                 return QByteArray();
             if (shared->unreadable && QFileInfo::exists(path)) {
-                if (keep_unreadable(path).isEmpty()) {
+                *kept = keep_unreadable(path);
+                if (kept->isEmpty()) {
                     shared->fail(generation);
                     return QByteArray();
                 }
@@ -209,7 +202,7 @@ void GiftsStore::change(const std::function<void(GiftsRecord&)>& edit, std::func
             shared->unreadable = false;
             return record_text(snapshot);
         },
-        [this, snapshot, generation, done = std::move(done)](bool ok) {
+        [this, snapshot, generation, kept, done = std::move(done)](bool ok) {
             if (ok) {
                 saved_ = snapshot;
             } else if (generation == generation_) {
@@ -220,6 +213,8 @@ void GiftsStore::change(const std::function<void(GiftsRecord&)>& edit, std::func
             }
             if (done)
                 done(ok);
+            if (!kept->isEmpty())
+                emit kept_aside(*kept);
             emit written(ok);
         },
         FileWriter::Write([shared = shared_, generation](const QString& path, const QByteArray& bytes) {

@@ -62,9 +62,20 @@ public:
     // True while saves are pending.
     bool busy() const;
 
+    // The file as read: no record when it could not be; `lossy` when
+    // reading it dropped or changed something.
+    struct Read {
+        std::optional<GiftsRecord> record;
+        bool lossy = false;
+    };
+
 signals:
     // After every save's `done`.
     void written(bool ok);
+    // After the save that first kept a copy of a file that could not be
+    // read whole, or whose reading dropped or changed something: the
+    // copy's path.
+    void kept_aside(const QString& copy);
     // The record read beside the interface is in.
     void loaded();
 
@@ -81,10 +92,9 @@ private:
     // What the saves share with the writer's thread.
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<FileWriter> writer_;
-    // The read on its way: the record, or nothing when the file could not
-    // be read.
-    Awaited<std::optional<GiftsRecord>> load_;
-    void take(std::optional<GiftsRecord> read);
+    // The read on its way.
+    Awaited<Read> load_;
+    void take(Read read);
     // Waits for the read on its way, if any, and takes its record in.
     void take_load();
 };

@@ -241,7 +241,9 @@ void ProfilesPage::sheet(QBoxLayout* body, const Person& who)
         edit->setObjectName(names[i]);
         edit->setAccessibleName(names[i]);
         edit->setValidator(new CharacterLimit(FIELD_CHARACTERS, edit));
-        edit->setText(mine.value(names[i]).toString());
+        // A longer text stored by hand is shown cut, and kept whole unless
+        // it is edited.
+        edit->setText(first_characters(mine.value(names[i]).toString(), FIELD_CHARACTERS));
         edit->setMinimumWidth(FIELD_WIDTH * 3 / 4);
         style_input(edit);
         cell->addWidget(edit);
@@ -337,7 +339,7 @@ void ProfilesPage::tie_detail(QBoxLayout* body, const Person& source, const Pers
     nick->setPlaceholderText(u"专属昵称"_s);
     nick->setAccessibleName(u"专属昵称"_s);
     nick->setValidator(new CharacterLimit(NICK_CHARACTERS, nick));
-    nick->setText(mine.value(u"nick"_s).toString());
+    nick->setText(first_characters(mine.value(u"nick"_s).toString(), NICK_CHARACTERS));
     nick->setMaximumWidth(FIELD_WIDTH);
     style_input(nick);
     body->addWidget(nick);

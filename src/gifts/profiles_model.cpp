@@ -154,15 +154,21 @@ QString ProfilesModel::display_name(const Person& who) const
 {
     const QJsonObject profile = profiles().value(who.id).toObject();
     if (profile.contains(NAME_FIELD))
-        return profile.value(NAME_FIELD).toString();
+        return first_characters(profile.value(NAME_FIELD).toString(), FIELD_CHARACTERS);
     return who.name;
 }
 
 bool ProfilesModel::save_profile(const QString& id, const QMap<QString, QString>& values)
 {
     QJsonObject next = profiles().value(id).toObject();
-    for (auto it = values.begin(); it != values.end(); ++it)
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        // A field shows a longer stored text cut; left as shown, the text
+        // stays whole.
+        const QString stored = next.value(it.key()).toString();
+        if (stored.size() > it.value().size() && first_characters(stored, FIELD_CHARACTERS) == it.value())
+            continue;
         next.insert(it.key(), first_characters(it.value(), FIELD_CHARACTERS));
+    }
     message_ = u"档案已保存。"_s;
     store_.change([&](GiftsRecord& r) { r.profiles.insert(id, next); },
                   [this](bool ok) {
@@ -180,7 +186,10 @@ bool ProfilesModel::save_tie(const QString& source, const QString& target, const
         return false;
     }
     QJsonObject mine = ties().value(source).toObject();
-    mine.insert(target, QJsonObject{{u"nick"_s, first_characters(nick, NICK_CHARACTERS)},
+    // A longer nickname stored by hand, shown cut and left so, stays whole.
+    const QString stored = mine.value(target).toObject().value(u"nick"_s).toString();
+    const bool kept = stored.size() > nick.size() && first_characters(stored, NICK_CHARACTERS) == nick;
+    mine.insert(target, QJsonObject{{u"nick"_s, kept ? stored : first_characters(nick, NICK_CHARACTERS)},
                                     {u"role"_s, role}});
     message_ = u"关系已保存。"_s;
     store_.change([&](GiftsRecord& r) { r.ties.insert(source, mine); },

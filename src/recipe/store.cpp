@@ -164,12 +164,22 @@ bool safe_store(const QString& path, const QByteArray& text)
     return write_whole(path, text, TempName::Fixed) == WriteResult::Ok;
 }
 
-bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable)
+bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable, QString* kept)
 {
-    if (unreadable && QFileInfo::exists(path) && keep_unreadable(path).isEmpty())
-        return false;
+    if (unreadable && QFileInfo::exists(path)) {
+        const QString copy = keep_unreadable(path);
+        if (copy.isEmpty())
+            return false;
+        if (kept)
+            *kept = copy;
+    }
     unreadable = false;
     return safe_store(path, text);
+}
+
+QString kept_aside_text(const QString& what, const QString& copy)
+{
+    return QStringLiteral("原来无法完整读取的%1已另存为 %2").arg(what, QFileInfo(copy).fileName());
 }
 
 WriteResult replace_file(const QString& path, const QByteArray& bytes)

@@ -29,7 +29,9 @@ bool safe_store(const QString& path, const QByteArray& text);
 // when that copy cannot be made nothing is saved and the file stays as it
 // is. `unreadable` is cleared once the copy exists, so only the first save
 // makes one.
-bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable);
+// `kept`, when given, is set to the copy's path once one was made.
+bool safe_store_keeping_unreadable(const QString& path, const QByteArray& text, bool& unreadable,
+                                   QString* kept = nullptr);
 
 // The files of the user data directory (saved look, swatches, presets),
 // through `path` + ".tmp" as safe_store. Where no new file can be made the
@@ -59,6 +61,12 @@ inline WriteResult write_file_atomic(const QString& path, const QByteArray& byte
 // is refused at once, never opened) or the copy failed, in which case no
 // part of a copy is left. `path` itself is never changed.
 QString keep_unreadable(const QString& path);
+
+// What the user is told, once, after a save that first kept a copy of a
+// file that could not be read whole (or whose reading dropped or changed
+// something): `what` names the file ("作品册文件"), `copy` is the copy's path.
+// The same words for every store.
+QString kept_aside_text(const QString& what, const QString& copy);
 
 // Reads a whole regular file of at most `limit` bytes; ok is false when it
 // cannot be opened, is larger, or is not a regular file (FIFO, device,

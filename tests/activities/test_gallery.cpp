@@ -238,20 +238,30 @@ void TestGallery::malformed_entries_are_dropped_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("kept_aside");
     const QByteArray good = R"({"id":"1","look":{"style":"bob"},"name":"好"})";
-    QTest::newRow("a number in book") << QByteArray(R"({"book":[5,)" + good + "]}") << QStringList{u"好"_s};
+    QTest::newRow("a number in book") << QByteArray(R"({"book":[5,)" + good + "]}") << QStringList{u"好"_s} << true;
     QTest::newRow("an entry without name")
-        << QByteArray(R"({"book":[{"id":"2","look":{}},)" + good + "]}") << QStringList{u"好"_s};
+        << QByteArray(R"({"book":[{"id":"2","look":{}},)" + good + "]}") << QStringList{u"好"_s} << true;
+    QTest::newRow("a numeric id")
+        << QByteArray(R"({"book":[{"id":2,"look":{},"name":"坏"},)" + good + "]}") << QStringList{u"好"_s} << true;
     QTest::newRow("a look that is an array")
         << QByteArray(R"({"book":[)" + good + R"(,{"id":"2","look":[],"name":"坏"}]})")
-        << QStringList{u"好"_s};
-    QTest::newRow("book not a list") << QByteArray(R"({"book":"好"})") << QStringList{};
+        << QStringList{u"好"_s} << true;
+    QTest::newRow("book not a list") << QByteArray(R"({"book":"好"})") << QStringList{} << true;
+    QTest::newRow("a member the store does not keep")
+        << QByteArray(R"({"book":[)" + good + R"(],"notes":"mine"})") << QStringList{u"好"_s} << true;
+    QTest::newRow("a best score that is no whole number")
+        << QByteArray(R"({"best":2.5,"book":[)" + good + "]}") << QStringList{u"好"_s} << true;
+    QTest::newRow("members missing, nothing dropped")
+        << QByteArray(R"({"book":[)" + good + "]}") << QStringList{u"好"_s} << false;
 }
 
 void TestGallery::malformed_entries_are_dropped()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, names);
+    QFETCH(bool, kept_aside);
     PanelFixture f;
     write_all(f.store(), text);
     f.open();
@@ -266,6 +276,16 @@ void TestGallery::malformed_entries_are_dropped()
     const auto stored = read_activities(read_all(f.store()));
     QVERIFY(stored);
     QCOMPARE(stored->book.size(), names.size() + 1);
+    // What reading dropped or changed is kept beside, whole, and named once.
+    const auto copies = [&] { return QDir(f.data.dir.path()).entryList({u"activities.json.*.unreadable"_s}); };
+    QCOMPARE(copies().size(), kept_aside ? 1 : 0);
+    if (!kept_aside)
+        return;
+    QCOMPARE(read_all(f.data.path(copies().constFirst())), text);
+    QCOMPARE(f.status(), u"原来无法完整读取的作品册文件已另存为 "_s + copies().constFirst());
+    f.save_as(Look(), u"又"_s);
+    QCOMPARE(copies().size(), 1);
+    QCOMPARE(f.status(), u"已保存 又"_s);
 }
 
 void TestGallery::unreadable_store_is_left_alone_data()
@@ -341,12 +361,16 @@ void TestGallery::names_keep_32_characters()
     f.settle();
     QCOMPARE(f.panel->gallery().book().value(0).name, one.repeated(32));
 
-    // A store edited by hand: a longer name is cut as it is read.
+    // A store edited by hand: a longer name is kept as stored, shown cut,
+    // and written back whole.
     ActivitiesData stored;
     stored.book.append({u"1"_s, one.repeated(40), Look()});
     write_all(f.store(), activities_json(stored));
     f.open();
-    QCOMPARE(f.panel->gallery().book().value(0).name, one.repeated(32));
+    QCOMPARE(f.panel->gallery().book().value(0).name, one.repeated(40));
+    QCOMPARE(shown_names(f.panel.get()), QStringList{one.repeated(32)});
+    f.save_as(look_with("style", "bob"), u"乙"_s);
+    QCOMPARE(read_activities(read_all(f.store()))->book.value(1).name, one.repeated(40));
 }
 
 void TestGallery::unnamed_entry_is_numbered_after_the_others_data()

@@ -232,7 +232,7 @@ void TestEditorWindow::ignores_bad_saved_look()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_all(data.path(kept.first())), text);
     QCOMPARE(w.feedback->text(),
-             QStringLiteral("已保存造型，重开可恢复；原来无法读取的造型文件另存为 ") + kept.first());
+             QStringLiteral("已保存造型，重开可恢复；原来无法完整读取的造型文件已另存为 ") + kept.first());
     QCOMPARE(read_all(path), json_text(recipe(w.look())));
     QVERIFY(press(&w, QStringLiteral("保存造型")));
     wait_for_files(w);

@@ -381,8 +381,10 @@ void TestHairPalette::unreadable_swatch_file_reads_as_empty_data()
     QTest::newRow("missing") << QByteArray() << QStringList{} << false;
     QTest::newRow("not JSON") << QByteArray("[\"#ffffff\"") << QStringList{} << true;
     QTest::newRow("a map") << QByteArray(R"({"0":"#ffffff"})") << QStringList{} << true;
-    QTest::newRow("hand-edited entries") << QByteArray(R"(["#fff", 12, "rose"])")
+    QTest::newRow("hand-edited entries") << QByteArray(R"(["#fff", "rose"])")
                                          << QStringList{u"#fff"_s, u"rose"_s} << false;
+    QTest::newRow("an entry that is no text") << QByteArray(R"(["#fff", 12, "rose"])")
+                                              << QStringList{u"#fff"_s, u"rose"_s} << true;
 }
 
 void TestHairPalette::unreadable_swatch_file_reads_as_empty()
@@ -406,8 +408,15 @@ void TestHairPalette::unreadable_swatch_file_reads_as_empty()
     const QStringList copies =
         QDir(data.dir.path()).entryList({u"hair-swatches.json.*.unreadable"_s}, QDir::Files);
     QCOMPARE(copies.size(), kept_aside ? 1 : 0);
-    if (kept_aside)
+    if (kept_aside) {
         QCOMPARE(read_all(data.path(copies.first())), content);
+        QCOMPARE(w.feedback->text(), u"原来无法完整读取的色样文件已另存为 "_s + copies.first());
+    }
+    // Told once: the next save makes no copy and says nothing of one.
+    w.feedback->clear();
+    QVERIFY(press(&w, u"＋"_s));
+    QCOMPARE(QDir(data.dir.path()).entryList({u"hair-swatches.json.*.unreadable"_s}, QDir::Files), copies);
+    QCOMPARE(w.feedback->text(), QString());
 }
 
 void TestHairPalette::failed_swatch_write_reports_and_keeps_panel()

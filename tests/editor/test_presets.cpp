@@ -270,7 +270,7 @@ void TestPresets::malformed_file()
     QCOMPARE(copies.size(), kept_aside ? 1 : 0);
     if (kept_aside) {
         QCOMPARE(read_all(data.path(copies.first())), text);
-        QCOMPARE(w.feedback->text(), u"预设已加入脸型图库；原来无法读取的预设文件另存为 "_s + copies.first());
+        QCOMPARE(w.feedback->text(), u"预设已加入脸型图库；原来无法完整读取的预设文件已另存为 "_s + copies.first());
         // Only the first save makes a copy.
         QVERIFY(press(&w, u"保存为新预设"_s));
         QCOMPARE(stored(w).size(), entries + 2);

@@ -443,10 +443,12 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays_data()
                                 << true;
     QTest::newRow("members of the wrong kind")
         << QByteArray(R"({"profiles":[1],"ready":"soon","stock":["star"],"ties":3,"total":null})")
-        << QByteArray("{}") << qint64(0) << qint64(0) << false;
+        << QByteArray("{}") << qint64(0) << qint64(0) << true;
     QTest::newRow("fractions cut, bad counts dropped")
         << QByteArray(R"({"ready":1007.9,"stock":{"flower":-2,"hat":"1","star":2.5},"total":3.7})")
-        << QByteArray(R"({"flower":0,"star":2})") << qint64(1007) << qint64(3) << false;
+        << QByteArray(R"({"flower":0,"star":2})") << qint64(1007) << qint64(3) << true;
+    QTest::newRow("whole counts") << QByteArray(R"({"ready":1007,"stock":{"star":2},"total":3})")
+                                  << QByteArray(R"({"star":2})") << qint64(1007) << qint64(3) << false;
     QTest::newRow("members missing") << QByteArray("{}") << QByteArray("{}") << qint64(0)
                                      << qint64(0) << false;
 }
@@ -478,11 +480,14 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays()
     p.settle();
     QCOMPARE(read_object(data.path(STORE)).value(QStringLiteral("total")).toInt(), total + 1);
     QCOMPARE(copies().size(), unreadable ? 1 : 0);
-    if (unreadable)
+    if (unreadable) {
         QCOMPARE(read_all(data.path(copies().constFirst())), text);
+        QCOMPARE(p->message(), QStringLiteral("原来无法完整读取的档案文件已另存为 ") + copies().constFirst());
+    }
     QVERIFY(p->gifts_model().claim(2015));
     p.settle();
     QCOMPARE(copies().size(), unreadable ? 1 : 0);
+    QVERIFY(!p->message().contains(QStringLiteral("另存为")));
 }
 
 void TestGiftsPanel::special_files_are_refused_at_once_data()

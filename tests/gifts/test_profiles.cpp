@@ -495,12 +495,15 @@ void TestProfiles::texts_keep_their_characters()
     const auto stored = [&](const char* id, const QString& field) {
         return p->profiles_model().profiles().value(QString::fromUtf8(id)).toObject().value(field).toString();
     };
-    QCOMPARE(stored("current", u"生日"_s), one.repeated(80));
-    QCOMPARE(p->profiles_model().ties().value(u"current"_s).toObject().value(u"7"_s).toObject().value(u"nick"_s).toString(),
-             one.repeated(32));
+    // Kept as stored: the limits are for typing.
+    const auto nick = [&] {
+        return p->profiles_model().ties().value(u"current"_s).toObject().value(u"7"_s).toObject().value(u"nick"_s).toString();
+    };
+    QCOMPARE(stored("current", u"生日"_s), one.repeated(100));
+    QCOMPARE(nick(), one.repeated(40));
     QCOMPARE(p->profiles_model().people().value(1).name, one.repeated(32));
 
-    // Typed: a field keeps 80 characters of whatever kind.
+    // Shown cut; a field keeps 80 characters of whatever kind.
     QVERIFY(press(p.get(), u"角色档案"_s));
     QCOMPARE(field(p.get(), u"生日"_s)->text(), one.repeated(80));
     type_characters(field(p.get(), u"名字"_s), one.repeated(20));
@@ -510,8 +513,15 @@ void TestProfiles::texts_keep_their_characters()
     p.settle();
     QCOMPARE(p->message(), u"档案已保存。"_s);
     QCOMPARE(stored("current", u"名字"_s), one.repeated(80));
+    // The field left as shown keeps its whole text; so does the nickname
+    // of a tie saved again as shown.
+    QCOMPARE(stored("current", u"生日"_s), one.repeated(100));
+    QVERIFY(p->profiles_model().save_tie(u"current"_s, u"7"_s, u"朋友"_s, one.repeated(32)));
+    p.settle();
+    QCOMPARE(nick(), one.repeated(40));
     Panel again;
     QCOMPARE(again->profiles_model().profiles().value(u"current"_s).toObject().value(u"名字"_s).toString(), one.repeated(80));
+    QCOMPARE(again->profiles_model().profiles().value(u"current"_s).toObject().value(u"生日"_s).toString(), one.repeated(100));
 }
 
 // Each portrait comes in beside the interface thread as the one drawn at
