@@ -230,6 +230,8 @@ struct Cover {
     }
 };
 
+struct Held;
+
 struct Brush {
     int r = 1;
     int g = 1;
@@ -331,46 +333,120 @@ struct Brush {
 
     // One soft dab at (qx, qy), blended into the band's rows at once.
     // A pixel that already holds the colour keeps it whatever the coverage
-    // (old + 0 * cov + 0.5 truncates to old): such pixels are passed over,
-    // four at a time, which is most of a layer that many dabs have filled.
-    void blend(const Pixels& px, const Band& band, int qx, int qy) const
+    // (old + 0 * cov + 0.5 truncates to old): `held` knows those pixels, and
+    // only the others are blended, which is little of a layer that many dabs
+    // have filled.
+    void blend(const Pixels& px, const Band& band, int qx, int qy, Held& held) const;
+};
+
+// Which pixels of the rows a walk of soft dabs reaches hold its colour, one
+// bit a pixel, for the walk under way: a row's bits are read from its pixels
+// the first time a dab reaches it, then kept true as the dabs blend, since
+// only this walk changes the band's pixels meanwhile.
+struct Held {
+    static constexpr int WORDS = (INK_WIDTH + 63) / 64;
+    std::array<quint64, size_t(INK_HEIGHT* WORDS)> bits{};
+    std::array<unsigned, INK_HEIGHT> made{}; // the walk each row's bits are for
+    // Rows of this walk whose every pixel holds the colour: a dab over
+    // nothing but those is passed over whole.
+    std::array<quint64, (INK_HEIGHT + 63) / 64> full{};
+    unsigned walk = 0;
+    quint32 word = 0;
+    static constexpr quint64 LAST = ~0ull >> (WORDS * 64 - INK_WIDTH);
+
+    void start(quint32 colour)
     {
-        const int cx0 = std::max(0, qx - r), cx1 = std::min(INK_WIDTH, qx + r + 1) - 1;
-        const int y0 = std::max(band.y0, qy - r), y1 = std::min(band.y1, qy + r + 1);
-        const quint32 word = colour.word();
-#ifdef __SSE2__
-        const __m128i same = _mm_set1_epi32(int(word));
-#endif
-        for (int y = y0; y < y1 && cx0 <= cx1; ++y) {
-            int x0, x1;
-            if (!row_span(y, qx, qy, cx0, cx1, x0, x1))
-                continue;
-            quint32* row = px.row(y);
-            const int dy = 2 * (y / g) * g + g - 2 * qy;
-            const int dy2 = dy * dy;
-            const auto one = [&](int x) {
-                if (row[x] == word)
-                    return;
-                const int dx = 2 * (x / g) * g + g - 2 * qx;
-                apply(row + x, coverage[size_t(dx * dx + dy2)]);
-            };
-            int x = x0;
-#ifdef __SSE2__
-            for (; x + 4 <= x1 + 1; x += 4) {
-                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-                const int held = _mm_movemask_epi8(_mm_cmpeq_epi32(four, same));
-                if (held == 0xffff)
-                    continue;
-                for (int i = 0; i < 4; ++i)
-                    if (!(held & (1 << (4 * i))))
-                        one(x + i);
-            }
-#endif
-            for (; x <= x1; ++x)
-                one(x);
+        word = colour;
+        full.fill(0);
+        if (++walk == 0) {
+            made.fill(0);
+            walk = 1;
         }
     }
+
+    // Whether every row of [y0, y1) is full.
+    bool all_full(int y0, int y1) const
+    {
+        for (int y = y0; y < y1;) {
+            const int w = y / 64, from = y % 64, n = std::min(64 - from, y1 - y);
+            const quint64 want = (~0ull >> (64 - n)) << from;
+            if ((full[size_t(w)] & want) != want)
+                return false;
+            y += n;
+        }
+        return true;
+    }
+
+    void note_if_full(int y, const quint64* b)
+    {
+        for (int w = 0; w + 1 < WORDS; ++w)
+            if (b[w] != ~0ull)
+                return;
+        if (b[WORDS - 1] == LAST)
+            full[size_t(y / 64)] |= 1ull << (y % 64);
+    }
+
+    quint64* row(const Pixels& px, int y)
+    {
+        quint64* b = bits.data() + y * WORDS;
+        if (made[size_t(y)] == walk)
+            return b;
+        made[size_t(y)] = walk;
+        const quint32* p = px.row(y);
+        for (int w = 0; w < WORDS; ++w) {
+            quint64 v = 0;
+            const int from = w * 64, to = std::min(INK_WIDTH, from + 64);
+            int x = from;
+#ifdef __SSE2__
+            const __m128i same = _mm_set1_epi32(int(word));
+            for (; x + 4 <= to; x += 4) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+                const int eq = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, same)));
+                v |= quint64(eq) << (x - from);
+            }
+#endif
+            for (; x < to; ++x)
+                v |= quint64(p[x] == word) << (x - from);
+            b[w] = v;
+        }
+        note_if_full(y, b);
+        return b;
+    }
 };
+
+void Brush::blend(const Pixels& px, const Band& band, int qx, int qy, Held& held) const
+{
+    const int cx0 = std::max(0, qx - r), cx1 = std::min(INK_WIDTH, qx + r + 1) - 1;
+    const int y0 = std::max(band.y0, qy - r), y1 = std::min(band.y1, qy + r + 1);
+    const quint32 word = colour.word();
+    if (y0 < y1 && held.all_full(y0, y1))
+        return;
+    for (int y = y0; y < y1 && cx0 <= cx1; ++y) {
+        int x0, x1;
+        if (!row_span(y, qx, qy, cx0, cx1, x0, x1))
+            continue;
+        quint32* row = px.row(y);
+        quint64* bits = held.row(px, y);
+        bool gained = false;
+        const int dy = 2 * (y / g) * g + g - 2 * qy;
+        const int dy2 = dy * dy;
+        for (int w = x0 / 64; w <= x1 / 64; ++w) {
+            const int from = std::max(x0, w * 64) - w * 64, to = std::min(x1, w * 64 + 63) - w * 64;
+            const quint64 span = (~0ull >> (63 - (to - from))) << from;
+            for (quint64 todo = span & ~bits[w]; todo; todo &= todo - 1) {
+                const int i = std::countr_zero(todo), x = w * 64 + i;
+                const int dx = 2 * (x / g) * g + g - 2 * qx;
+                apply(row + x, coverage[size_t(dx * dx + dy2)]);
+                if (row[x] == word) {
+                    bits[w] |= 1ull << i;
+                    gained = true;
+                }
+            }
+        }
+        if (gained)
+            held.note_if_full(y, bits);
+    }
+}
 
 double sigma_of(const StampMark& mark)
 {
@@ -643,8 +719,10 @@ void walk(const Pixels& px, const StampMark& mark, bool mirrored, size_t first, 
 {
     const Brush b = brush_of(mark);
     if (b.sigma > 0) {
+        thread_local Held held;
+        held.start(b.colour.word());
         for_each_centre(mark, mirrored, first, b.r, band,
-                        [&](int x, int y) { b.blend(px, band, x, y); });
+                        [&](int x, int y) { b.blend(px, band, x, y, held); });
         return;
     }
     thread_local Cover cover;

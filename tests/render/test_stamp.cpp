@@ -131,6 +131,8 @@ private slots:
     void far_points_are_clipped();
     void appended_points_stamp_as_the_whole();
     void many_marks_stamp_as_one_by_one();
+    void soft_dabs_over_their_own_colour_data();
+    void soft_dabs_over_their_own_colour();
     void bands_stamp_as_one_data();
     void bands_stamp_as_one();
     void work_follows_the_brush();
@@ -410,6 +412,48 @@ void TestStamp::many_marks_stamp_as_one_by_one()
     QImage image = new_ink_image();
     stamp_marks(image, marks);
     QCOMPARE(image, expected);
+}
+
+void TestStamp::soft_dabs_over_their_own_colour_data()
+{
+    QTest::addColumn<InkTool>("tool");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("mosaic");
+    QTest::addColumn<double>("feather");
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("r18 feather 80") << InkTool::Brush << 18.0 << 1.0 << 80.0 << false;
+    QTest::newRow("r9 mosaic 4 feather 60 mirrored") << InkTool::Brush << 9.0 << 4.0 << 60.0 << true;
+    QTest::newRow("eraser r12 feather 50") << InkTool::Eraser << 12.0 << 1.0 << 50.0 << false;
+}
+
+void TestStamp::soft_dabs_over_their_own_colour()
+{
+    QFETCH(InkTool, tool);
+    QFETCH(double, radius);
+    QFETCH(double, mosaic);
+    QFETCH(double, feather);
+    QFETCH(bool, mirrored);
+    // Whole rows already of the mark's colour (transparent for the eraser),
+    // with a band of another colour across them and a ragged edge below:
+    // dabs that lie wholly on rows of their colour change nothing, those
+    // reaching past them blend as the rules say.
+    const QRgb colour = qRgba(230, 134, 163, 200);
+    QImage ground = new_ink_image();
+    const QRgb own = tool == InkTool::Eraser ? qRgba(0, 0, 0, 0) : colour;
+    stamp(ground, mark_of(InkTool::Lasso, {{0, 0}, {400, 0}, {400, 150}, {200, 190}, {0, 150}}, 4, 1, 0, own),
+          false);
+    stamp(ground, mark_of(InkTool::Lasso, {{0, 200}, {400, 200}, {400, 330}, {0, 330}}, 4, 1, 0,
+                          tool == InkTool::Eraser ? colour : qRgba(20, 90, 200, 160)),
+          false);
+    stamp(ground, mark_of(InkTool::Lasso, {{0, 60}, {400, 60}, {400, 70}, {0, 70}}, 4, 1, 0, qRgba(20, 90, 200, 160)),
+          false);
+    const Points walk = wander(120, 21, 30);
+    const StampMark mark = mark_of(tool, walk, radius, mosaic, feather, colour);
+    QImage expected = ground;
+    reference_stamp(expected, mark, mirrored);
+    const QImage actual = stamped(mark, mirrored, ground);
+    QVERIFY(actual != ground);
+    QCOMPARE(actual, expected);
 }
 
 void TestStamp::bands_stamp_as_one_data()
