@@ -14,7 +14,11 @@
 // run; and the longest turn of the interface thread while that gallery
 // opens, its store read beside the interface against read on it as before,
 // first use and warm, with the peak each adds. Arguments, optional: RUNS, then "large" for the large gallery alone or
-// "heavy" for the heavy gallery alone.
+// "heavy" for the heavy gallery alone. First of all, unless "large" or
+// "heavy" is asked for alone ("actions" for it alone), every action of the
+// panel inside the editor window over 2 and over 2000 entries, each in a
+// process of its own: its longest turn of the interface thread until the
+// panel has settled, first use and warm.
 #include "activities/activities.h"
 #include "activities/activities_store.h"
 #include "activities/figure_surface.h"
@@ -22,6 +26,9 @@
 #include "activities/panel_widgets.h"
 #include "activities/photo_stage.h"
 #include "bench_fixtures.h"
+#include "editor/editor_window.h"
+#include "panel_turns.h"
+#include "render/portrait_view.h"
 #include "recipe/json.h"
 #include "recipe/paths.h"
 #include "recipe/recipe_png.h"
@@ -29,6 +36,7 @@
 #include "render/portrait_renderer.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,6 +203,82 @@ void large_gallery(int runs)
         std::printf("%-30s %8.2f /%8.2f %8.2f /%8.2f %8.3f\n", names[step], first[step].press, first[step].turn,
                     warm[step].press, warm[step].turn, held / reference);
     }
+}
+
+// Every action of the activities panel inside the editor window over a
+// gallery of `count` light entries, the look in the editor empty: the
+// longest turn of the interface thread until the panel has settled, first
+// use and warm.
+void panel_actions(int count)
+{
+    ActivitiesData data;
+    for (int i = 0; i < count; ++i) {
+        Look look;
+        look.insert(QStringLiteral("hue"), (i * 37) % 360);
+        data.book.append({QString::number(i + 1), QStringLiteral("角色 %1").arg(i + 1), look});
+    }
+    safe_store(data_path(QStringLiteral("activities.json")), activities_json(data));
+    EditorWindow w;
+    w.make_activities_panel = [] { return new ActivitiesPanel; };
+    w.resize(1280, 800);
+    w.show();
+    ActivitiesPanel* panel = nullptr;
+    const auto settled = [&] {
+        return !w.view->ink_pending() && !w.writing() &&
+               (!panel || (!panel->loading() && !panel->writing() && panel->thumbnails_pending() == 0 &&
+                           panel->figures_pending() == 0 && panel->exports_running() == 0));
+    };
+    longest_turn([] {}, settled);
+    const auto act = [&](const char* what, const std::function<void()>& action,
+                         const std::function<void()>& between = {}) {
+        print_turns(what, turns_of(3, action, settled, between));
+    };
+    const auto in_panel = [&](const QString& text) { press(*panel, text); };
+    const auto choose = [&](const char* name, int index) {
+        auto* list = panel->findChild<QComboBox*>(QString::fromLatin1(name));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    std::printf("\nthe activities panel in the window, a gallery of %d light entries: the longest turn\n", count);
+    act("open \"作品与活动\"", [&] {
+        press(w, QStringLiteral("作品与活动"));
+        panel = static_cast<ActivitiesPanel*>(w.activities_panel());
+    }, [&] { press(w, QStringLiteral("捏脸")); });
+    act("save the look (保存当前造型)", [&] { in_panel(QStringLiteral("保存当前造型")); });
+    act("remove an entry (移除)", [&] { in_panel(QStringLiteral("移除")); },
+        [&] { in_panel(QStringLiteral("保存当前造型")); });
+    act("edit an entry (编辑)", [&] { in_panel(QStringLiteral("编辑")); },
+        [&] { press(w, QStringLiteral("作品与活动")); });
+    press(w, QStringLiteral("作品与活动"));
+    act("meet an entry (碰面)", [&] { in_panel(QStringLiteral("碰面")); },
+        [&] { in_panel(QStringLiteral("作品册")); });
+    act("greet (打招呼)", [&] { in_panel(QStringLiteral("打招呼")); });
+    act("partner chosen in the list", [&] { choose("Partner", 1); }, [&] { choose("Partner", 0); });
+    act("direction chosen", [&] { choose("Direction", 1); }, [&] { choose("Direction", 0); });
+    act("relation saved (保存关系)", [&] { in_panel(QStringLiteral("保存关系")); });
+    in_panel(QStringLiteral("作品册"));
+    act("join the stage (入镜)", [&] { in_panel(QStringLiteral("入镜")); },
+        [&] { in_panel(QStringLiteral("作品册")); });
+    act("stage add (加入当前角色)", [&] { in_panel(QStringLiteral("加入当前角色")); });
+    act("stage remove (移除选中)", [&] { in_panel(QStringLiteral("移除选中")); },
+        [&] { in_panel(QStringLiteral("加入当前角色")); });
+    act("backdrop chosen (晚霞)", [&] { in_panel(QStringLiteral("晚霞")); },
+        [&] { in_panel(QStringLiteral("画纸")); });
+    act("sticker added (贴星星)", [&] { in_panel(QStringLiteral("贴星星")); });
+    act("tab \"合成棋盘\"", [&] { in_panel(QStringLiteral("合成棋盘")); },
+        [&] { in_panel(QStringLiteral("作品册")); });
+    act("a merge (a tile pressed)", [&] {
+        auto* grid = panel->findChild<QWidget*>(QStringLiteral("BoardGrid"));
+        const auto tiles = grid ? grid->findChildren<QAbstractButton*>() : QList<QAbstractButton*>();
+        if (!tiles.isEmpty())
+            tiles[12]->click();
+    }, [&] { in_panel(QStringLiteral("重开棋盘")); });
+    act("tab \"作品册\"", [&] { in_panel(QStringLiteral("作品册")); },
+        [&] { in_panel(QStringLiteral("合成棋盘")); });
+    act("tab \"伙伴碰面\"", [&] { in_panel(QStringLiteral("伙伴碰面")); },
+        [&] { in_panel(QStringLiteral("作品册")); });
+    act("tab \"场景合影\"", [&] { in_panel(QStringLiteral("场景合影")); },
+        [&] { in_panel(QStringLiteral("作品册")); });
 }
 
 // --- The heavy gallery, each part in a process of its own.
@@ -400,6 +484,18 @@ int main(int argc, char** argv)
     if (only == "heavy") {
         heavy_gallery(argc, argv);
         return 0;
+    }
+    // Each in a process of its own, forked before any thread starts.
+    if (only.isEmpty() || only == "actions") {
+        for (const int count : {2, 2000})
+            apart([&] {
+                QApplication app(argc, argv);
+                QTemporaryDir data;
+                set_data_dir(data.path());
+                panel_actions(count);
+            });
+        if (only == "actions")
+            return 0;
     }
     QApplication app(argc, argv);
     if (!assets_found())

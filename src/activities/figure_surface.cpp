@@ -204,9 +204,11 @@ bool FigureSurface::event(QEvent* e)
     return QWidget::event(e);
 }
 
-void FigureSurface::paintEvent(QPaintEvent*)
+void FigureSurface::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    // What is drawn beneath may leave out what does not show.
+    p.setClipRegion(event->region());
     p.fillRect(rect(), fill);
     if (draw)
         draw(p, size());

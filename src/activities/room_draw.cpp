@@ -10,12 +10,15 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-void draw_wall(QPainter& p, qreal w, qreal floor)
+// `rows` bounds the rows the wallpaper's dots are drawn in: those of a
+// surface far taller than what shows need not all be drawn.
+void draw_wall(QPainter& p, qreal w, qreal floor, std::pair<qreal, qreal> rows)
 {
     QLinearGradient wall(0, 0, 0, floor);
     wall.setColorAt(0, QColor(0xfdeee4));
@@ -30,7 +33,8 @@ void draw_wall(QPainter& p, qreal w, qreal floor)
     p.setBrush(QColor(0xeec3b6));
     for (qreal x = step; x < w; x += step)
         for (qreal y = 18; y < floor - 20; y += 30)
-            p.drawEllipse(QPointF(x, y + (int(x / step) % 2) * 15), 1.6, 1.6);
+            if (y + 20 >= rows.first && y - 20 <= rows.second)
+                p.drawEllipse(QPointF(x, y + (int(x / step) % 2) * 15), 1.6, 1.6);
     // Skirting board along the foot of the wall.
     p.fillRect(QRectF(0, floor - 9, w, 9), QColor(0xfff6ef));
     p.fillRect(QRectF(0, floor - 10, w, 1.2), QColor(0xe7c8b9));
@@ -167,6 +171,39 @@ void draw_bunting(QPainter& p, qreal w, qreal h)
     }
 }
 
+// The room itself, which only its size changes: wall, floor, window, shelf
+// and bunting, every pixel opaque.
+void draw_scene(QPainter& p, qreal w, qreal h, std::pair<qreal, qreal> rows)
+{
+    const qreal floor = 0.82 * h;
+    draw_wall(p, w, floor, rows);
+    draw_floor(p, w, h, floor);
+    p.fillRect(QRectF(0, floor - 1.5, w, 3), QColor(0xa8795a));
+    draw_window(p, w, h);
+    draw_shelf(p, w, h);
+    draw_bunting(p, w, h);
+}
+
+// The largest scene kept, in device pixels: a large screen's worth.
+constexpr qint64 KEPT_SCENE_PIXELS = 3840LL * 2160;
+
+// The scene drawn once per size and pixel ratio, and laid as it is on every
+// repaint of the room (a drag repaints it with every motion).
+const QImage& kept_scene(QSize size, qreal dpr)
+{
+    static QImage scene;
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    if (scene.size() != pixels || scene.devicePixelRatio() != dpr) {
+        scene = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        scene.setDevicePixelRatio(dpr);
+        scene.fill(Qt::transparent);
+        QPainter q(&scene);
+        q.setRenderHint(QPainter::Antialiasing);
+        draw_scene(q, size.width(), size.height(), {0, size.height()});
+    }
+    return scene;
+}
+
 } // namespace
 
 void draw_room(QPainter& p, QSize size, const MeetingRoom& room, const FigureSurface* surface, const QFont& font)
@@ -175,12 +212,15 @@ void draw_room(QPainter& p, QSize size, const MeetingRoom& room, const FigureSur
     const qreal floor = 0.82 * h;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    draw_wall(p, w, floor);
-    draw_floor(p, w, h, floor);
-    p.fillRect(QRectF(0, floor - 1.5, w, 3), QColor(0xa8795a));
-    draw_window(p, w, h);
-    draw_shelf(p, w, h);
-    draw_bunting(p, w, h);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1;
+    // A surface stretched for a moment far past the screen (a long page
+    // just replaced) is drawn as it is, only where it shows.
+    if (qint64(size.width()) * size.height() * dpr * dpr <= KEPT_SCENE_PIXELS)
+        p.drawImage(QPointF(0, 0), kept_scene(size, dpr));
+    else {
+        const QRectF shown = p.hasClipping() ? p.clipBoundingRect() : QRectF(0, 0, w, h);
+        draw_scene(p, w, h, {shown.top(), shown.bottom()});
+    }
 
     // A soft shadow on the floor under each figure; it shrinks as a figure
     // is lifted above the floor.

@@ -51,7 +51,7 @@ void RoomPage::build()
     QStringList names;
     for (const GalleryEntry& e : book)
         names << shown_name(e);
-    fill_choices(partners, names, {}, shown);
+    partners_.fill(partners, names, {}, shown);
     connect(partners, &QComboBox::activated, this, [this](int i) {
         const QList<GalleryEntry>& now = gallery_.book();
         if (i < 0 || i >= now.size())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/widgets.h"
+
 #include <QObject>
 
 class Gallery;
@@ -21,6 +23,8 @@ private:
     PageKit& kit_;
     MeetingRoom& room_;
     Gallery& gallery_;
+    // The partner list's names, the same through most rebuilds.
+    KeptChoices partners_;
     void arrange();
     void meet();
     void save_relation(const QString& kind, const QString& line);

@@ -350,11 +350,11 @@ void Slider::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
-void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& data, int current)
+namespace {
+
+QStandardItemModel* make_choices(const QStringList& texts, const QStringList& data, QObject* parent)
 {
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list->setMinimumContentsLength(16);
-    auto* choices = new QStandardItemModel(list);
+    auto* choices = new QStandardItemModel(parent);
     QList<QStandardItem*> items;
     items.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -365,12 +365,39 @@ void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& 
     }
     // One insertion: added one by one, the list would hear of each.
     choices->appendColumn(items);
+    return choices;
+}
+
+void show_choices(QComboBox* list, QStandardItemModel* choices, int current)
+{
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(16);
     list->setModel(choices);
     // Every row is one line of text: the popup lays thousands out at the
     // cost of one, whenever its palette, font or parent changes.
     if (auto* rows = qobject_cast<QListView*>(list->view()))
         rows->setUniformItemSizes(true);
     list->setCurrentIndex(current);
+}
+
+} // namespace
+
+void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& data, int current)
+{
+    show_choices(list, make_choices(texts, data, list), current);
+}
+
+KeptChoices::KeptChoices() = default;
+KeptChoices::~KeptChoices() = default;
+
+void KeptChoices::fill(QComboBox* list, const QStringList& texts, const QStringList& data, int current)
+{
+    if (!items_ || texts != texts_ || data != data_) {
+        texts_ = texts;
+        data_ = data;
+        items_.reset(make_choices(texts, data, nullptr));
+    }
+    show_choices(list, items_.get(), current);
 }
 
 void ChoiceList::paintEvent(QPaintEvent* event)

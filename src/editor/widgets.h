@@ -7,6 +7,7 @@
 #include <QString>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 #include "editor/style.h"
 
@@ -14,6 +15,7 @@ class QBoxLayout;
 class QLabel;
 class QLayout;
 class QScrollBar;
+class QStandardItemModel;
 class FlowLayout;
 
 // The editor's push button. A tool button rather than a QPushButton because
@@ -98,6 +100,23 @@ private:
 // text, so a list of thousands fills in a few milliseconds. Style and place
 // the list first: styling or moving a full list measures every item again.
 void fill_choices(QComboBox* list, const QStringList& texts, const QStringList& data, int current);
+
+// The items of an option list kept for the next list of the same names: a
+// page built again over thousands of unchanged names hands the same items
+// to its new list instead of making (and freeing) them all again. A list
+// left with items that were replaced meanwhile is left empty.
+class KeptChoices {
+public:
+    KeptChoices();
+    ~KeptChoices();
+    // As fill_choices, through the kept items while the texts and data are
+    // the same.
+    void fill(QComboBox* list, const QStringList& texts, const QStringList& data, int current);
+
+private:
+    QStringList texts_, data_;
+    std::unique_ptr<QStandardItemModel> items_;
+};
 
 // A slim scroll bar without arrows, so the parameter column keeps its width.
 void thin_scrollbar(QScrollBar* bar);

@@ -195,7 +195,7 @@ void ProfilesPage::build(QBoxLayout* body, QScrollArea* scroll)
         names << model_.display_name(p);
         ids << p.id;
     }
-    fill_choices(list, names, ids, int(ids.indexOf(model_.person())));
+    characters_.fill(list, names, ids, int(ids.indexOf(model_.person())));
     QObject::connect(list, &QComboBox::activated, list, [this, list](int index) {
         model_.set_person(list->itemData(index).toString());
         rebuild_();

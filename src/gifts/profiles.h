@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/widgets.h"
 #include "gifts/profiles_model.h"
 
 #include <QHash>
@@ -45,6 +46,8 @@ private:
     // being drawn.
     QPointer<PeopleGrid> people_;
     QList<Person> waiting_faces_;
+    // The character list's names, the same through most rebuilds.
+    KeptChoices characters_;
     int drawing_faces_ = 0;
     bool faces_asked_ = false;
 };
