@@ -61,8 +61,8 @@ int main(int argc, char** argv)
         icon.addFile(size.filePath());
     QApplication::setWindowIcon(icon);
     EditorWindow window;
-    window.make_activities_panel = [] { return new ActivitiesPanel; };
-    window.make_gifts_panel = [] { return new GiftsPanel; };
+    window.set_activities_factory([] { return new ActivitiesPanel; });
+    window.set_gifts_factory([] { return new GiftsPanel; });
     serve_requests(instance, window);
     serve_logout(app, window);
     window.show();

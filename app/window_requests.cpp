@@ -2,9 +2,6 @@
 
 #include "editor/editor_window.h"
 
-#include <QLabel>
-#include <QTimer>
-
 namespace {
 
 void come_to_front(QWidget& window)
@@ -13,22 +10,6 @@ void come_to_front(QWidget& window)
     window.show();
     window.raise();
     window.activateWindow();
-}
-
-// The import reads beside the interface; once it is applied, its message in
-// the feedback label is the answer.
-void answer_after_import(EditorWindow& window, const SingleInstance::Answer& answer)
-{
-    auto* poll = new QTimer(&window);
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, answer] {
-        if (window.importing())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(window.feedback->text());
-    });
-    poll->start();
 }
 
 } // namespace
@@ -41,7 +22,7 @@ void serve_requests(SingleInstance& instance, EditorWindow& window)
             answer(QString());
             return;
         }
-        window.import_look(path);
-        answer_after_import(window, answer);
+        // The import's own answer, once its file was read and applied.
+        window.import_look(path).then(&window, [answer](const QString& message) { answer(message); });
     };
 }

@@ -18,7 +18,7 @@ using P = EditorWindow::Pointer;
 
 QPointF widget_at(EditorWindow& w, QPointF q)
 {
-    return (w.view->part_transform(w.category) * w.view->base_transform(w.view->size())).map(q);
+    return (w.portrait()->part_transform(w.state().category()) * w.portrait()->base_transform(w.portrait()->size())).map(q);
 }
 
 // Presses on vertex `index` of the first outline, then times motion steps
@@ -27,12 +27,12 @@ QPointF widget_at(EditorWindow& w, QPointF q)
 std::pair<double, double> drag_steps(EditorWindow& w, QPointF vertex)
 {
     w.on_draw_input(P::Press, widget_at(w, vertex), Qt::LeftButton);
-    w.view->repaint();
+    w.portrait()->repaint();
     int k = 0;
     auto step = [&] {
         const QPointF at = vertex + QPointF(++k % 2 ? 1.0 : 0.0, 0);
         w.on_draw_input(P::Move, widget_at(w, at), Qt::NoButton);
-        w.view->repaint();
+        w.portrait()->repaint();
     };
     const double first = best_ms(1, step);
     const double warm = best_ms(40, step);
@@ -53,17 +53,17 @@ int main(int argc, char** argv)
     w.show();
     QApplication::processEvents();
     w.choose_group(QStringLiteral("fringe"));
-    w.contour->enter();
+    w.contour_mode()->enter();
     w.set_tool(QStringLiteral("控制点"));
     w.build_panel();
     QApplication::processEvents();
-    std::printf("preview %dx%d\n", w.view->width(), w.view->height());
+    std::printf("preview %dx%d\n", w.portrait()->width(), w.portrait()->height());
 
-    const double still = best_ms(40, [&] { w.view->repaint(); });
+    const double still = best_ms(40, [&] { w.portrait()->repaint(); });
     std::printf("repaint with the seeds numbered, nothing changed: %.3f ms (%.1f x baseline)\n", still,
                 still / baseline);
 
-    const QList<Mark> seeds = w.view->seed_edges(w.look());
+    const QList<Mark> seeds = w.portrait()->seed_edges(w.look());
     qsizetype vertices = 0;
     for (const Mark& m : seeds)
         vertices += m.points().size();
@@ -83,18 +83,18 @@ int main(int argc, char** argv)
     big.set_mirror(true);
     w.document().edit([&](LookEdit& l) { l.set_marks(QStringLiteral("fringe"), {big}); });
     w.refresh();
-    w.view->repaint();
-    const double still720 = best_ms(20, [&] { w.view->repaint(); });
+    w.portrait()->repaint();
+    const double still720 = best_ms(20, [&] { w.portrait()->repaint(); });
     const auto [first720, warm720] = drag_steps(w, ring.at(100));
     std::printf("720-vertex mirrored outline (1440 numbered): unchanged repaint %.3f ms (%.1f x); drag step first "
                 "%.3f ms (%.1f x), warm %.3f ms (%.1f x baseline)\n",
                 still720, still720 / baseline, first720, first720 / baseline, warm720, warm720 / baseline);
 
     // The same without numbers: what the labels cost.
-    w.contour->show_points = false;
+    w.contour_mode()->show_points = false;
     w.refresh();
-    w.view->repaint();
-    const double plain720 = best_ms(20, [&] { w.view->repaint(); });
+    w.portrait()->repaint();
+    const double plain720 = best_ms(20, [&] { w.portrait()->repaint(); });
     std::printf("the same outline with the vertices hidden: repaint %.3f ms (%.1f x baseline)\n", plain720,
                 plain720 / baseline);
     return 0;

@@ -301,7 +301,7 @@ struct GiftsWindow {
 
     GiftsWindow()
     {
-        window.make_gifts_panel = [] { return new GiftsPanel; };
+        window.set_gifts_factory([] { return new GiftsPanel; });
         window.resize(1280, 800);
         window.show();
         QCoreApplication::processEvents();
@@ -317,7 +317,7 @@ struct GiftsWindow {
     void press_view(const QString& title) { press_in(window, title); }
     bool settled() const
     {
-        return !window.view->ink_pending() && !window.writing() &&
+        return !window.portrait()->ink_pending() && !window.writing() &&
                (!panel || (panel->pictures_pending() == 0 && !panel->profiles_model().reading()));
     }
     // The first shown button of the panel whose text is `text` or begins

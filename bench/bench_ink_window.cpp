@@ -61,7 +61,7 @@ Start start_window(bool beside)
     QElapsedTimer t;
     t.start();
     EditorWindow w;
-    w.view->ink_beside = beside;
+    w.portrait()->ink_beside = beside;
     w.show();
     settle();
     s.answers = t.nsecsElapsed() / 1e6;
@@ -75,7 +75,7 @@ Start start_window(bool beside)
         gap.restart();
     });
     tick.start(0);
-    while (w.view->ink_pending())
+    while (w.portrait()->ink_pending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     settle();
     s.complete = t.nsecsElapsed() / 1e6;
@@ -117,7 +117,7 @@ void until_quiet(EditorWindow& w)
     };
     // Until the window has painted what it was handed.
     for_a_while();
-    while (w.importing() || w.view->ink_pending())
+    while (w.importing() || w.portrait()->ink_pending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     for_a_while();
 }

@@ -640,7 +640,7 @@ void imports(int argc, char** argv)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QApplication::processEvents();
         if (w.document().history().size() != i + 1) {
-            std::printf("import %d: %s\n", i, qPrintable(w.feedback->text()));
+            std::printf("import %d: %s\n", i, qPrintable(w.feedback_label()->text()));
             return;
         }
         if (i == 0 || i == 15 || i == 31)
@@ -756,7 +756,7 @@ void saving(int argc, char** argv)
     std::printf("save of the largest look (%.1f MiB): the press costs the interface thread %.2f ms = %.2f x copy;"
                 " written beside it in %.1f ms = %.0f x copy (of which the text %.1f ms); %s\n",
                 mb(text.size()), interface_ms, interface_ms / copy_ms, whole_ms, whole_ms / copy_ms, text_ms,
-                qPrintable(w.feedback->text()));
+                qPrintable(w.feedback_label()->text()));
 }
 
 } // namespace

@@ -57,24 +57,34 @@ auto beside(Job job) -> QFuture<std::invoke_result_t<Job>>
 }
 
 // Runs `done` on the interface thread once `work` has ended, with its result
-// (none for a void future), unless `owner` has gone by then. Unlike
-// QFuture::then(owner, ...), an owner may go before the work ends. The
-// future returned ends once `done` ran or was passed over.
+// (none for a void future), unless `owner` has gone by then. Always later,
+// from the event loop, even when the work has already ended, so that the
+// caller finishes its turn first. Unlike QFuture::then(owner, ...), an owner
+// may go before the work ends. The future returned ends once `done` ran or
+// was passed over.
 template <class T, class Done>
 QFuture<void> then(QFuture<T> work, QObject* owner, Done done)
 {
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    QFuture<void> future = ended->future();
     QObject* const interface = QCoreApplication::instance();
-    QPointer<QObject> alive(owner);
-    if constexpr (std::is_void_v<T>)
-        return work.then(interface, [alive, done = std::move(done)]() mutable {
-            if (alive)
-                done();
-        });
-    else
-        return work.then(interface, [alive, done = std::move(done)](T result) mutable {
-            if (alive)
-                done(std::move(result));
-        });
+    work.then(QtFuture::Launch::Sync, [interface, alive = QPointer<QObject>(owner), ended,
+                                       done = std::move(done)](QFuture<T> finished) mutable {
+        QMetaObject::invokeMethod(
+            interface,
+            [alive, ended, done = std::move(done), finished]() mutable {
+                if (alive) {
+                    if constexpr (std::is_void_v<T>)
+                        done();
+                    else
+                        done(finished.result());
+                }
+                ended->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return future;
 }
 
 // Waits until both lanes have run every job asked for so far, and every job

@@ -597,9 +597,9 @@ void EditorWindow::build_tool_rows()
     picker->setMinimumSize(42, 29);
     picker->setToolTip(QStringLiteral("笔刷颜色"));
     picker->setAccessibleName(QStringLiteral("笔刷颜色"));
-    connect(picker, &ColorButton::picked, this, [this](const QColor& c) { brush.color = c; });
+    connect(picker, &ColorButton::picked, this, [this](const QColor& c) { state_.set_brush_color(c); });
     brush_row->addWidget(picker);
-    brush_row->addWidget(toggle(QStringLiteral("左右对称"), brush.mirror, [this](bool on) { brush.mirror = on; }));
+    brush_row->addWidget(toggle(QStringLiteral("左右对称"), brush.mirror, [this](bool on) { state_.set_mirror(on); }));
 
     add_slider({QStringLiteral("笔刷大小"), QStringLiteral("radius"), 1, 16, double(brush.radius)});
     add_slider({QStringLiteral("马赛克程度"), QStringLiteral("mosaic"), 1, 8, double(brush.mosaic)});
@@ -666,11 +666,11 @@ void EditorWindow::add_slider(const Param& spec)
                                      const qint64 r = v;
                                      caption->setText(caption_text + QString::number(r));
                                      if (key == QStringLiteral("radius"))
-                                         brush.radius = int(r);
+                                         state_.set_brush_radius(int(r));
                                      else if (key == QStringLiteral("mosaic"))
-                                         brush.mosaic = int(r);
+                                         state_.set_mosaic(int(r));
                                      else if (key == QStringLiteral("feather"))
-                                         brush.feather = int(r);
+                                         state_.set_feather(int(r));
                                      else
                                          return doc_.edit([&](LookEdit& look) {
                                              if (key == QStringLiteral("zoomPercent"))
@@ -707,10 +707,10 @@ void EditorWindow::add_slider(const Param& spec)
 void EditorWindow::choose_group(const QString& key)
 {
     if (contour->on)
-        brush.mirror = false;
+        state_.set_mirror(false);
     contour->leave();
-    sampling_hair = false;
-    category = key;
+    state_.set_sampling_hair(false);
+    state_.set_category(key);
     presets->active_preset = -1;
     set_tool(QStringLiteral("选择"));
     build_panel();
@@ -718,9 +718,9 @@ void EditorWindow::choose_group(const QString& key)
 
 void EditorWindow::set_tool(const QString& tool)
 {
-    edit_tool = tool;
-    drawing = false;
-    selection_loop.clear();
+    state_.set_edit_tool(tool);
+    state_.set_drawing(false);
+    state_.set_selection_loop({});
     view->selection_loop = selection_loop;
     refresh();
 }

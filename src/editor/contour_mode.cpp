@@ -106,7 +106,7 @@ QPointF ContourMode::part_point(QPointF pos) const
 void ContourMode::enter()
 {
     on = true;
-    h.brush_settings().mirror = true;
+    h.state().set_mirror(true);
     show_points = true;
     allow_nodes = false;
     set_tab(OUTLINE_TAB);
@@ -175,7 +175,7 @@ void ContourMode::build_panel(QVBoxLayout* column)
         tools->addWidget(b);
     }
 
-    column->addWidget(toggle(QStringLiteral("左右对称编辑"), h.brush().mirror, [this](bool v) { h.brush_settings().mirror = v; }));
+    column->addWidget(toggle(QStringLiteral("左右对称编辑"), h.brush().mirror, [this](bool v) { h.state().set_mirror(v); }));
 
     if (tab == OUTLINE_TAB) {
         column->addWidget(toggle(QStringLiteral("显示控制点"), show_points, [this](bool v) {
@@ -208,7 +208,7 @@ void ContourMode::build_panel(QVBoxLayout* column)
         }
     } else {
         auto* picker = new ColorButton(QStringLiteral("图案颜色"), h.brush().color, true);
-        QObject::connect(picker, &ColorButton::picked, picker, [this](const QColor& c) { h.brush_settings().color = c; });
+        QObject::connect(picker, &ColorButton::picked, picker, [this](const QColor& c) { h.state().set_brush_color(c); });
         FlowLayout* colour = row(column);
         colour->addWidget(picker);
         h.add_slider({QStringLiteral("画笔粗细"), QStringLiteral("radius"), 1, 16, double(h.brush().radius)});
@@ -246,7 +246,7 @@ QList<Mark>* ContourMode::ensure_edges(LookEdit& look) const
 void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton button)
 {
     if (kind == PointerKind::Press && button == Qt::LeftButton) {
-        h.drawing() = true;
+        h.set_drawing(true);
         outline = {p};
     } else if (kind == PointerKind::Move && h.drawing()) {
         // The outline stops growing at a mark's point limit; told once.
@@ -257,7 +257,7 @@ void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton butt
                 h.say(look_limits::MSG_POINTS);
         }
     } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
-        h.drawing() = false;
+        h.set_drawing(false);
         // A loop that could not be cut into triangles would mask nothing
         // sensible: dropped without a word. One that would take the look
         // past a limit is taken back with the reason.

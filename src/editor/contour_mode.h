@@ -21,7 +21,7 @@ class QVBoxLayout;
 class ContourHost : public ToolContext {
 public:
     // The brush, which the mode's panel changes (mirror, colour, radius).
-    virtual Brush& brush_settings() = 0;
+    virtual EditorState& state() = 0;
     virtual void set_tool(const QString& tool) = 0;
     virtual void refresh() = 0;
     virtual void rebuild_panel() = 0;

@@ -72,8 +72,11 @@ public:
     const Brush& brush() const override { return w.brush; }
     bool in_part_space() const override { return w.contour->on; }
     const PortraitView& view() const override { return *w.view; }
-    bool& drawing() override { return w.drawing; }
-    QList<QPointF>& selection_loop() override { return w.selection_loop; }
+    bool drawing() const override { return w.state_.drawing(); }
+    void set_drawing(bool drawing) override { w.state_.set_drawing(drawing); }
+    const QList<QPointF>& selection_loop() const override { return w.state_.selection_loop(); }
+    void set_selection_loop(const QList<QPointF>& loop) override { w.state_.set_selection_loop(loop); }
+    void extend_selection_loop(QPointF point) override { w.state_.extend_selection_loop(point); }
     void show_loop() override
     {
         w.view->selection_loop = w.selection_loop;
@@ -81,7 +84,7 @@ public:
     }
     void say(const QString& text) override { w.feedback->setText(text); }
 
-    Brush& brush_settings() override { return w.brush; }
+    EditorState& state() override { return w.state_; }
     void set_tool(const QString& tool) override { w.set_tool(tool); }
     void refresh() override { w.refresh(); }
     void rebuild_panel() override { w.build_panel(); }
@@ -618,7 +621,7 @@ void EditorWindow::on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton butt
         return;
     }
     // 2. The eyedropper takes only the left press; the rest goes on to the tool.
-    if (sampling_hair && kind == Pointer::Press && button == Qt::LeftButton) {
+    if (state_.sampling_hair() && kind == Pointer::Press && button == Qt::LeftButton) {
         sample_preview(pos);
         return;
     }

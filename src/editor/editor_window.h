@@ -10,6 +10,7 @@
 #include "recipe/look_file.h"
 
 #include <QColor>
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QJsonValue>
@@ -17,6 +18,7 @@
 #include <QPair>
 #include <QPointF>
 #include <QPointer>
+#include <QPromise>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -56,30 +58,27 @@ public:
     const LookDocument& document() const { return doc_; }
     const Look& look() const { return doc_.look(); }
 
-    // The editing state.
-    QString category = QStringLiteral("style");
-    QString edit_tool = QStringLiteral("选择");
-    // What new ink marks are made with (tool_context.h); the tools read it.
-    Brush brush;
-    bool drawing = false;
-    QString color_mode = QStringLiteral("参数");
-    bool sampling_hair = false;
-    // The loop of the local contour tools, in model space.
-    QList<QPointF> selection_loop;
+    // The editing state (category, tool, brush, ...), widget-free, with one
+    // change signal; the tools and the tests reach it here.
+    EditorState& state() { return state_; }
+    const EditorState& state() const { return state_; }
     // The custom contour mode, with its own state (contour_mode.h).
-    std::unique_ptr<ContourMode> contour;
-
+    ContourMode* contour_mode() const { return contour.get(); }
     // The portrait on screen and the line that answers every action.
-    PortraitView* view = nullptr;
-    QLabel* feedback = nullptr;
+    PortraitView* portrait() const { return view; }
+    QLabel* feedback_label() const { return feedback; }
 
-    QString save_path;
-    QString swatch_path;
+    // "oc-look.json" and "hair-swatches.json" (in the user data directory
+    // unless set otherwise).
+    const QString& save_file() const { return save_path; }
+    void set_save_path(const QString& path) { save_path = path; }
+    const QString& swatch_file() const { return swatch_path; }
+    void set_swatch_path(const QString& path) { swatch_path = path; }
 
-    // Make the activities and gifts panels; replaced once those panels
-    // exist, and by tests.
-    std::function<LookPanel*()> make_activities_panel;
-    std::function<LookPanel*()> make_gifts_panel;
+    // Make the activities and gifts panels; set once before those panels
+    // exist (the app, and tests).
+    void set_activities_factory(std::function<LookPanel*()> make) { make_activities_panel = std::move(make); }
+    void set_gifts_factory(std::function<LookPanel*()> make) { make_gifts_panel = std::move(make); }
 
     // Window, views and the saved look.
     Look get_look() const;
@@ -95,7 +94,7 @@ public:
     // `ok_text` or `failed_text` in the feedback label.
     void write_json(const QString& path, const QString& ok_text, const QString& failed_text);
     // The part presets: their file, the active one and the preset row.
-    std::unique_ptr<PartPresets> presets;
+    PartPresets* part_presets() const { return presets.get(); }
     // The preview as it is drawn right now: background, pattern, layers and
     // the overlays on screen, as a transparent premultiplied image.
     QImage preview_image();
@@ -107,8 +106,11 @@ public:
     void on_file(const QString& action, const QString& path);
     // Imports a look file as "导入" does (one reader, its messages, one history
     // entry): the dialog's choice, the file the app was started with and a
-    // file dropped on the preview.
-    void import_look(const QString& path);
+    // file dropped on the preview. The answer is the message the import
+    // ends with ("已导入造型，可继续编辑" or why not), given on this thread
+    // once the file was read and applied; an import that a later one
+    // replaced while it was read answers with the later one's.
+    QFuture<QString> import_look(const QString& path);
     bool importing() const { return import_running_ > 0; }
 
     // Narrow views of the window's own parts, for the app and the tests.
@@ -181,6 +183,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The editing state, and read-only names for its fields: it changes only
+    // through its setters, so that every change is signalled.
+    EditorState state_;
+    const QString& category = state_.category();
+    const QString& edit_tool = state_.edit_tool();
+    const Brush& brush = state_.brush();
+    const QString& color_mode = state_.color_mode();
+    const QList<QPointF>& selection_loop = state_.selection_loop();
+    std::unique_ptr<ContourMode> contour;
+    PortraitView* view = nullptr;
+    QLabel* feedback = nullptr;
+    QString save_path;
+    QString swatch_path;
+    std::function<LookPanel*()> make_activities_panel;
+    std::function<LookPanel*()> make_gifts_panel;
+    std::unique_ptr<PartPresets> presets;
+
     // Rebuilt with the category panel.
     QHash<QString, QSlider*> controls;
     QHash<QString, Button*> variants;
@@ -252,7 +271,10 @@ private:
     void export_photo(const QString& path);
     void share_look(const QString& path);
     void finish_import(int generation, const LookFileResult& result);
+    // Gives every import still waiting for its answer the message shown now.
+    void answer_imports();
     int import_running_ = 0;
+    QList<std::shared_ptr<QPromise<QString>>> import_answers_;
 
     void load_saved_look();
     void build_frame();

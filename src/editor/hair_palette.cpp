@@ -303,7 +303,7 @@ void EditorWindow::save_swatch()
 
 void EditorWindow::sample_preview(QPointF pos)
 {
-    sampling_hair = false;
+    state_.set_sampling_hair(false);
     const QImage image = preview_image();
     if (pos.x() < 0 || pos.y() < 0)
         return;
@@ -326,7 +326,7 @@ void EditorWindow::build_hair_palette()
     FlowLayout* modes = row(params);
     for (const QString& mode : {QStringLiteral("参数"), QStringLiteral("色板"), QStringLiteral("色号")}) {
         Button* b = btn(mode, [this, mode] {
-            color_mode = mode;
+            state_.set_color_mode(mode);
             build_panel();
         });
         choice(b);
@@ -342,9 +342,9 @@ void EditorWindow::build_hair_palette()
     Button* dropper = btn(QStringLiteral("吸管"), {});
     dropper->setToolTip(QStringLiteral("从右侧预览取色"));
     choice(dropper);
-    tint(dropper, sampling_hair ? PALETTE_TINT : NO_TINT);
+    tint(dropper, state_.sampling_hair() ? PALETTE_TINT : NO_TINT);
     connect(dropper, &QAbstractButton::clicked, this, [this, dropper] {
-        sampling_hair = true;
+        state_.set_sampling_hair(true);
         tint(dropper, PALETTE_TINT);
         feedback->setText(QStringLiteral("点击右侧预览取色"));
     });

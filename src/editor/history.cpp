@@ -28,7 +28,7 @@ void EditorWindow::reset_look()
 {
     // The mode and the tool first: the rebuilt panel shows them.
     contour->leave();
-    edit_tool = QStringLiteral("选择");
+    state_.set_edit_tool(QStringLiteral("选择"));
     doc_.reset_look();
 }
 

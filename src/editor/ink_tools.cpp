@@ -60,7 +60,7 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
             c.say(look_limits::MSG_SIZE);
             return;
         }
-        c.drawing() = true;
+        c.set_drawing(true);
         stopped_ = false;
         Mark mark;
         mark.set_tool(c.tool());
@@ -79,7 +79,7 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
         return;
     case PointerKind::Release:
         if (button == Qt::LeftButton) {
-            c.drawing() = false;
+            c.set_drawing(false);
             c.document().end_gesture();
         }
         return;
@@ -116,14 +116,14 @@ void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
 {
     const QPointF p = c.view().model_point(pos);
     if (kind == PointerKind::Press && button == Qt::LeftButton) {
-        c.drawing() = true;
-        c.selection_loop() = {p};
+        c.set_drawing(true);
+        c.set_selection_loop({p});
     } else if (kind == PointerKind::Move && c.drawing()) {
-        c.selection_loop().append(p);
+        c.extend_selection_loop(p);
     } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
-        c.drawing() = false;
+        c.set_drawing(false);
         apply(c.tool() == QStringLiteral("局部拉直"));
-        c.selection_loop().clear();
+        c.set_selection_loop({});
     }
     c.show_loop();
 }

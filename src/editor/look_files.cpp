@@ -1,5 +1,6 @@
 #include "editor/editor_window.h"
 
+#include "core/executor.h"
 #include "core/file_writer.h"
 #include "recipe/look_file.h"
 #include "recipe/recipe_png.h"
@@ -14,7 +15,6 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QThread>
 #include <memory>
 
 namespace {
@@ -142,25 +142,34 @@ void EditorWindow::share_look(const QString& path)
     write_json(path, QStringLiteral("参数文件已保存，可发给朋友导入"), QStringLiteral("参数导出失败"));
 }
 
-void EditorWindow::import_look(const QString& path)
+QFuture<QString> EditorWindow::import_look(const QString& path)
 {
     // Reading, decoding and validating a file near the size limits takes
     // long enough to be felt, so it runs beside the interface; only the
     // result is applied here.
     if (const QString held = import_held(); !held.isEmpty()) {
         feedback->setText(held);
-        return;
+        return QtFuture::makeReadyFuture(held);
     }
     const int generation = ++import_generation;
     ++import_running_;
     feedback->setText(QStringLiteral("正在读取…"));
-    auto result = std::make_shared<LookFileResult>();
-    QThread* worker = QThread::create([path, result] { *result = read_look_file(path); });
+    auto answer = std::make_shared<QPromise<QString>>();
+    answer->start();
+    import_answers_.append(answer);
     // Delivered on this thread, and dropped if the window is gone by then.
-    connect(worker, &QThread::finished, this,
-            [this, generation, result] { finish_import(generation, *result); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    executor::then(executor::beside([path] { return read_look_file(path); }), this,
+                   [this, generation](const LookFileResult& result) { finish_import(generation, result); });
+    return answer->future();
+}
+
+void EditorWindow::answer_imports()
+{
+    const QString message = feedback->text();
+    for (const std::shared_ptr<QPromise<QString>>& answer : std::exchange(import_answers_, {})) {
+        answer->addResult(message);
+        answer->finish();
+    }
 }
 
 void EditorWindow::finish_import(int generation, const LookFileResult& result)
@@ -170,14 +179,11 @@ void EditorWindow::finish_import(int generation, const LookFileResult& result)
     if (generation != import_generation)
         return;
     // Read while the close asked about the look, which stays as it was.
-    if (const QString held = import_held(); !held.isEmpty()) {
+    if (const QString held = import_held(); !held.isEmpty())
         feedback->setText(held);
-        return;
-    }
-    if (!result.ok) {
+    else if (!result.ok)
         feedback->setText(result.error);
-        return;
-    }
-    if (set_look(recipe_look(result.recipe)))
+    else if (set_look(recipe_look(result.recipe)))
         feedback->setText(QStringLiteral("已导入造型，可继续编辑"));
+    answer_imports();
 }

@@ -31,7 +31,7 @@ public:
             if (urls.size() == 1 && urls.first().isLocalFile())
                 window_->import_look(urls.first().toLocalFile());
             else
-                window_->feedback->setText(MSG_UNREADABLE);
+                window_->feedback_label()->setText(MSG_UNREADABLE);
             drop->acceptProposedAction();
             return true;
         }

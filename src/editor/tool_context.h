@@ -1,22 +1,13 @@
 #pragma once
 
-#include <QColor>
+#include "core/editor_state.h"
+
 #include <QList>
 #include <QPointF>
 #include <QString>
 
 class LookDocument;
 class PortraitView;
-
-// What new ink marks are made with, and whether drawing and dragging are
-// mirrored.
-struct Brush {
-    QColor color = QColor(0xe686a3);
-    int radius = 4;
-    int mosaic = 1;
-    int feather = 0;
-    bool mirror = false;
-};
 
 // The pointer events of the preview, in the view's own pixel coordinates.
 // Motion carries Qt::NoButton.
@@ -40,10 +31,13 @@ public:
     // Model points, layer transforms and hair handles of the preview.
     virtual const PortraitView& view() const = 0;
     // A press of the current tool has started a drag not yet released.
-    virtual bool& drawing() = 0;
+    virtual bool drawing() const = 0;
+    virtual void set_drawing(bool drawing) = 0;
     // The loop of the local contour tools, in model space; shown on the
     // preview by show_loop.
-    virtual QList<QPointF>& selection_loop() = 0;
+    virtual const QList<QPointF>& selection_loop() const = 0;
+    virtual void set_selection_loop(const QList<QPointF>& loop) = 0;
+    virtual void extend_selection_loop(QPointF point) = 0;
     virtual void show_loop() = 0;
     virtual void say(const QString& text) = 0;
 

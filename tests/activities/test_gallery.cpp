@@ -131,7 +131,7 @@ void TestGallery::edit_hands_the_stored_look_to_the_editor()
     DataDir data;
     EditorWindow w;
     ActivitiesPanel* panel = nullptr;
-    w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
+    w.set_activities_factory([&] { return panel = new ActivitiesPanel; });
     w.show();
     QVERIFY(press(&w, u"卷双尾"_s));
     QVERIFY(press(&w, u"作品与活动"_s));
@@ -172,7 +172,7 @@ void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
               R"({"best":0,"book":[{"id":"9","look":)" + look + R"(,"name":"坏"}],"meetings":{},"relations":{}})");
     EditorWindow w;
     ActivitiesPanel* panel = nullptr;
-    w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
+    w.set_activities_factory([&] { return panel = new ActivitiesPanel; });
     w.show();
     QVERIFY(press(&w, u"卷双尾"_s));
     const Look before = w.look();
@@ -185,7 +185,7 @@ void TestGallery::an_entry_the_editor_may_not_hold_stays_in_the_gallery()
     QVERIFY(press(&w, u"捏脸"_s));
     QVERIFY(press(&w, u"保存造型"_s));
     wait_for_files(w);
-    QCOMPARE(recipe_look(read_saved_look(w.save_path).recipe), before);
+    QCOMPARE(recipe_look(read_saved_look(w.save_file()).recipe), before);
 }
 
 void TestGallery::a_new_panel_shows_what_was_stored()
@@ -521,7 +521,7 @@ void TestGallery::looks_the_import_takes_survive_every_store()
     EditorWindow w;
     w.document().load(look);
     w.choose_group(u"face"_s);
-    const QByteArray presets = json_text(StoreValue::list({w.presets->record(u"预设 1"_s)}));
+    const QByteArray presets = json_text(StoreValue::list({w.part_presets()->record(u"预设 1"_s)}));
     const std::optional<StoreValue> read = read_store(presets, PRESET_PLACES);
     QVERIFY(read);
     QCOMPARE(json_text(*read), presets);
@@ -618,7 +618,7 @@ void TestGallery::the_window_names_every_control_of_the_view()
 {
     DataDir data;
     EditorWindow w;
-    w.make_activities_panel = [] { return new ActivitiesPanel; };
+    w.set_activities_factory([] { return new ActivitiesPanel; });
     w.show();
     // Through the top bar and the panel's own buttons, as a user goes: an
     // entry, a figure and a selected sticker on the stage.
@@ -849,7 +849,7 @@ void TestGallery::closing_while_the_store_is_read_keeps_it()
     const QByteArray text = read_all(store);
     {
         EditorWindow w;
-        w.make_activities_panel = [] { return new ActivitiesPanel; };
+        w.set_activities_factory([] { return new ActivitiesPanel; });
         w.show();
         QVERIFY(press(&w, u"作品与活动"_s));
         auto* panel = qobject_cast<ActivitiesPanel*>(w.activities_panel());
@@ -880,7 +880,7 @@ void TestGallery::closing_waits_for_the_gallery_write()
         QVERIFY(QDir().mkpath(store)); // a folder where the file would go
     EditorWindow w;
     ActivitiesPanel* panel = nullptr;
-    w.make_activities_panel = [&] { return panel = new ActivitiesPanel; };
+    w.set_activities_factory([&] { return panel = new ActivitiesPanel; });
     w.show();
     QVERIFY(press(&w, u"作品与活动"_s));
     QVERIFY(store_read_in(panel));
@@ -888,7 +888,7 @@ void TestGallery::closing_waits_for_the_gallery_write()
     QVERIFY(w.writing());
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QCOMPARE(w.feedback->text(), u"正在保存，完成后关闭窗口…"_s);
+    QCOMPARE(w.feedback_label()->text(), u"正在保存，完成后关闭窗口…"_s);
     QTRY_VERIFY(!w.writing());
     QTRY_COMPARE(w.isVisible(), !writable);
     if (writable) {

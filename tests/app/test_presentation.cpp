@@ -61,8 +61,8 @@ struct App {
     {
         if (!gifts_store.isEmpty())
             write_all(data.path(u"oc-gifts-profiles.json"_s), gifts_store);
-        w.make_activities_panel = [] { return new ActivitiesPanel; };
-        w.make_gifts_panel = [] { return new GiftsPanel; };
+        w.set_activities_factory([] { return new ActivitiesPanel; });
+        w.set_gifts_factory([] { return new GiftsPanel; });
         w.resize(1256, 706);
         w.show();
         if (!QTest::qWaitForWindowExposed(&w))
@@ -260,7 +260,7 @@ void TestPresentation::a_reader_chooses_without_unchoosing()
     // The tool row and the views the same way.
     QAbstractButton* brush = part<QAbstractButton>(app.w, u"tool_画笔"_s);
     press_as_reader(brush, QAccessibleActionInterface::toggleAction());
-    QCOMPARE(app.w.edit_tool, u"画笔"_s);
+    QCOMPARE(app.w.state().edit_tool(), u"画笔"_s);
     QVERIFY(reader(brush)->state().checked);
     press_as_reader(shown_button(&app.w, u"作品与活动"_s), QAccessibleActionInterface::pressAction());
     QVERIFY(app.w.activities_panel() && app.w.activities_panel()->isVisible());

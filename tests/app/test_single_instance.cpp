@@ -303,7 +303,7 @@ void TestSingleInstance::window_serves_requests()
 
     ask(files.filePath(S("good.json")));
     QCOMPARE(reply, IMPORTED);
-    QCOMPARE(window.feedback->text(), IMPORTED);
+    QCOMPARE(window.feedback_label()->text(), IMPORTED);
     QCOMPARE(window.look().value(S("style")).toString(), S("curl"));
     QCOMPARE(window.document().history().size(), 1);
     QCOMPARE(window.document().history().first(), start);
@@ -316,8 +316,8 @@ void TestSingleInstance::window_serves_requests()
     ask(files.filePath(S("bob.json\n")) + files.filePath(S("x.json")));
     QCOMPARE(reply, MSG_UNREADABLE);
     ask(files.filePath(S("missing.json")));
-    QCOMPARE(reply, window.feedback->text());
-    QVERIFY(window.feedback->text() != IMPORTED);
+    QCOMPARE(reply, window.feedback_label()->text());
+    QVERIFY(window.feedback_label()->text() != IMPORTED);
     QCOMPARE(window.look(), imported);
     QCOMPARE(window.document().history().size(), 1);
 
@@ -383,7 +383,7 @@ void TestSingleInstance::close_question_holds_the_look()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!window.importing(), 20000);
     }
-    QCOMPARE(window.feedback->text(), held);
+    QCOMPARE(window.feedback_label()->text(), held);
     QCOMPARE(window.look(), edited);
     QVERIFY(window.document().history().size() == 1);
 

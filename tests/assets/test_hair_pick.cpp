@@ -85,7 +85,7 @@ void TestHairPick::picking_the_hair_gives_its_channels()
     QVERIFY(press(&w, u"吸管"_s));
     w.on_draw_input(EditorWindow::Pointer::Press, at, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!w.sampling_hair);
+    QVERIFY(!w.state().sampling_hair());
     const int h = w.look().value(u"hue"_s).toInt(), s = w.look().value(u"hairSat"_s).toInt();
     const int v = w.look().value(u"hairValue"_s).toInt();
     const QString got = u"picked %1/%2/%3 at %4,%5"_s.arg(h).arg(s).arg(v).arg(at.x()).arg(at.y());

@@ -15,6 +15,7 @@ private slots:
     void then_runs_on_the_interface_thread_only_while_its_owner_lives_data();
     void then_runs_on_the_interface_thread_only_while_its_owner_lives();
     void pixel_jobs_run_side_by_side();
+    void then_waits_for_the_event_loop_even_after_the_work();
 };
 
 // Saves of one file rely on the lane's order: the last asked for lands last.
@@ -112,6 +113,20 @@ void TestExecutor::pixel_jobs_run_side_by_side()
     });
     QVERIFY(first.result());
     QVERIFY(second.result());
+}
+
+// The caller finishes its turn before `done` runs, however fast the work
+// was: an import whose file is read at once is still applied later.
+void TestExecutor::then_waits_for_the_event_loop_even_after_the_work()
+{
+    QObject owner;
+    int got = 0;
+    QFuture<int> work = executor::beside([] { return 5; });
+    work.waitForFinished();
+    const QFuture<void> after = executor::then(work, &owner, [&](int value) { got = value; });
+    QCOMPARE(got, 0);
+    QTRY_VERIFY(after.isFinished());
+    QCOMPARE(got, 5);
 }
 
 QTEST_GUILESS_MAIN(TestExecutor)

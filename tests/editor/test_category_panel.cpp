@@ -97,7 +97,7 @@ void TestCategoryPanel::tab_strip_lists_sixteen_categories()
              SELECTED_TINT);
 
     QVERIFY(press(&w, QStringLiteral("腿")));
-    QCOMPARE(w.category, QStringLiteral("legs"));
+    QCOMPARE(w.state().category(), QStringLiteral("legs"));
     QCOMPARE(button_texts(part<QScrollArea>(w, u"tab_strip"_s)->widget()), expected);
     for (QAbstractButton* tab : part<QScrollArea>(w, u"tab_strip"_s)->widget()->findChildren<QAbstractButton*>())
         QCOMPARE(tint_of(tab), tab->text() == QStringLiteral("腿") ? SELECTED_TINT : NO_TINT);
@@ -309,7 +309,7 @@ void TestCategoryPanel::choices_store_their_values()
     QCOMPARE(QString::fromUtf8(json_text(w.look().value(key))), value);
     QCOMPARE(w.document().history().size(), 1);
     QCOMPARE(w.document().history().first(), Look());
-    QCOMPARE(w.view->look, w.look());
+    QCOMPARE(w.portrait()->look, w.look());
 }
 
 void TestCategoryPanel::plain_pattern_after_dots_looks_as_before()
@@ -318,11 +318,11 @@ void TestCategoryPanel::plain_pattern_after_dots_looks_as_before()
     EditorWindow w;
     w.choose_group(QStringLiteral("bg"));
     const QSize size(400, 330);
-    const QImage before = w.view->render_image(size);
+    const QImage before = w.portrait()->render_image(size);
     QVERIFY(press(&w, QStringLiteral("点阵")));
     QVERIFY(press(&w, QStringLiteral("纯色")));
     QCOMPARE(w.look().value(QStringLiteral("bgTexture")).toString(), QStringLiteral("plain"));
-    QCOMPARE(w.view->render_image(size), before);
+    QCOMPARE(w.portrait()->render_image(size), before);
 }
 
 void TestCategoryPanel::zoom_slider_stores_a_fraction_and_shows_percent()
@@ -343,12 +343,12 @@ void TestCategoryPanel::zoom_slider_stores_a_fraction_and_shows_percent()
     // Held down, the preview scales its last picture; released, or rebuilt
     // away under the drag, it paints exactly again.
     slider(w, QStringLiteral("zoomPercent"))->setSliderDown(true);
-    QVERIFY(w.view->quick_zoom);
+    QVERIFY(w.portrait()->quick_zoom);
     slider(w, QStringLiteral("zoomPercent"))->setSliderDown(false);
-    QVERIFY(!w.view->quick_zoom);
+    QVERIFY(!w.portrait()->quick_zoom);
     slider(w, QStringLiteral("zoomPercent"))->setSliderDown(true);
     w.choose_group(QStringLiteral("face"));
-    QTRY_VERIFY(!w.view->quick_zoom);
+    QTRY_VERIFY(!w.portrait()->quick_zoom);
 }
 
 void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
@@ -368,7 +368,7 @@ void TestCategoryPanel::slider_stores_whole_numbers_once_per_drag()
     QCOMPARE(w.document().history().first(), Look());
     QCOMPARE(json(w.look()), QStringLiteral(R"({"backWidth":126})"));
     QCOMPARE(caption_of(w, QStringLiteral("横向宽度"))->text(), QStringLiteral("横向宽度   126"));
-    QCOMPARE(w.view->look, w.look());
+    QCOMPARE(w.portrait()->look, w.look());
     // A change without a drag (a key, a click on the rail) is a step of its own.
     width->setValue(130);
     QCoreApplication::processEvents();
@@ -459,15 +459,15 @@ void TestCategoryPanel::brush_settings_leave_the_look_alone()
     auto* color = panel(w)->findChild<ColorButton*>(QStringLiteral("brush_color"));
     QVERIFY(color);
     color->pick(QColor(10, 20, 30, 128));
-    QCOMPARE(w.brush.radius, 11);
-    QCOMPARE(w.brush.mosaic, 6);
-    QCOMPARE(w.brush.feather, 80);
-    QVERIFY(w.brush.mirror);
-    QCOMPARE(w.brush.color, QColor(10, 20, 30, 128));
+    QCOMPARE(w.state().brush().radius, 11);
+    QCOMPARE(w.state().brush().mosaic, 6);
+    QCOMPARE(w.state().brush().feather, 80);
+    QVERIFY(w.state().brush().mirror);
+    QCOMPARE(w.state().brush().color, QColor(10, 20, 30, 128));
     QCOMPARE(w.look(), Look());
     // A category switch in the normal mode keeps all of it.
     w.choose_group(QStringLiteral("face"));
-    QVERIFY(w.brush.mirror);
+    QVERIFY(w.state().brush().mirror);
     QCOMPARE(slider(w, QStringLiteral("radius"))->value(), 11);
     QCOMPARE(caption_of(w, QStringLiteral("马赛克程度"))->text(), QStringLiteral("马赛克程度   6"));
 }
@@ -573,21 +573,21 @@ void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
 {
     DataDir data;
     EditorWindow w;
-    w.contour->on = true;
-    w.brush.mirror = true;
-    w.sampling_hair = true;
-    w.presets->active_preset = 2;
-    w.contour->node_selection = {{0, 1}};
+    w.contour_mode()->on = true;
+    w.state().set_mirror(true);
+    w.state().set_sampling_hair(true);
+    w.part_presets()->active_preset = 2;
+    w.contour_mode()->node_selection = {{0, 1}};
     w.set_tool(QStringLiteral("画笔"));
     w.choose_group(QStringLiteral("fringe"));
-    QVERIFY(!w.contour->on);
-    QVERIFY(!w.brush.mirror);
-    QVERIFY(!w.sampling_hair);
-    QCOMPARE(w.presets->active_preset, -1);
-    QVERIFY(w.contour->node_selection.isEmpty());
-    QCOMPARE(w.edit_tool, QStringLiteral("选择"));
-    QCOMPARE(w.view->custom_key, QStringLiteral("fringe"));
-    QVERIFY(!w.view->custom_axis);
+    QVERIFY(!w.contour_mode()->on);
+    QVERIFY(!w.state().brush().mirror);
+    QVERIFY(!w.state().sampling_hair());
+    QCOMPARE(w.part_presets()->active_preset, -1);
+    QVERIFY(w.contour_mode()->node_selection.isEmpty());
+    QCOMPARE(w.state().edit_tool(), QStringLiteral("选择"));
+    QCOMPARE(w.portrait()->custom_key, QStringLiteral("fringe"));
+    QVERIFY(!w.portrait()->custom_axis);
 }
 
 void TestCategoryPanel::tint_multiplies_button_colours()

@@ -16,7 +16,7 @@ using P = EditorWindow::Pointer;
 // The view pixel over the part-space point `q` of the current category.
 QPointF widget_at(EditorWindow& w, QPointF q)
 {
-    return (w.view->part_transform(w.category) * w.view->base_transform(w.view->size())).map(q);
+    return (w.portrait()->part_transform(w.state().category()) * w.portrait()->base_transform(w.portrait()->size())).map(q);
 }
 
 void press_at(EditorWindow& w, QPointF q, Qt::MouseButton button = Qt::LeftButton)
@@ -77,9 +77,9 @@ void vertex_mode(EditorWindow& w, const QString& category, const QList<Mark>& ma
 {
     w.choose_group(category);
     w.document().edit([&](LookEdit& l) { l.set_marks(category, marks); });
-    w.contour->enter();
+    w.contour_mode()->enter();
     QVERIFY(press(&w, u"控制点"_s));
-    QCOMPARE(w.edit_tool, u"控制点"_s);
+    QCOMPARE(w.state().edit_tool(), u"控制点"_s);
 }
 
 QStringList all_categories()
@@ -130,14 +130,14 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"fringe"_s);
-    const QImage before = w.view->render_image(w.view->size());
+    const QImage before = w.portrait()->render_image(w.portrait()->size());
     QVERIFY(press(&w, u"＋ 自定义"_s));
-    QVERIFY(w.contour->on);
-    QCOMPARE(w.contour->tab, u"轮廓"_s);
-    QCOMPARE(w.edit_tool, u"画笔"_s);
-    QVERIFY(w.brush.mirror);
-    QVERIFY(w.view->custom_axis);
-    QVERIFY(!w.view->custom_points);
+    QVERIFY(w.contour_mode()->on);
+    QCOMPARE(w.contour_mode()->tab, u"轮廓"_s);
+    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
+    QVERIFY(w.state().brush().mirror);
+    QVERIFY(w.portrait()->custom_axis);
+    QVERIFY(!w.portrait()->custom_points);
     QVERIFY(find_button(panel(w), u"‹ 返回前发"_s));
     QVERIFY(!find_button(panel(w), u"＋ 自定义"_s));
     for (const QString& tool : {u"画笔"_s, u"控制点"_s, u"擦除"_s})
@@ -147,33 +147,33 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     QCOMPARE(tint_of(find_button(panel(w), u"画笔"_s)), CUSTOM_TINT);
     QVERIFY(slider(w, u"zoomPercent"_s));
     // The axis shows at once although the look did not change.
-    QVERIFY(w.view->render_image(w.view->size()) != before);
+    QVERIFY(w.portrait()->render_image(w.portrait()->size()) != before);
 
     // The vertex tool shows the numbered vertices and its own switches.
     QVERIFY(press(&w, u"控制点"_s));
-    QVERIFY(w.view->custom_points);
+    QVERIFY(w.portrait()->custom_points);
     QVERIFY(find_button(panel(w), u"框选"_s));
     QVERIFY(find_button(panel(w), u"允许增加和删除控制点"_s));
     QVERIFY(press(&w, u"允许增加和删除控制点"_s));
-    QVERIFY(w.contour->allow_nodes);
+    QVERIFY(w.contour_mode()->allow_nodes);
     QVERIFY(!panel(w)->findChildren<QLabel*>().isEmpty());
     bool hint = false;
     for (const QLabel* l : panel(w)->findChildren<QLabel*>())
         hint = hint || l->text() == u"点边线增加点 · 右键点顶点删除"_s;
     QVERIFY(hint);
     QVERIFY(press(&w, u"显示控制点"_s));
-    QVERIFY(!w.contour->show_points);
-    QVERIFY(!w.view->custom_points);
+    QVERIFY(!w.contour_mode()->show_points);
+    QVERIFY(!w.portrait()->custom_points);
 
     // The pattern tab has the ink tools, its colour and brush size.
     QVERIFY(press(&w, u"图案"_s));
-    QCOMPARE(w.contour->tab, u"图案"_s);
-    QCOMPARE(w.edit_tool, u"画笔"_s);
+    QCOMPARE(w.contour_mode()->tab, u"图案"_s);
+    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
     QVERIFY(find_button(panel(w), u"套索"_s));
     QVERIFY(!find_button(panel(w), u"控制点"_s));
     QVERIFY(find_button(panel(w), u"图案颜色"_s));
     QVERIFY(slider(w, u"radius"_s));
-    QVERIFY(w.view->custom_axis);
+    QVERIFY(w.portrait()->custom_axis);
 }
 
 void TestContourMode::leaving_keeps_the_outlines()
@@ -187,24 +187,24 @@ void TestContourMode::leaving_keeps_the_outlines()
     QVERIFY(!drawn.marks(u"face"_s).isEmpty());
     // Undo keeps the mode and its panel.
     w.undo();
-    QVERIFY(w.contour->on);
+    QVERIFY(w.contour_mode()->on);
     QVERIFY(find_button(panel(w), u"‹ 返回脸型"_s));
     w.redo();
     QVERIFY(press(&w, u"‹ 返回脸型"_s));
-    QVERIFY(!w.contour->on);
-    QVERIFY(!w.brush.mirror);
-    QCOMPARE(w.edit_tool, u"选择"_s);
-    QCOMPARE(w.category, u"face"_s);
+    QVERIFY(!w.contour_mode()->on);
+    QVERIFY(!w.state().brush().mirror);
+    QCOMPARE(w.state().edit_tool(), u"选择"_s);
+    QCOMPARE(w.state().category(), u"face"_s);
     QVERIFY(find_button(panel(w), u"＋ 自定义"_s));
-    QVERIFY(!w.view->custom_axis);
+    QVERIFY(!w.portrait()->custom_axis);
     QCOMPARE(w.look(), drawn);
 
     // "重置" ends the mode and leaves the mirror flag as it was.
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(press(&w, u"重置"_s));
-    QVERIFY(!w.contour->on);
-    QVERIFY(w.brush.mirror);
-    QCOMPARE(w.edit_tool, u"选择"_s);
+    QVERIFY(!w.contour_mode()->on);
+    QVERIFY(w.state().brush().mirror);
+    QCOMPARE(w.state().edit_tool(), u"选择"_s);
 }
 
 void TestContourMode::four_point_loop_in_every_category_data()
@@ -236,7 +236,7 @@ void TestContourMode::four_point_loop_in_every_category()
     w.choose_group(category);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     const Look before = w.look();
-    const QList<Mark> seeds = w.view->seed_edges(w.look());
+    const QList<Mark> seeds = w.portrait()->seed_edges(w.look());
 
     drag(w, SQUARE);
     QCOMPARE(w.document().history().size(), 1);
@@ -255,8 +255,8 @@ void TestContourMode::four_point_loop_in_every_category()
             QCOMPARE(w.look().marks(layer), before.marks(layer));
     QCOMPARE(w.look().marks(elsewhere).size(), 1);
     // The loop is cleared; the preview with it.
-    QVERIFY(w.contour->outline.isEmpty());
-    QVERIFY(w.view->custom_preview.isEmpty());
+    QVERIFY(w.contour_mode()->outline.isEmpty());
+    QVERIFY(w.portrait()->custom_preview.isEmpty());
 }
 
 void TestContourMode::loops_that_cannot_be_filled_are_dropped_data()
@@ -285,7 +285,7 @@ void TestContourMode::loops_that_cannot_be_filled_are_dropped()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"fringe"_s);
-    w.contour->enter();
+    w.contour_mode()->enter();
     QVERIFY(press(&w, tool));
     const Look before = w.look();
     drag(w, loop);
@@ -306,13 +306,13 @@ void TestContourMode::front_hair_loop_follows_the_seeds()
     w.choose_group(u"fringe"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     const QList<QPointF> loop = {{125, 128}, {107, 96}, {112, 75}, {145, 98}, {148, 120}};
-    const QList<Mark> seeds = w.view->seed_edges(w.look());
+    const QList<Mark> seeds = w.portrait()->seed_edges(w.look());
     QVERIFY(!seeds.isEmpty());
     // Preview while drawing: the loop and its mirror image.
     press_at(w, loop.at(0));
     w.on_draw_input(P::Move, widget_at(w, loop.at(1)), Qt::NoButton);
-    QCOMPARE(text_of(w.view->custom_preview), text_of(loop.mid(0, 2)));
-    QVERIFY(w.view->preview_mirror);
+    QCOMPARE(text_of(w.portrait()->custom_preview), text_of(loop.mid(0, 2)));
+    QVERIFY(w.portrait()->preview_mirror);
     for (qsizetype i = 2; i < loop.size(); ++i)
         w.on_draw_input(P::Move, widget_at(w, loop.at(i)), Qt::NoButton);
     release_at(w, loop.last());
@@ -378,7 +378,7 @@ void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
     DataDir data;
     EditorWindow w;
     vertex_mode(w, u"fringe"_s, {});
-    const QList<Mark> seeds = w.view->seed_edges(w.look());
+    const QList<Mark> seeds = w.portrait()->seed_edges(w.look());
     QVERIFY(!seeds.isEmpty());
     // A press on nothing records nothing.
     click_at(w, {3, 3});
@@ -397,7 +397,7 @@ void TestContourMode::press_on_a_seed_vertex_materialises_the_seeds()
     brush.set_tool(u"画笔"_s);
     brush.set_points({{1, 1}});
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {brush, brush}); });
-    w.brush.mirror = false; // no partner follows
+    w.state().set_mirror(false); // no partner follows
     press_at(w, vertex);
     w.on_draw_input(P::Move, widget_at(w, vertex + QPointF(5, 2)), Qt::NoButton);
     release_at(w, vertex + QPointF(5, 2));
@@ -448,7 +448,7 @@ void TestContourMode::partner_follows_mirrored()
              text_of({{144, 108}, {256, 108}, {250, 200}, {150, 200}}));
 
     // Without symmetric editing the partner stays.
-    w.brush.mirror = false;
+    w.state().set_mirror(false);
     press_at(w, {250, 200});
     w.on_draw_input(P::Move, widget_at(w, {253, 204}), Qt::NoButton);
     release_at(w, {253, 204});
@@ -513,7 +513,7 @@ void TestContourMode::deletion_limits()
     DataDir data;
     EditorWindow w;
     vertex_mode(w, u"face"_s, {outline(ring, false)});
-    w.contour->allow_nodes = allow;
+    w.contour_mode()->allow_nodes = allow;
     const Look before = w.look();
     click_at(w, target, Qt::RightButton);
     QCOMPARE(w.look().marks(u"face"_s).first().points().size(), left);
@@ -548,7 +548,7 @@ void TestContourMode::centre_line_insertion()
     DataDir data;
     EditorWindow w;
     vertex_mode(w, u"face"_s, {outline(SQUARE, false)});
-    w.contour->allow_nodes = true;
+    w.contour_mode()->allow_nodes = true;
     click_at(w, click);
     QCOMPARE(text_of(w.look().marks(u"face"_s).first().points()), text_of(expected));
     QCOMPARE(w.document().history().size(), 1);
@@ -589,20 +589,20 @@ void TestContourMode::selection_and_group_move()
     EditorWindow w;
     vertex_mode(w, u"face"_s, {outline(SQUARE, false)});
     QVERIFY(press(&w, shape));
-    w.brush.mirror = mirror;
+    w.state().set_mirror(mirror);
 
     press_at(w, sweep.first());
     for (qsizetype i = 1; i < sweep.size(); ++i)
         w.on_draw_input(P::Move, widget_at(w, sweep.at(i)), Qt::NoButton);
     // The preview shows the selection polygon, without its mirror image.
-    QCOMPARE(text_of(w.view->custom_preview), text_of(w.contour->selection_polygon()));
-    QVERIFY(!w.view->preview_mirror);
+    QCOMPARE(text_of(w.portrait()->custom_preview), text_of(w.contour_mode()->selection_polygon()));
+    QVERIFY(!w.portrait()->preview_mirror);
     release_at(w, sweep.last());
     QCOMPARE(w.document().history().size(), 0);
-    QVERIFY(w.view->custom_preview.isEmpty());
-    const QList<QPair<int, int>> chosen = w.contour->node_selection;
+    QVERIFY(w.portrait()->custom_preview.isEmpty());
+    const QList<QPair<int, int>> chosen = w.contour_mode()->node_selection;
     QVERIFY(!chosen.isEmpty());
-    QCOMPARE(w.view->selected_nodes, chosen);
+    QCOMPARE(w.portrait()->selected_nodes, chosen);
 
     // A press on a selected vertex moves the whole selection.
     const QPointF from = SQUARE.at(grab);
@@ -612,15 +612,15 @@ void TestContourMode::selection_and_group_move()
     release_at(w, from + QPointF(3, 4));
     QCOMPARE(text_of(w.look().marks(u"face"_s).first().points()), text_of(moved));
     QCOMPARE(w.document().history().size(), 1);
-    QCOMPARE(w.contour->node_selection, chosen);
+    QCOMPARE(w.contour_mode()->node_selection, chosen);
 
     // A press on an unselected vertex clears the selection; a click on
     // nothing does too.
     click_at(w, SQUARE.at((grab + 2) % 4));
-    QVERIFY(w.contour->node_selection.isEmpty());
-    w.contour->node_selection = chosen;
+    QVERIFY(w.contour_mode()->node_selection.isEmpty());
+    w.contour_mode()->node_selection = chosen;
     click_at(w, {200, 300});
-    QVERIFY(w.contour->node_selection.isEmpty());
+    QVERIFY(w.contour_mode()->node_selection.isEmpty());
 }
 
 void TestContourMode::group_move_from_the_mirror_image()
@@ -629,7 +629,7 @@ void TestContourMode::group_move_from_the_mirror_image()
     EditorWindow w;
     vertex_mode(w, u"fringe"_s, {outline(PENTAGON, true)});
     drag(w, {{110, 80}, {160, 105}});
-    QCOMPARE(w.contour->node_selection, (QList<QPair<int, int>>{{0, 0}, {0, 1}}));
+    QCOMPARE(w.contour_mode()->node_selection, (QList<QPair<int, int>>{{0, 0}, {0, 1}}));
     // Picked on the mirror image, the stored vertices move mirrored.
     const QPointF image(400 - PENTAGON.at(0).x(), PENTAGON.at(0).y());
     press_at(w, image);
@@ -650,10 +650,10 @@ void TestContourMode::pattern_tab_brush_mark()
     w.choose_group(u"accessory"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(press(&w, u"图案"_s));
-    QCOMPARE(w.edit_tool, u"画笔"_s);
+    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
     const QList<QPointF> stroke = {{150, 140}, {160, 150}, {170, 152}};
-    const QTransform layer = w.view->layer_transform(u"accessory"_s);
-    const QTransform to_widget = layer * w.view->base_transform(w.view->size());
+    const QTransform layer = w.portrait()->layer_transform(u"accessory"_s);
+    const QTransform to_widget = layer * w.portrait()->base_transform(w.portrait()->size());
     w.on_draw_input(P::Press, to_widget.map(stroke.at(0)), Qt::LeftButton);
     for (qsizetype i = 1; i < stroke.size(); ++i)
         w.on_draw_input(P::Move, to_widget.map(stroke.at(i)), Qt::NoButton);
@@ -668,7 +668,7 @@ void TestContourMode::pattern_tab_brush_mark()
 
     // With the switch off the mark is not mirrored.
     QVERIFY(press(&w, u"左右对称编辑"_s));
-    QVERIFY(!w.brush.mirror);
+    QVERIFY(!w.state().brush().mirror);
     w.on_draw_input(P::Press, to_widget.map(stroke.at(0)), Qt::LeftButton);
     w.on_draw_input(P::Release, to_widget.map(stroke.at(0)), Qt::LeftButton);
     QVERIFY(!w.look().marks(u"accessory"_s).last().mirror());
@@ -680,17 +680,17 @@ void TestContourMode::photo_in_the_mode_has_no_overlay()
     EditorWindow w;
     w.resize(1100, 700);
     vertex_mode(w, u"fringe"_s, {outline(PENTAGON, true)});
-    w.contour->node_selection = {{0, 1}};
+    w.contour_mode()->node_selection = {{0, 1}};
     w.refresh();
-    QVERIFY(w.view->custom_points);
+    QVERIFY(w.portrait()->custom_points);
     const QImage shown = w.preview_image();
     const QString path = data.path(u"p.png"_s);
     w.on_file(u"photo"_s, path);
     wait_for_files(w);
-    QCOMPARE(w.feedback->text(), u"图片已保存，可再次导入编辑"_s);
+    QCOMPARE(w.feedback_label()->text(), u"图片已保存，可再次导入编辑"_s);
     // The mode shows again after the export.
-    QVERIFY(w.view->custom_points);
-    QVERIFY(w.view->custom_axis);
+    QVERIFY(w.portrait()->custom_points);
+    QVERIFY(w.portrait()->custom_axis);
 
     w.choose_group(u"fringe"_s);
     const QImage left = as_argb(w.preview_image());

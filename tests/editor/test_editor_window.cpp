@@ -111,7 +111,7 @@ struct InkGate {
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     explicit InkGate(EditorWindow& w)
     {
-        w.view->ink_worker_starts = [s = shared] { s->pass[std::min(s->started++, 7)].acquire(); };
+        w.portrait()->ink_worker_starts = [s = shared] { s->pass[std::min(s->started++, 7)].acquire(); };
     }
     ~InkGate()
     {
@@ -186,12 +186,12 @@ void TestEditorWindow::first_start_without_saved_look()
     DataDir data;
     EditorWindow w;
     QCOMPARE(w.look(), Look());
-    QCOMPARE(w.category, QStringLiteral("style"));
-    QCOMPARE(w.edit_tool, QStringLiteral("选择"));
+    QCOMPARE(w.state().category(), QStringLiteral("style"));
+    QCOMPARE(w.state().edit_tool(), QStringLiteral("选择"));
     QVERIFY(status_label(w));
     QCOMPARE(status_label(w)->text(), QStringLiteral("选择 · 高双马尾"));
-    QCOMPARE(w.view->look, Look());
-    QCOMPARE(w.feedback->text(), QString());
+    QCOMPARE(w.portrait()->look, Look());
+    QCOMPARE(w.feedback_label()->text(), QString());
     QVERIFY(w.document().history().isEmpty());
     // Nothing is written until the user saves.
     QVERIFY(!QFile::exists(data.path(QStringLiteral("oc-look.json"))));
@@ -221,7 +221,7 @@ void TestEditorWindow::ignores_bad_saved_look()
     write_all(path, text);
     EditorWindow w;
     QCOMPARE(w.look(), Look());
-    QCOMPARE(w.feedback->text(), QString());
+    QCOMPARE(w.feedback_label()->text(), QString());
     QCOMPARE(read_all(path), text);
 
     // The first save keeps the unreadable file aside and says where; the
@@ -231,12 +231,12 @@ void TestEditorWindow::ignores_bad_saved_look()
     const QStringList kept = QDir(data.dir.path()).entryList({QStringLiteral("oc-look.json.*.unreadable")});
     QCOMPARE(kept.size(), 1);
     QCOMPARE(read_all(data.path(kept.first())), text);
-    QCOMPARE(w.feedback->text(),
+    QCOMPARE(w.feedback_label()->text(),
              QStringLiteral("已保存造型，重开可恢复；原来无法完整读取的造型文件已另存为 ") + kept.first());
     QCOMPARE(read_all(path), json_text(recipe(w.look())));
     QVERIFY(press(&w, QStringLiteral("保存造型")));
     wait_for_files(w);
-    QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+    QCOMPARE(w.feedback_label()->text(), QStringLiteral("已保存造型，重开可恢复"));
     QCOMPARE(QDir(data.dir.path()).entryList({QStringLiteral("oc-look.*")}).size(), 2);
 }
 
@@ -252,9 +252,9 @@ void TestEditorWindow::saved_look_comes_back_in_a_new_window()
         QVERIFY(press(&w, QStringLiteral("圆脸")));
         QVERIFY(press(&w, QStringLiteral("保存造型")));
         wait_for_files(w);
-        QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+        QCOMPARE(w.feedback_label()->text(), QStringLiteral("已保存造型，重开可恢复"));
         saved = w.look();
-        QCOMPARE(read_all(w.save_path), json_text(recipe(w.look())));
+        QCOMPARE(read_all(w.save_file()), json_text(recipe(w.look())));
     }
     EditorWindow again;
     QCOMPARE(again.look(), saved);
@@ -276,8 +276,8 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
         w.document().edit([&](LookEdit& l) { l.insert(QStringLiteral("note"), QString((16 << 20) + 1, QLatin1Char('n'))); });
         QVERIFY(press(&w, QStringLiteral("保存造型")));
         wait_for_files(w);
-        QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
-        written = read_all(w.save_path);
+        QCOMPARE(w.feedback_label()->text(), QStringLiteral("已保存造型，重开可恢复"));
+        written = read_all(w.save_file());
         QVERIFY(written.size() > 16 << 20);
     }
     EditorWindow again;
@@ -286,7 +286,7 @@ void TestEditorWindow::saved_look_over_import_limit_comes_back()
     // The next save writes it back unchanged instead of dropping it.
     QVERIFY(press(&again, QStringLiteral("保存造型")));
     wait_for_files(again);
-    QCOMPARE(read_all(again.save_path), written);
+    QCOMPARE(read_all(again.save_file()), written);
 }
 
 void TestEditorWindow::saves_are_written_as_pressed_and_in_order()
@@ -313,7 +313,7 @@ void TestEditorWindow::saves_are_written_as_pressed_and_in_order()
         w.document().edit([&](LookEdit& l) { l.insert(QStringLiteral("style"), QStringLiteral("curl")); });
         wait_for_files(w);
         QCOMPARE(read_all(path), first);
-        QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+        QCOMPARE(w.feedback_label()->text(), QStringLiteral("已保存造型，重开可恢复"));
         // Two saves in a row: the later one lands last, even when the window
         // goes at once.
         w.save_look();
@@ -336,21 +336,21 @@ void TestEditorWindow::failed_save_reports_write_error()
     DataDir data;
     QVERIFY(QDir(data.dir.path()).mkdir(QStringLiteral("taken")));
     EditorWindow w;
-    w.save_path = data.path(target);
+    w.set_save_path(data.path(target));
     QVERIFY(press(&w, QStringLiteral("短发")));
     const Look before = w.look();
     const qsizetype entries = w.document().history().size();
     QVERIFY(press(&w, QStringLiteral("保存造型")));
     wait_for_files(w);
-    QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
+    QCOMPARE(w.feedback_label()->text(), QStringLiteral("写入失败"));
     QCOMPARE(w.look(), before);
     QCOMPARE(w.document().history().size(), entries);
-    QVERIFY(!QFileInfo(w.save_path).isFile());
+    QVERIFY(!QFileInfo(w.save_file()).isFile());
     // The next good save replaces the message.
-    w.save_path = data.path(QStringLiteral("oc-look.json"));
+    w.set_save_path(data.path(QStringLiteral("oc-look.json")));
     QVERIFY(press(&w, QStringLiteral("保存造型")));
     wait_for_files(w);
-    QCOMPARE(w.feedback->text(), QStringLiteral("已保存造型，重开可恢复"));
+    QCOMPARE(w.feedback_label()->text(), QStringLiteral("已保存造型，重开可恢复"));
 }
 
 void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
@@ -360,13 +360,13 @@ void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
     ProbePanel* activities = nullptr;
     ProbePanel* gifts = nullptr;
     int made = 0;
-    w.make_activities_panel = [&] { ++made; return activities = new ProbePanel; };
-    w.make_gifts_panel = [&] { ++made; return gifts = new ProbePanel; };
+    w.set_activities_factory([&] { ++made; return activities = new ProbePanel; });
+    w.set_gifts_factory([&] { ++made; return gifts = new ProbePanel; });
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.feedback->setText(QStringLiteral("写入失败"));
+    w.feedback_label()->setText(QStringLiteral("写入失败"));
 
-    auto frame_visible = [&] { return part(w, u"top_bar"_s)->isVisible() && w.feedback->isVisible(); };
+    auto frame_visible = [&] { return part(w, u"top_bar"_s)->isVisible() && w.feedback_label()->isVisible(); };
     auto editing_visible = [&] { return part(w, u"editor_layout"_s)->isVisible() && part(w, u"edit_actions"_s)->isVisible(); };
     auto editing_hidden = [&] { return !part(w, u"editor_layout"_s)->isVisible() && !part(w, u"edit_actions"_s)->isVisible(); };
 
@@ -399,7 +399,7 @@ void TestEditorWindow::switching_views_keeps_frame_and_makes_each_panel_once()
     QVERIFY(press(&w, QStringLiteral("捏脸")));
     QVERIFY(!activities->isVisible() && !gifts->isVisible());
     QVERIFY(frame_visible() && editing_visible());
-    QCOMPARE(w.feedback->text(), QStringLiteral("写入失败"));
+    QCOMPARE(w.feedback_label()->text(), QStringLiteral("写入失败"));
 }
 
 void TestEditorWindow::top_bar_marks_the_view_shown()
@@ -407,8 +407,8 @@ void TestEditorWindow::top_bar_marks_the_view_shown()
     DataDir data;
     EditorWindow w;
     ProbePanel* activities = nullptr;
-    w.make_activities_panel = [&] { return activities = new ProbePanel; };
-    w.make_gifts_panel = [] { return new ProbePanel; };
+    w.set_activities_factory([&] { return activities = new ProbePanel; });
+    w.set_gifts_factory([] { return new ProbePanel; });
     const QStringList views = {u"捏脸"_s, u"作品与活动"_s, u"礼物与档案"_s};
     // Exactly the button of the view shown wears the tint of the current
     // category tab; the others and the two actions stay untinted.
@@ -443,7 +443,7 @@ void TestEditorWindow::set_look_returns_to_editing_and_can_be_undone()
     DataDir data;
     EditorWindow w;
     ProbePanel* activities = nullptr;
-    w.make_activities_panel = [&] { return activities = new ProbePanel; };
+    w.set_activities_factory([&] { return activities = new ProbePanel; });
     w.show();
     QVERIFY(press(&w, QStringLiteral("短发")));
     const Look before = w.look();
@@ -472,7 +472,7 @@ void TestEditorWindow::wear_gift_leaves_gifts_panel_open()
     DataDir data;
     EditorWindow w;
     ProbePanel* gifts = nullptr;
-    w.make_gifts_panel = [&] { return gifts = new ProbePanel; };
+    w.set_gifts_factory([&] { return gifts = new ProbePanel; });
     w.show();
     QVERIFY(press(&w, QStringLiteral("礼物与档案")));
     QVERIFY(gifts);
@@ -480,7 +480,7 @@ void TestEditorWindow::wear_gift_leaves_gifts_panel_open()
     worn.insert(QStringLiteral("accessory"), QStringLiteral("star"));
     gifts->writer(worn);
     QCOMPARE(w.look().value(QStringLiteral("accessory")).toString(), QStringLiteral("star"));
-    QCOMPARE(w.view->look, w.look());
+    QCOMPARE(w.portrait()->look, w.look());
     QVERIFY(gifts->isVisible());
     QVERIFY(!part(w, u"editor_layout"_s)->isVisible() && !part(w, u"edit_actions"_s)->isVisible());
     QCOMPARE(w.document().history().size(), 1);
@@ -498,10 +498,10 @@ void TestEditorWindow::preview_reads_back_the_view()
     QVERIFY(press(&w, QStringLiteral("背景")));
     QVERIFY(press(&w, QStringLiteral("夜色")));
     const QImage image = w.preview_image();
-    QCOMPARE(image.size(), w.view->size());
-    QVERIFY(w.view->width() >= 400 && w.view->height() >= 330);
+    QCOMPARE(image.size(), w.portrait()->size());
+    QVERIFY(w.portrait()->width() >= 400 && w.portrait()->height() >= 330);
     // A corner of the canvas, clear of the figure, shows the chosen colour.
-    const QPoint corner = w.view->base_transform(w.view->size()).map(QPointF(8, 8)).toPoint();
+    const QPoint corner = w.portrait()->base_transform(w.portrait()->size()).map(QPointF(8, 8)).toPoint();
     QCOMPARE(image.pixelColor(corner).name(), QStringLiteral("#3a4354"));
 }
 
@@ -523,7 +523,7 @@ void TestEditorWindow::every_widget_uses_the_interface_font()
                 QVERIFY2(used.pixelSize() == 16, qPrintable(what + u' ' + QString::number(used.pixelSize())));
         }
     };
-    w.color_mode = QStringLiteral("色号");
+    w.state().set_color_mode(QStringLiteral("色号"));
     w.build_panel();
     QVERIFY(part<QLineEdit>(w, u"hex_input"_s));
     check(QStringLiteral("style"));
@@ -531,7 +531,7 @@ void TestEditorWindow::every_widget_uses_the_interface_font()
     check(QStringLiteral("bg"));
     w.choose_group(QStringLiteral("accessory"));
     check(QStringLiteral("accessory"));
-    QCOMPARE(QFontInfo(w.feedback->font()).pixelSize(), 16);
+    QCOMPARE(QFontInfo(w.feedback_label()->font()).pixelSize(), 16);
 }
 
 // The question a close with unsaved changes asks, once it is shown.
@@ -573,7 +573,7 @@ void TestEditorWindow::closing_asks_about_unsaved_changes()
     QTRY_COMPARE(!w.isVisible(), closed);
     QCOMPARE(QFile::exists(file), saved);
     if (saved) {
-        QCOMPARE(w.feedback->text(), u"已保存造型，重开可恢复"_s);
+        QCOMPARE(w.feedback_label()->text(), u"已保存造型，重开可恢复"_s);
         EditorWindow again;
         QCOMPARE(again.look(), w.look());
     }
@@ -632,7 +632,7 @@ void TestEditorWindow::logout_asks_as_closing_does()
     EditorWindow w;
     w.show();
     if (!writable)
-        w.save_path = data.path(u"no-such-folder/oc-look.json"_s);
+        w.set_save_path(data.path(u"no-such-folder/oc-look.json"_s));
     if (edited)
         w.document().change(u"style"_s, u"bob"_s);
     if (save_under_way)
@@ -662,13 +662,13 @@ void TestEditorWindow::logout_asks_as_closing_does()
     QCOMPARE(session.asked_leave, edited && !save_under_way ? 1 : 0);
     QCOMPARE(session.released, answer.isEmpty() ? 0 : 1);
     QCOMPARE(session.cancelled, stopped ? 1 : 0);
-    QCOMPARE(QFile::exists(w.save_path), saved);
+    QCOMPARE(QFile::exists(w.save_file()), saved);
     if (saved) {
         EditorWindow again;
         QCOMPARE(again.look(), w.look());
     }
     if (!writable)
-        QCOMPARE(w.feedback->text(), u"写入失败"_s);
+        QCOMPARE(w.feedback_label()->text(), u"写入失败"_s);
     // A close afterwards asks again only where nothing was settled.
     const bool settled = !edited || saved || answer == u"不保存"_s;
     QCOMPARE(w.close(), settled);
@@ -696,7 +696,7 @@ void TestEditorWindow::logout_takes_over_an_open_close_question()
             return;
         answering.stop();
         w.import_look(data.path(u"other.json"_s));
-        said_meanwhile = w.feedback->text();
+        said_meanwhile = w.feedback_label()->text();
         press(box, u"保存"_s);
     });
     answering.start(10);
@@ -712,7 +712,7 @@ void TestEditorWindow::logout_takes_over_an_open_close_question()
     // files again.
     QTRY_VERIFY(!close_question(w));
     w.import_look(data.path(u"other.json"_s));
-    QTRY_COMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
+    QTRY_COMPARE(w.feedback_label()->text(), u"已导入造型，可继续编辑"_s);
 }
 
 void TestEditorWindow::closing_waits_for_pending_writes()
@@ -722,16 +722,16 @@ void TestEditorWindow::closing_waits_for_pending_writes()
     w.show();
     w.document().change(u"style"_s, u"curl"_s);
     // The write fails: the window stays, saying so.
-    w.save_path = data.path(u"no-such-folder/oc-look.json"_s);
+    w.set_save_path(data.path(u"no-such-folder/oc-look.json"_s));
     w.save_look();
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     wait_for_files(w);
-    QCOMPARE(w.feedback->text(), u"写入失败"_s);
+    QCOMPARE(w.feedback_label()->text(), u"写入失败"_s);
     QVERIFY(w.isVisible());
     QVERIFY(!close_question(w));
     // Written at last: the close asked for meanwhile goes through.
-    w.save_path = data.path(u"oc-look.json"_s);
+    w.set_save_path(data.path(u"oc-look.json"_s));
     w.save_look();
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
@@ -739,12 +739,12 @@ void TestEditorWindow::closing_waits_for_pending_writes()
     const Look saving = w.look();
     write_all(data.path(u"other.json"_s), json_text(recipe(Look{{u"style"_s, u"bob"_s}})));
     w.import_look(data.path(u"other.json"_s));
-    QCOMPARE(w.feedback->text(), u"窗口正在关闭，这个文件没有导入"_s);
+    QCOMPARE(w.feedback_label()->text(), u"窗口正在关闭，这个文件没有导入"_s);
     QVERIFY(!w.importing());
     QCOMPARE(w.look(), saving);
     wait_for_files(w);
     QTRY_VERIFY(!w.isVisible());
-    QVERIFY(QFile::exists(w.save_path));
+    QVERIFY(QFile::exists(w.save_file()));
 }
 
 void TestEditorWindow::heavy_ink_follows_the_portrait_data()
@@ -764,18 +764,18 @@ void TestEditorWindow::heavy_ink_follows_the_portrait()
     InkGate gate(w);
     const Look heavy = heavy_ink_look(3, base.constData());
     QVERIFY(w.set_look(heavy));
-    w.view->repaint();
-    const QSize size = w.view->size();
+    w.portrait()->repaint();
+    const QSize size = w.portrait()->size();
     // The portrait at once, with none of the ink, and no note yet.
-    QVERIFY(w.view->ink_pending());
-    QCOMPARE(w.view->render_image(size), drawn_at_once(without_ink(heavy), size));
+    QVERIFY(w.portrait()->ink_pending());
+    QCOMPARE(w.portrait()->render_image(size), drawn_at_once(without_ink(heavy), size));
     QVERIFY(!part<QLabel>(w, u"ink_status"_s)->isVisible());
     // Past a moment the note shows, the window going on as it does.
     QTRY_VERIFY(part<QLabel>(w, u"ink_status"_s)->isVisible());
     QCOMPARE(part<QLabel>(w, u"ink_status"_s)->text(), QStringLiteral("正在绘制…"));
     QTRY_COMPARE(gate.started(), 1);
     gate.let_go(0);
-    QTRY_VERIFY(!w.view->ink_pending());
+    QTRY_VERIFY(!w.portrait()->ink_pending());
     QVERIFY(!part<QLabel>(w, u"ink_status"_s)->isVisible());
     // Then every pixel as the look drawn at once gives it.
     QCOMPARE(w.preview_image(), drawn_at_once(heavy, size));
@@ -790,21 +790,21 @@ void TestEditorWindow::ink_for_a_replaced_look_is_dropped()
     InkGate gate(w);
     const Look first = heavy_ink_look(5), second = heavy_ink_look(6);
     QVERIFY(w.set_look(first));
-    w.view->repaint();
+    w.portrait()->repaint();
     QTRY_COMPARE(gate.started(), 1);
     QVERIFY(w.set_look(second));
-    w.view->repaint();
+    w.portrait()->repaint();
     QTRY_COMPARE(gate.started(), 2);
     // The first look's ink is made and comes back while the second is shown.
     gate.let_go(0);
     QTRY_COMPARE(executor::pixel_pool().activeThreadCount(), 1);
     QCoreApplication::processEvents();
-    const QSize size = w.view->size();
-    QVERIFY(w.view->ink_pending());
-    QCOMPARE(w.view->render_image(size), drawn_at_once(without_ink(second), size));
+    const QSize size = w.portrait()->size();
+    QVERIFY(w.portrait()->ink_pending());
+    QCOMPARE(w.portrait()->render_image(size), drawn_at_once(without_ink(second), size));
     gate.let_go(1);
-    QTRY_VERIFY(!w.view->ink_pending());
-    QCOMPARE(w.view->render_image(size), drawn_at_once(second, size));
+    QTRY_VERIFY(!w.portrait()->ink_pending());
+    QCOMPARE(w.portrait()->render_image(size), drawn_at_once(second, size));
     // Nothing was handed out again.
     QCOMPARE(gate.started(), 2);
 }
@@ -817,12 +817,12 @@ void TestEditorWindow::photo_waits_for_the_ink()
     InkGate gate(w);
     const Look heavy = heavy_ink_look(8);
     QVERIFY(w.set_look(heavy));
-    w.view->repaint();
-    QVERIFY(w.view->ink_pending());
+    w.portrait()->repaint();
+    QVERIFY(w.portrait()->ink_pending());
     // The photo is the finished picture, whether or not the worker has begun.
-    QCOMPARE(w.preview_image(), drawn_at_once(heavy, w.view->size()));
-    QVERIFY(!w.view->ink_pending());
-    QCOMPARE(w.view->render_image(w.view->size()), drawn_at_once(heavy, w.view->size()));
+    QCOMPARE(w.preview_image(), drawn_at_once(heavy, w.portrait()->size()));
+    QVERIFY(!w.portrait()->ink_pending());
+    QCOMPARE(w.portrait()->render_image(w.portrait()->size()), drawn_at_once(heavy, w.portrait()->size()));
 }
 
 void TestEditorWindow::heavy_change_is_drawn_beside_data()
@@ -865,24 +865,24 @@ void TestEditorWindow::heavy_change_is_drawn_beside()
     EditorWindow w;
     InkGate gate(w);
     show(w);
-    const QSize size = w.view->size();
+    const QSize size = w.portrait()->size();
     int worker = 0;
     // What the layer showed before the change, if it showed anything.
     std::optional<Look> shown;
     const auto wait_drawn = [&] {
-        w.view->repaint();
+        w.portrait()->repaint();
         gate.let_go(worker++);
-        QTRY_VERIFY(!w.view->ink_pending());
+        QTRY_VERIFY(!w.portrait()->ink_pending());
     };
     if (how == u"start-up"_s) {
-        w.view->repaint();
+        w.portrait()->repaint();
     } else if (how == u"import"_s) {
         const QString path = data.path(u"shared.json"_s);
         write_all(path, json_text(recipe(wanted)));
         w.on_file(u"import"_s, path);
         QTRY_VERIFY(!w.importing());
-        QCOMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
-        w.view->repaint();
+        QCOMPARE(w.feedback_label()->text(), u"已导入造型，可继续编辑"_s);
+        w.portrait()->repaint();
     } else if (how == u"add"_s) {
         QVERIFY(w.set_look(first));
         wait_drawn();
@@ -895,7 +895,7 @@ void TestEditorWindow::heavy_change_is_drawn_beside()
         wide.set_points(points);
         more.append_mark(layer, wide);
         QVERIFY(w.set_look(more));
-        w.view->repaint();
+        w.portrait()->repaint();
         wanted_now = more;
     } else {
         QVERIFY(w.set_look(first));
@@ -909,17 +909,17 @@ void TestEditorWindow::heavy_change_is_drawn_beside()
             shown = first;
             w.redo();
         }
-        w.view->repaint();
+        w.portrait()->repaint();
     }
     QCOMPARE(recipe(w.look()), recipe(wanted));
     if (!beside) {
-        QVERIFY(!w.view->ink_pending());
-        QCOMPARE(w.view->render_image(size), drawn_at_once(wanted, size));
+        QVERIFY(!w.portrait()->ink_pending());
+        QCOMPARE(w.portrait()->render_image(size), drawn_at_once(wanted, size));
         return;
     }
     // Meanwhile the portrait without the new ink; a new outline shows the
     // outline the layer had, or waits when it had none.
-    QVERIFY(w.view->ink_pending());
+    QVERIFY(w.portrait()->ink_pending());
     Look waiting = without_ink(wanted);
     if (how == u"add"_s) {
         waiting = *shown;
@@ -930,12 +930,12 @@ void TestEditorWindow::heavy_change_is_drawn_beside()
         waiting = wanted;
         waiting.insert(u"hidden"_s, QJsonObject{{layer, true}});
     }
-    QCOMPARE(w.view->render_image(size), drawn_at_once(waiting, size));
+    QCOMPARE(w.portrait()->render_image(size), drawn_at_once(waiting, size));
     QTRY_COMPARE(gate.started(), worker + 1);
     gate.let_go(worker);
-    QTRY_VERIFY(!w.view->ink_pending());
+    QTRY_VERIFY(!w.portrait()->ink_pending());
     // Then every pixel as the look drawn at once gives it.
-    QCOMPARE(w.view->render_image(size), drawn_at_once(wanted, size));
+    QCOMPARE(w.portrait()->render_image(size), drawn_at_once(wanted, size));
     QCOMPARE(gate.started(), worker + 1);
 }
 
@@ -970,14 +970,14 @@ void TestEditorWindow::window_fits_the_screen()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // The whole frame in view: the bottom row and the feedback line too.
-    w.feedback->setText(QStringLiteral("已保存造型，重开可恢复"));
+    w.feedback_label()->setText(QStringLiteral("已保存造型，重开可恢复"));
     QApplication::processEvents();
     for (const QString& name : {u"top_bar"_s, u"editor_layout"_s, u"edit_actions"_s}) {
         const QWidget* p = part(w, name);
         QVERIFY2(w.rect().contains(QRect(p->mapTo(&w, QPoint(0, 0)), p->size())), qPrintable(name));
     }
-    QVERIFY(w.rect().contains(QRect(w.feedback->mapTo(&w, QPoint(0, 0)), w.feedback->size())));
-    QVERIFY(w.feedback->height() >= w.feedback->fontMetrics().height());
+    QVERIFY(w.rect().contains(QRect(w.feedback_label()->mapTo(&w, QPoint(0, 0)), w.feedback_label()->size())));
+    QVERIFY(w.feedback_label()->height() >= w.feedback_label()->fontMetrics().height());
     // The parameter column takes its share of a wider window.
     const int column = part(w, u"param_scroll"_s)->width();
     QCOMPARE(column, param_column_width(w.width()));

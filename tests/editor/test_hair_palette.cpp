@@ -35,7 +35,7 @@ void flush_deletions()
 // The fringe category with "前后发同色" switched off and the palette in `mode`.
 void unlinked_fringe(EditorWindow& w, const QString& mode)
 {
-    w.color_mode = mode;
+    w.state().set_color_mode(mode);
     w.choose_group(u"fringe"_s);
     for (Switch* s : panel(w)->findChildren<Switch*>())
         if (s->text() == u"前后发同色"_s)
@@ -70,7 +70,7 @@ void write_file(const QString& path, const QByteArray& bytes)
 
 QJsonArray swatch_file(const EditorWindow& w)
 {
-    QFile f(w.swatch_path);
+    QFile f(w.swatch_file());
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const auto parsed = parse_json(f.readAll());
@@ -95,7 +95,7 @@ void send_mouse(QWidget* target, QEvent::Type type, QPointF pos, Qt::MouseButton
 // A model point of the canvas clear of the figure, in the view's pixels.
 QPoint canvas_corner(EditorWindow& w)
 {
-    return w.view->base_transform(w.view->size()).map(QPointF(8, 8)).toPoint();
+    return w.portrait()->base_transform(w.portrait()->size()).map(QPointF(8, 8)).toPoint();
 }
 
 } // namespace
@@ -147,7 +147,7 @@ void TestHairPalette::modes_choose_their_layout()
     w.choose_group(u"face"_s);
     w.choose_group(u"fringe"_s);
     flush_deletions();
-    QCOMPARE(w.color_mode, mode);
+    QCOMPARE(w.state().color_mode(), mode);
     QCOMPARE(tint_of(find_button(panel(w), mode)), PALETTE_TINT);
     for (const QString& other : {u"参数"_s, u"色板"_s, u"色号"_s})
         if (other != mode)
@@ -288,7 +288,7 @@ void TestHairPalette::hex_codes_are_checked()
         QCOMPARE(part<QLineEdit>(w, u"hex_input"_s)->text(), u"#49647a"_s);
         QCOMPARE(w.document().history().size(), entries + 1);
     } else {
-        QCOMPARE(w.feedback->text(), u"请输入六位十六进制色号"_s);
+        QCOMPARE(w.feedback_label()->text(), u"请输入六位十六进制色号"_s);
         QCOMPARE(w.look(), before);
         QCOMPARE(w.document().history().size(), entries);
     }
@@ -320,7 +320,7 @@ void TestHairPalette::grey_keeps_the_current_hue()
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(press(&w, u"吸管"_s));
-        QTest::mouseClick(w.view, Qt::LeftButton, {}, canvas_corner(w));
+        QTest::mouseClick(w.portrait(), Qt::LeftButton, {}, canvas_corner(w));
         flush_deletions();
     }
     QCOMPARE(channels(w), (QStringList{u"hue=123"_s, u"hairSat=0"_s, u"hairValue=50"_s}));
@@ -331,7 +331,7 @@ void TestHairPalette::swatches_newest_first_without_repeats()
 {
     DataDir data;
     EditorWindow w;
-    w.color_mode = u"色号"_s;
+    w.state().set_color_mode(u"色号"_s);
     w.build_panel();
     QVERIFY(swatch_buttons(w).isEmpty());
     auto add = [&w](const QString& code) {
@@ -398,7 +398,7 @@ void TestHairPalette::unreadable_swatch_file_reads_as_empty()
     EditorWindow w;
     QCOMPARE(w.read_swatches(), read);
     QCOMPARE(swatch_buttons(w), read);
-    QCOMPARE(w.feedback->text(), QString());
+    QCOMPARE(w.feedback_label()->text(), QString());
     // An entry that is no colour is shown but cannot be applied.
     for (QAbstractButton* b : panel(w)->findChildren<QAbstractButton*>(u"swatch"_s))
         QCOMPARE(b->isEnabled(), b->text() != u"rose"_s);
@@ -424,10 +424,10 @@ void TestHairPalette::failed_swatch_write_reports_and_keeps_panel()
     DataDir data;
     write_file(data.path(u"blocker"_s), "a file, not a folder");
     EditorWindow w;
-    w.swatch_path = data.path(u"blocker/hair-swatches.json"_s);
+    w.set_swatch_path(data.path(u"blocker/hair-swatches.json"_s));
     const QPointer<QWidget> strip = part<QFrame>(w, u"hair_strip"_s);
     QVERIFY(press(&w, u"＋"_s));
-    QCOMPARE(w.feedback->text(), u"色样保存失败"_s);
+    QCOMPARE(w.feedback_label()->text(), u"色样保存失败"_s);
     // Not rebuilt: the same widgets are still shown.
     QVERIFY(strip);
     QCOMPARE(part<QFrame>(w, u"hair_strip"_s), strip.data());
@@ -444,40 +444,40 @@ void TestHairPalette::eyedropper_samples_the_preview()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.set_tool(u"画笔"_s);
     QVERIFY(press(&w, u"吸管"_s));
-    QVERIFY(w.sampling_hair);
-    QCOMPARE(w.feedback->text(), u"点击右侧预览取色"_s);
+    QVERIFY(w.state().sampling_hair());
+    QCOMPARE(w.feedback_label()->text(), u"点击右侧预览取色"_s);
     const QPoint corner = canvas_corner(w);
 
     // Other buttons and motion leave the eyedropper waiting.
-    QTest::mouseClick(w.view, Qt::RightButton, {}, corner);
-    QTest::mouseMove(w.view, corner + QPoint(3, 3));
-    QVERIFY(w.sampling_hair);
+    QTest::mouseClick(w.portrait(), Qt::RightButton, {}, corner);
+    QTest::mouseMove(w.portrait(), corner + QPoint(3, 3));
+    QVERIFY(w.state().sampling_hair());
     QCOMPARE(w.document().history().size(), 0);
     // So does the outline tab of the custom contour mode, which takes all input.
-    w.contour->on = true;
-    QTest::mouseClick(w.view, Qt::LeftButton, {}, corner);
-    QVERIFY(w.sampling_hair);
-    w.contour->on = false;
+    w.contour_mode()->on = true;
+    QTest::mouseClick(w.portrait(), Qt::LeftButton, {}, corner);
+    QVERIFY(w.state().sampling_hair());
+    w.contour_mode()->on = false;
 
-    QTest::mousePress(w.view, Qt::LeftButton, {}, corner);
+    QTest::mousePress(w.portrait(), Qt::LeftButton, {}, corner);
     flush_deletions();
-    QVERIFY(!w.sampling_hair);
+    QVERIFY(!w.state().sampling_hair());
     QCOMPARE(w.document().history().size(), 1);
-    QCOMPARE(w.feedback->text(), u"已采样预览颜色"_s);
+    QCOMPARE(w.feedback_label()->text(), u"已采样预览颜色"_s);
     // #3a4354 in HSV, rounded.
     QCOMPARE(channels(w), (QStringList{u"hue=219"_s, u"hairSat=31"_s, u"hairValue=33"_s}));
     // The press was the eyedropper's alone: no stroke began.
-    QVERIFY(!w.drawing);
+    QVERIFY(!w.state().drawing());
     QVERIFY(!w.look().contains(u"ink"_s));
-    QTest::mouseRelease(w.view, Qt::LeftButton, {}, corner);
+    QTest::mouseRelease(w.portrait(), Qt::LeftButton, {}, corner);
     QCOMPARE(w.document().history().size(), 1);
 
     // A press outside the image only clears the flag.
-    for (const QPointF outside : {QPointF(-0.5, 10), QPointF(w.view->width(), 10)}) {
+    for (const QPointF outside : {QPointF(-0.5, 10), QPointF(w.portrait()->width(), 10)}) {
         QVERIFY(press(&w, u"吸管"_s));
         const Look before = w.look();
         w.on_draw_input(EditorWindow::Pointer::Press, outside, Qt::LeftButton);
-        QVERIFY(!w.sampling_hair);
+        QVERIFY(!w.state().sampling_hair());
         QCOMPARE(w.look(), before);
         QCOMPARE(w.document().history().size(), 1);
     }

@@ -73,13 +73,13 @@ void TestHistory::undo_and_redo_keep_the_editing_state()
     QVERIFY(press(&w, QStringLiteral("短发")));
     QVERIFY(press(&w, QStringLiteral("前饰")));
     QVERIFY(press(&w, QStringLiteral("画笔")));
-    w.brush.mirror = true;
-    w.brush.radius = 9;
+    w.state().set_mirror(true);
+    w.state().set_brush_radius(9);
     QVERIFY(press(&w, QStringLiteral("撤销")));
     QCOMPARE(w.look(), Look());
-    QCOMPARE(w.category, QStringLiteral("accessory"));
-    QCOMPARE(w.edit_tool, QStringLiteral("画笔"));
-    QVERIFY(w.brush.mirror);
+    QCOMPARE(w.state().category(), QStringLiteral("accessory"));
+    QCOMPARE(w.state().edit_tool(), QStringLiteral("画笔"));
+    QVERIFY(w.state().brush().mirror);
     // The rebuilt panel shows the kept brush setting.
     QCOMPARE(slider(w, QStringLiteral("radius"))->value(), 9);
     QCOMPARE(tint_of(tool_button(w, QStringLiteral("画笔"))), SELECTED_TINT);
@@ -146,7 +146,7 @@ void TestHistory::reset_part_clears_exactly_the_part()
     w.choose_group(category);
     QVERIFY(press(&w, QStringLiteral("恢复部件")));
     QCOMPARE(json(w.look()), expected);
-    QCOMPARE(w.category, category);
+    QCOMPARE(w.state().category(), category);
     w.undo();
     QCOMPARE(w.look(), start);
 }
@@ -158,15 +158,15 @@ void TestHistory::reset_look_keeps_category_and_can_be_undone()
     w.choose_group(QStringLiteral("face"));
     QVERIFY(press(&w, QStringLiteral("心形脸")));
     QVERIFY(press(&w, QStringLiteral("套索")));
-    w.brush.mirror = true;
-    w.contour->on = true;
+    w.state().set_mirror(true);
+    w.contour_mode()->on = true;
     const Look before = w.look();
     QVERIFY(press(&w, QStringLiteral("重置")));
     QCOMPARE(w.look(), Look());
-    QCOMPARE(w.category, QStringLiteral("face"));
-    QCOMPARE(w.edit_tool, QStringLiteral("选择"));
-    QVERIFY(!w.contour->on);
-    QVERIFY(w.brush.mirror);
+    QCOMPARE(w.state().category(), QStringLiteral("face"));
+    QCOMPARE(w.state().edit_tool(), QStringLiteral("选择"));
+    QVERIFY(!w.contour_mode()->on);
+    QVERIFY(w.state().brush().mirror);
     QCOMPARE(status_label(w)->text(), QStringLiteral("选择 · 软方脸"));
     QVERIFY(press(&w, QStringLiteral("撤销")));
     QCOMPARE(w.look(), before);
@@ -206,8 +206,8 @@ void TestHistory::refresh_tints_current_tool_and_variant()
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(press(&w, QStringLiteral("呆毛")));
     QVERIFY(press(&w, QStringLiteral("控制点")));
-    QCOMPARE(w.view->nodes_for, QStringLiteral("fringe"));
-    QCOMPARE(w.view->custom_key, QStringLiteral("fringe"));
+    QCOMPARE(w.portrait()->nodes_for, QStringLiteral("fringe"));
+    QCOMPARE(w.portrait()->custom_key, QStringLiteral("fringe"));
     const auto variants = variants_of(w);
     QVERIFY(!variants.isEmpty());
     for (auto it = variants.begin(); it != variants.end(); ++it)
@@ -218,8 +218,8 @@ void TestHistory::refresh_tints_current_tool_and_variant()
         QCOMPARE(tint_of(it.value()), it.key() == QStringLiteral("控制点") ? SELECTED_TINT : NO_TINT);
     // The local contour tools are chosen but never shown as chosen.
     QVERIFY(press(&w, QStringLiteral("局部圆滑")));
-    QCOMPARE(w.edit_tool, QStringLiteral("局部圆滑"));
-    QCOMPARE(w.view->nodes_for, QString());
+    QCOMPARE(w.state().edit_tool(), QStringLiteral("局部圆滑"));
+    QCOMPARE(w.portrait()->nodes_for, QString());
     for (Button* b : tools_of(w))
         QCOMPARE(tint_of(b), NO_TINT);
 }

@@ -13,7 +13,7 @@ using P = EditorWindow::Pointer;
 
 QPointF widget_at(EditorWindow& w, QPointF model)
 {
-    return w.view->base_transform(w.view->size()).map(model);
+    return w.portrait()->base_transform(w.portrait()->size()).map(model);
 }
 
 // A left-button drag through model points: press at the first, motion
@@ -36,7 +36,7 @@ QString points_text(const QList<QPointF>& points)
 
 QImage picture(EditorWindow& w)
 {
-    return w.view->render_image(w.view->size());
+    return w.portrait()->render_image(w.portrait()->size());
 }
 
 const QList<QPointF> LASSO = {{110, 145}, {121, 131}, {133, 140}, {146, 132},
@@ -82,7 +82,7 @@ void TestInkTools::lasso_then_local_tools()
     w.set_tool(u"局部圆滑"_s);
     drag(w, LOOP);
     QCOMPARE(w.document().history().size(), 2);
-    QVERIFY(w.selection_loop.isEmpty());
+    QVERIFY(w.state().selection_loop().isEmpty());
     const QList<QPointF> smoothed = w.look().marks(u"accessory"_s).first().points();
     QCOMPARE(smoothed.size(), LASSO.size());
     QVERIFY(smoothed.at(2) != LASSO.at(2));
@@ -109,10 +109,10 @@ void TestInkTools::brush_marks_hold_the_brush_settings()
     EditorWindow w;
     w.choose_group(u"bg"_s);
     w.set_tool(u"画笔"_s);
-    w.brush.radius = 9;
-    w.brush.mosaic = 6;
-    w.brush.feather = 80;
-    w.brush.color = QColor(1, 2, 3, 128);
+    w.state().set_brush_radius(9);
+    w.state().set_mosaic(6);
+    w.state().set_feather(80);
+    w.state().set_brush_color(QColor(1, 2, 3, 128));
     drag(w, {{60, 60}, {80, 70}, {100, 60}});
     const Mark soft = w.look().marks(u"bg"_s).first();
     QCOMPARE(soft.radius(), 9.0);
@@ -123,8 +123,8 @@ void TestInkTools::brush_marks_hold_the_brush_settings()
     const QImage soft_picture = picture(w);
 
     w.undo();
-    w.brush.mosaic = 1;
-    w.brush.feather = 0;
+    w.state().set_mosaic(1);
+    w.state().set_feather(0);
     drag(w, {{60, 60}, {80, 70}, {100, 60}});
     QVERIFY(picture(w) != soft_picture);
 }
@@ -133,7 +133,7 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
 {
     DataDir data;
     EditorWindow w;
-    w.brush.mirror = true;
+    w.state().set_mirror(true);
     for (const QString& layer : {u"style"_s, u"face"_s, u"accessory"_s}) {
         w.choose_group(layer);
         w.set_tool(u"画笔"_s);
@@ -152,7 +152,7 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
     w.choose_group(u"bg"_s);
     w.document().edit([&](LookEdit& l) { l.insert(u"zoom"_s, 0.78); });
     w.set_tool(u"画笔"_s);
-    w.brush.color = QColor(0, 0, 0);
+    w.state().set_brush_color(QColor(0, 0, 0));
     drag(w, {{37, 40}, {38, 39}, {39, 40}, {38, 41}, {37, 40}});
     const QImage image = picture(w);
     for (QPointF p : {QPointF(38.5, 40.5), QPointF(362.5, 40.5)})
@@ -187,8 +187,8 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
     drag(w, {{120, 100}});
     // In its pattern tab it is taken back through the layer's transform:
     // p -> 2 p - (200, 180) + (10, 0).
-    w.contour->on = true;
-    w.contour->tab = u"图案"_s;
+    w.contour_mode()->on = true;
+    w.contour_mode()->tab = u"图案"_s;
     drag(w, {{120, 100}});
     QCOMPARE(points_text(w.look().marks(u"accessory"_s).at(0).points()), u"120,100"_s);
     QCOMPARE(points_text(w.look().marks(u"accessory"_s).at(1).points()), u"155,140"_s);
@@ -202,7 +202,7 @@ void TestInkTools::handle_drag_and_undo_restore_the_picture()
     w.set_tool(u"控制点"_s);
     const QImage before = picture(w);
     const Look look_before = w.look();
-    const QList<QPointF> handles = w.view->hair_handles(u"fringe"_s);
+    const QList<QPointF> handles = w.portrait()->hair_handles(u"fringe"_s);
     QCOMPARE(handles.size(), 8);
     const QPointF h = handles.at(3);
     drag(w, {h, h + QPointF(10, -6), h + QPointF(21, -13)});
@@ -245,9 +245,9 @@ void TestInkTools::mirrored_handle_drags()
     EditorWindow w;
     w.choose_group(u"style"_s);
     w.set_tool(u"控制点"_s);
-    w.brush.mirror = true;
+    w.state().set_mirror(true);
     picture(w);
-    const QPointF h = w.view->hair_handles(u"style"_s).at(handle);
+    const QPointF h = w.portrait()->hair_handles(u"style"_s).at(handle);
     drag(w, {h, h + QPointF(6, -4)});
     const QJsonObject warp = w.look().value(u"warp"_s).toObject().value(u"style"_s).toObject();
     QStringList entries;
@@ -295,7 +295,7 @@ void TestInkTools::smooth_contour_cuts_corners()
     EditorWindow w;
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"整体平滑"_s));
-    QCOMPARE(w.feedback->text(), u"请先用套索画出轮廓"_s);
+    QCOMPARE(w.feedback_label()->text(), u"请先用套索画出轮廓"_s);
     QCOMPARE(w.document().history().size(), 0);
 
     w.set_tool(u"挖孔"_s);
@@ -311,9 +311,9 @@ void TestInkTools::smooth_contour_cuts_corners()
     w.set_tool(u"画笔"_s);
     drag(w, {{10, 10}, {20, 20}, {30, 10}});
     QVERIFY(press(&w, u"整体平滑"_s));
-    QCOMPARE(w.feedback->text(), u"已平滑当前轮廓"_s);
+    QCOMPARE(w.feedback_label()->text(), u"已平滑当前轮廓"_s);
     QCOMPARE(w.document().history().size(), 3);
-    QCOMPARE(w.edit_tool, u"画笔"_s);
+    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
     const QList<QPointF> cut = w.look().marks(u"face"_s).at(0).points();
     QCOMPARE(cut.size(), 16);
     QCOMPARE(cut.at(0), QPointF(105, 97.5));
@@ -330,7 +330,7 @@ void TestInkTools::smooth_contour_cuts_corners()
     marks[0].set_points(many);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"face"_s, marks); });
     QVERIFY(press(&w, u"整体平滑"_s));
-    QCOMPARE(w.feedback->text(), u"当前轮廓已足够平滑"_s);
+    QCOMPARE(w.feedback_label()->text(), u"当前轮廓已足够平滑"_s);
     QCOMPARE(w.document().history().size(), 3);
     QCOMPARE(w.look().marks(u"face"_s).at(0).points().size(), 1025);
 }
@@ -341,17 +341,17 @@ void TestInkTools::select_and_outline_tab_change_nothing()
     EditorWindow w;
     w.choose_group(u"accessory"_s);
     const Look before = w.look();
-    QCOMPARE(w.edit_tool, u"选择"_s);
+    QCOMPARE(w.state().edit_tool(), u"选择"_s);
     drag(w, LASSO);
     drag(w, LASSO, Qt::RightButton);
     QCOMPARE(w.look(), before);
     QCOMPARE(w.document().history().size(), 0);
-    QVERIFY(!w.drawing);
+    QVERIFY(!w.state().drawing());
     // The outline tab of the custom contour mode takes every event: the
     // brush draws an outline there, not a stroke.
     w.set_tool(u"画笔"_s);
-    w.contour->on = true;
-    w.contour->tab = u"轮廓"_s;
+    w.contour_mode()->on = true;
+    w.contour_mode()->tab = u"轮廓"_s;
     drag(w, LASSO);
     QCOMPARE(w.document().history().size(), 1);
     for (const Mark& m : w.look().marks(u"accessory"_s))

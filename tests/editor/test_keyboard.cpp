@@ -135,7 +135,7 @@ void TestKeyboard::focus_reads_like_the_window()
     for (QWidget* f : walk) {
         const QString where = part(w, u"top_bar"_s)->isAncestorOf(f)        ? u"top"_s
                              : column->isAncestorOf(f)         ? u"column"_s
-                             : f == w.view                     ? u"preview"_s
+                             : f == w.portrait()                     ? u"preview"_s
                              : part(w, u"edit_actions"_s)->isAncestorOf(f) ? u"bottom"_s
                                                                : u"elsewhere"_s;
         if (parts.isEmpty() || parts.last() != where)
@@ -197,8 +197,8 @@ void TestKeyboard::rebuild_keeps_the_focus()
     const QString text = qobject_cast<QAbstractButton*>(c)->text();
     QTest::keyClick(c, Qt::Key_Space);
     settle();
-    QCOMPARE(w.category, expected_category);
-    QCOMPARE(w.color_mode, expected_mode);
+    QCOMPARE(w.state().category(), expected_category);
+    QCOMPARE(w.state().color_mode(), expected_mode);
     auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
     QVERIFY(focused);
     QCOMPARE(focused->text(), text);
@@ -265,8 +265,8 @@ void TestKeyboard::every_control_has_a_name()
     w.resize(1280, 800);
     w.choose_group(category);
     if (mode == u"轮廓"_s || mode == u"图案"_s) {
-        w.contour->enter();
-        w.contour->set_tab(mode);
+        w.contour_mode()->enter();
+        w.contour_mode()->set_tab(mode);
     } else if (!mode.isEmpty()) {
         QVERIFY(press(&w, mode));
     }
@@ -302,7 +302,7 @@ void TestKeyboard::names_say_what_a_control_is()
     EditorWindow w;
     w.choose_group(category);
     settle();
-    QWidget* c = name.isEmpty() ? w.view : control(w, name);
+    QWidget* c = name.isEmpty() ? w.portrait() : control(w, name);
     QVERIFY(c);
     QCOMPARE(spoken_name(c), spoken);
 }

@@ -94,11 +94,11 @@ void TestLookFiles::share_reset_import_restores_look_and_picture()
     const QImage before = w.preview_image();
     const QString path = data.path(u"OC造型.json"_s);
     run_action(w, u"share"_s, path);
-    QCOMPARE(w.feedback->text(), u"参数文件已保存，可发给朋友导入"_s);
+    QCOMPARE(w.feedback_label()->text(), u"参数文件已保存，可发给朋友导入"_s);
     w.reset_look();
     QVERIFY(w.preview_image() != before);
     run_action(w, u"import"_s, path);
-    QCOMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
+    QCOMPARE(w.feedback_label()->text(), u"已导入造型，可继续编辑"_s);
     QCOMPARE(w.look(), sample_look());
     QCOMPARE(w.preview_image(), before);
 }
@@ -111,7 +111,7 @@ void TestLookFiles::save_and_share_write_equal_recipes()
     w.save_look();
     wait_for_files(w);
     run_action(w, u"share"_s, data.path(u"shared.json"_s));
-    const QByteArray saved = read_all(w.save_path);
+    const QByteArray saved = read_all(w.save_file());
     QVERIFY(!saved.isEmpty());
     QCOMPARE(read_all(data.path(u"shared.json"_s)), saved);
 }
@@ -126,9 +126,9 @@ void TestLookFiles::photo_holds_preview_pixels_and_imports_back()
     const QImage preview = w.preview_image();
     const QString path = data.path(u"OC造型.png"_s);
     run_action(w, u"photo"_s, path);
-    QCOMPARE(w.feedback->text(), u"图片已保存，可再次导入编辑"_s);
+    QCOMPARE(w.feedback_label()->text(), u"图片已保存，可再次导入编辑"_s);
     const QImage photo(path);
-    QCOMPARE(photo.size(), w.view->size());
+    QCOMPARE(photo.size(), w.portrait()->size());
     QCOMPARE(as_argb(photo), as_argb(preview));
     // An independent look at the file: the recipe chunk is there and decodes.
     const recipe_png::DecodeResult decoded = recipe_png::decode(read_all(path));
@@ -145,7 +145,7 @@ void TestLookFiles::photo_holds_preview_pixels_and_imports_back()
 
     w.reset_look();
     run_action(w, u"import"_s, path);
-    QCOMPARE(w.feedback->text(), u"已导入造型，可继续编辑"_s);
+    QCOMPARE(w.feedback_label()->text(), u"已导入造型，可继续编辑"_s);
     QCOMPARE(w.look(), sample_look());
     QCOMPARE(as_argb(w.preview_image()), as_argb(preview));
 }
@@ -158,21 +158,21 @@ void TestLookFiles::photo_hides_overlays_and_restores_them()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.choose_group(u"fringe"_s);
     w.set_tool(u"控制点"_s);
-    w.selection_loop = {QPointF(1, 2), QPointF(3, 4)};
-    w.view->selection_loop = w.selection_loop;
-    w.view->custom_preview = {QPointF(5, 6), QPointF(7, 8)};
-    QCOMPARE(w.view->nodes_for, u"fringe"_s);
-    PaintSpy spy(w.view);
+    w.state().set_selection_loop({QPointF(1, 2), QPointF(3, 4)});
+    w.portrait()->selection_loop = w.state().selection_loop();
+    w.portrait()->custom_preview = {QPointF(5, 6), QPointF(7, 8)};
+    QCOMPARE(w.portrait()->nodes_for, u"fringe"_s);
+    PaintSpy spy(w.portrait());
     run_action(w, u"photo"_s, data.path(u"p.png"_s));
-    QCOMPARE(w.feedback->text(), u"图片已保存，可再次导入编辑"_s);
+    QCOMPARE(w.feedback_label()->text(), u"图片已保存，可再次导入编辑"_s);
     // The frame that was read back was drawn without any overlay ...
     QVERIFY(!spy.seen.isEmpty());
     QCOMPARE(spy.seen.first(), u"|0|0|0|0"_s);
     // ... and afterwards the editing state shows again; the stroke preview stays empty.
-    QCOMPARE(w.view->nodes_for, u"fringe"_s);
-    QCOMPARE(w.view->selection_loop, w.selection_loop);
-    QVERIFY(w.view->custom_preview.isEmpty());
-    QCOMPARE(w.selection_loop.size(), 2);
+    QCOMPARE(w.portrait()->nodes_for, u"fringe"_s);
+    QCOMPARE(w.portrait()->selection_loop, w.state().selection_loop());
+    QVERIFY(w.portrait()->custom_preview.isEmpty());
+    QCOMPARE(w.state().selection_loop().size(), 2);
 }
 
 void TestLookFiles::photo_carries_the_caught_up_outline()
@@ -189,11 +189,11 @@ void TestLookFiles::photo_carries_the_caught_up_outline()
     run_action(w, u"photo"_s, path);
     PortraitRenderer fresh;
     fresh.look = w.look();
-    const QImage expected = fresh.settled_image(w.view->size());
+    const QImage expected = fresh.settled_image(w.portrait()->size());
     PortraitRenderer plain;
     plain.look = w.look();
     plain.look.remove(u"outlineScope"_s);
-    QVERIFY(as_argb(expected) != as_argb(plain.render_image(w.view->size())));
+    QVERIFY(as_argb(expected) != as_argb(plain.render_image(w.portrait()->size())));
     QCOMPARE(as_argb(QImage(path)), as_argb(expected));
 }
 
@@ -228,7 +228,7 @@ void TestLookFiles::failed_writes_are_reported()
     EditorWindow w;
     w.document().load(sample_look());
     run_action(w, action, path);
-    QCOMPARE(w.feedback->text(), read_only ? message + u"：文件夹“"_s + disk.path() +
+    QCOMPARE(w.feedback_label()->text(), read_only ? message + u"：文件夹“"_s + disk.path() +
                                                  u"”不能新建文件，无法安全地替换原文件，原文件保持不变"_s
                                            : message);
     QCOMPARE(w.look(), sample_look());
@@ -271,13 +271,13 @@ void TestLookFiles::full_disk_saves_say_so()
     if (action == u"save"_s)
         w.save_look();
     else if (action == u"preset"_s)
-        w.presets->save_part();
+        w.part_presets()->save_part();
     else if (action == u"swatch"_s)
         w.save_swatch();
     else
         w.on_file(action, path);
     wait_for_files(w);
-    QTRY_COMPARE(w.feedback->text(), message);
+    QTRY_COMPARE(w.feedback_label()->text(), message);
     QCOMPARE(read_all(path), old);
     QCOMPARE(w.look(), sample_look());
     QVERIFY2(!disk.entries().join(u' ').contains(u".tmp"_s), qPrintable(disk.entries().join(u' ')));
@@ -319,7 +319,7 @@ void TestLookFiles::refused_imports()
     const Look before = w.look();
     write_all(data.path(name), bytes);
     run_action(w, u"import"_s, data.path(name));
-    QCOMPARE(w.feedback->text(), message);
+    QCOMPARE(w.feedback_label()->text(), message);
     QCOMPARE(w.look(), before);
     // Nothing was recorded: one undo goes back past the last real change.
     QCOMPARE(w.document().history().size(), 1);

@@ -44,7 +44,7 @@ QList<Mark> strokes_of(int count)
 // The view's pixel at the centre of the preview.
 QPointF centre(EditorWindow& w)
 {
-    return QPointF(w.view->width() / 2.0, w.view->height() / 2.0);
+    return QPointF(w.portrait()->width() / 2.0, w.portrait()->height() / 2.0);
 }
 
 // The brush on the background layer, in a window of a fixed size.
@@ -94,11 +94,11 @@ void TestLookLimits::a_full_layer_takes_no_new_mark()
         brush_on_bg(w);
         draw(w, centre(w), 3, {4, 0});
         QCOMPARE(w.look().marks(u"bg"_s).size(), L::MARKS);
-        QCOMPARE(w.feedback->text(), L::MSG_MARKS);
+        QCOMPARE(w.feedback_label()->text(), L::MSG_MARKS);
         QVERIFY(w.document().history().isEmpty());
         QVERIFY(press(&w, u"保存造型"_s));
         wait_for_files(w);
-        QCOMPARE(w.feedback->text(), u"已保存造型，重开可恢复"_s);
+        QCOMPARE(w.feedback_label()->text(), u"已保存造型，重开可恢复"_s);
     }
     EditorWindow again;
     QCOMPARE(again.look(), full);
@@ -114,14 +114,14 @@ void TestLookLimits::a_stroke_stops_at_the_point_limit()
     const QList<Mark>& marks = w.look().marks(u"bg"_s);
     QCOMPARE(marks.size(), 1);
     QCOMPARE(marks.first().points().size(), L::POINTS);
-    QCOMPARE(w.feedback->text(), L::MSG_POINTS);
+    QCOMPARE(w.feedback_label()->text(), L::MSG_POINTS);
     QVERIFY(valid(recipe(w.look())));
     // The next stroke is a stroke of its own again.
-    w.feedback->clear();
+    w.feedback_label()->clear();
     draw(w, centre(w), 5, {1, 1});
     QCOMPARE(w.look().marks(u"bg"_s).size(), 2);
     QCOMPARE(w.look().marks(u"bg"_s).last().points().size(), 6);
-    QVERIFY(w.feedback->text().isEmpty());
+    QVERIFY(w.feedback_label()->text().isEmpty());
 }
 
 void TestLookLimits::far_pointers_are_clamped_into_the_range()
@@ -136,13 +136,13 @@ void TestLookLimits::far_pointers_are_clamped_into_the_range()
     // A vertex dragged far away, in the mode, stays within the range too.
     w.choose_group(u"fringe"_s);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {}); });
-    w.contour->enter();
+    w.contour_mode()->enter();
     w.set_tool(u"控制点"_s);
     Mark edge = stroke(ring(12, {150, 150}, 40), u"套索"_s);
     edge.set_edge(true);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {edge}); });
     const QTransform to_view =
-        w.view->part_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
+        w.portrait()->part_transform(u"fringe"_s) * w.portrait()->base_transform(w.portrait()->size());
     w.on_draw_input(P::Press, to_view.map(edge.points().first()), Qt::LeftButton);
     w.on_draw_input(P::Move, QPointF(90000, -90000), Qt::NoButton);
     w.on_draw_input(P::Release, QPointF(90000, -90000), Qt::LeftButton);
@@ -158,9 +158,9 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     EditorWindow w;
     w.resize(1000, 700);
     w.choose_group(u"fringe"_s);
-    w.contour->enter();
+    w.contour_mode()->enter();
     const QTransform to_view =
-        w.view->part_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
+        w.portrait()->part_transform(u"fringe"_s) * w.portrait()->base_transform(w.portrait()->size());
     // A zigzag whose points are all 4 part-space units apart: far more of
     // them than a mark may hold.
     QList<QPointF> zigzag;
@@ -171,8 +171,8 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     w.on_draw_input(P::Press, to_view.map(zigzag.first()), Qt::LeftButton);
     for (const QPointF& p : zigzag)
         w.on_draw_input(P::Move, to_view.map(p), Qt::NoButton);
-    QCOMPARE(w.contour->outline.size(), L::POINTS);
-    QCOMPARE(w.feedback->text(), L::MSG_POINTS);
+    QCOMPARE(w.contour_mode()->outline.size(), L::POINTS);
+    QCOMPARE(w.feedback_label()->text(), L::MSG_POINTS);
     w.on_draw_input(P::Release, to_view.map(zigzag.last()), Qt::LeftButton);
     QVERIFY(valid(recipe(w.look())));
 
@@ -186,15 +186,15 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     full.set_mirror(false);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {full}); });
     w.set_tool(u"控制点"_s);
-    w.contour->allow_nodes = true;
-    w.feedback->clear();
+    w.contour_mode()->allow_nodes = true;
+    w.feedback_label()->clear();
     const Look before = w.look();
     const qsizetype entries = w.document().history().size();
     w.on_draw_input(P::Press, to_view.map(QPointF(150, 51)), Qt::LeftButton);
     w.on_draw_input(P::Release, to_view.map(QPointF(150, 51)), Qt::LeftButton);
     QCOMPARE(w.look(), before);
     QCOMPARE(w.document().history().size(), entries);
-    QCOMPARE(w.feedback->text(), L::MSG_POINTS);
+    QCOMPARE(w.feedback_label()->text(), L::MSG_POINTS);
 }
 
 void TestLookLimits::a_look_near_the_import_limit_grows_no_further()
@@ -207,7 +207,7 @@ void TestLookLimits::a_look_near_the_import_limit_grows_no_further()
     QVERIFY(w.set_look(heavy));
     brush_on_bg(w);
     draw(w, centre(w) - QPointF(300, 0), 2000, {0.3, 0.1});
-    QCOMPARE(w.feedback->text(), L::MSG_SIZE);
+    QCOMPARE(w.feedback_label()->text(), L::MSG_SIZE);
     const qsizetype points = w.look().marks(u"bg"_s).first().points().size();
     QVERIFY2(points > 100 && points < 2000, qPrintable(QString::number(points)));
     // What the editor holds still imports: shared and read back whole.
@@ -226,7 +226,7 @@ void TestLookLimits::a_look_near_the_import_limit_grows_no_further()
         refused = w.look().marks(u"bg"_s).size() == marks;
         if (refused) {
             QCOMPARE(w.document().history().size(), entries);
-            QCOMPARE(w.feedback->text(), L::MSG_SIZE);
+            QCOMPARE(w.feedback_label()->text(), L::MSG_SIZE);
         }
     }
     QVERIFY(refused);
@@ -262,20 +262,20 @@ void TestLookLimits::writers_refuse_looks_the_editor_may_not_hold()
     QVERIFY(w.set_look(current));
     const qsizetype entries = w.document().history().size();
     QVERIFY(!w.set_look(offered));
-    QCOMPARE(w.feedback->text(), message);
-    w.feedback->clear();
+    QCOMPARE(w.feedback_label()->text(), message);
+    w.feedback_label()->clear();
     QVERIFY(!w.wear_gift(offered));
-    QCOMPARE(w.feedback->text(), message);
+    QCOMPARE(w.feedback_label()->text(), message);
     QCOMPARE(w.look(), current);
     QCOMPARE(w.document().history().size(), entries);
     // The import reads the same look from a file and refuses it too.
     const QString file = data.path(u"offered.json"_s);
     write_all(file, json_text(recipe(offered)));
-    w.feedback->clear();
+    w.feedback_label()->clear();
     w.import_look(file);
     QTRY_VERIFY(!w.importing());
-    QVERIFY(!w.feedback->text().isEmpty());
-    QVERIFY(w.feedback->text() != u"已导入造型，可继续编辑"_s);
+    QVERIFY(!w.feedback_label()->text().isEmpty());
+    QVERIFY(w.feedback_label()->text() != u"已导入造型，可继续编辑"_s);
     QCOMPARE(w.look(), current);
     QCOMPARE(w.document().history().size(), entries);
 }
@@ -286,25 +286,25 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     EditorWindow w;
     w.choose_group(u"face"_s);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"face"_s, {stroke({{5, 5}, {9, 9}})}); });
-    w.presets->save_part();
+    w.part_presets()->save_part();
     QTRY_VERIFY(!w.writing());
     // The current look breaks a rule elsewhere (as an older window could
     // leave it): the good preset of "face" still comes back.
     w.document().edit([&](LookEdit& l) { l.set_marks(u"bg"_s, strokes_of(L::MARKS + 1)); });
     w.document().edit([&](LookEdit& l) { l.set_marks(u"face"_s, {}); });
-    w.presets->active_preset = -1;
+    w.part_presets()->active_preset = -1;
     w.document().clear_history();
-    w.feedback->clear();
-    w.presets->select_preset(0);
-    QCOMPARE(w.feedback->text(), QString());
+    w.feedback_label()->clear();
+    w.part_presets()->select_preset(0);
+    QCOMPARE(w.feedback_label()->text(), QString());
     QCOMPARE(w.look().marks(u"face"_s).size(), 1);
-    QCOMPARE(w.presets->active_preset, 0);
+    QCOMPARE(w.part_presets()->active_preset, 0);
     QCOMPARE(w.document().history().size(), 1);
 
     // A hand-edited record with a mark past the limits is refused, and
     // nothing changes: not the look, not the history, not the active preset.
     QJsonArray list;
-    for (const StoreValue& stored : w.presets->records())
+    for (const StoreValue& stored : w.part_presets()->records())
         list.append(stored.to_qt());
     QJsonObject record = list.at(0).toObject();
     QJsonArray marks;
@@ -314,13 +314,13 @@ void TestLookLimits::a_preset_is_judged_by_its_own_record()
     list.append(record);
     write_all(data.path(u"parts.json"_s), json_text(QJsonValue(list)));
     w.document().edit([&](LookEdit& l) { l.remove_marks(u"bg"_s); });
-    w.presets->active_preset = -1;
+    w.part_presets()->active_preset = -1;
     const Look before = w.look();
-    w.presets->select_preset(1);
-    QCOMPARE(w.feedback->text(), u"预设已损坏，无法恢复"_s);
+    w.part_presets()->select_preset(1);
+    QCOMPARE(w.feedback_label()->text(), u"预设已损坏，无法恢复"_s);
     QCOMPARE(w.look(), before);
     QCOMPARE(w.document().history().size(), 1);
-    QCOMPARE(w.presets->active_preset, -1);
+    QCOMPARE(w.part_presets()->active_preset, -1);
 }
 
 void TestLookLimits::random_input_keeps_the_look_valid_data()
@@ -363,32 +363,32 @@ void TestLookLimits::random_input_keeps_the_look_valid()
     };
     for (int gesture = 0; gesture < 150; ++gesture) {
         const QString category = categories.at(random.bounded(int(categories.size())));
-        if (w.category != category || w.contour->on != custom) {
+        if (w.state().category() != category || w.contour_mode()->on != custom) {
             w.choose_group(category);
             if (custom)
-                w.contour->enter();
+                w.contour_mode()->enter();
         }
         if (custom) {
-            w.contour->allow_nodes = random.bounded(2) == 1;
+            w.contour_mode()->allow_nodes = random.bounded(2) == 1;
             if (random.bounded(6) == 0)
-                w.contour->set_tab(random.bounded(2) ? u"轮廓"_s : u"图案"_s);
+                w.contour_mode()->set_tab(random.bounded(2) ? u"轮廓"_s : u"图案"_s);
         }
         w.set_tool(tools.at(random.bounded(int(tools.size()))));
-        w.brush.mirror = random.bounded(2) == 1;
+        w.state().set_mirror(random.bounded(2) == 1);
         const Qt::MouseButton button = random.bounded(5) == 0 ? Qt::RightButton : Qt::LeftButton;
         QPointF p = anywhere();
         w.on_draw_input(P::Press, p, button);
-        QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
+        QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback_label()->text()));
         const int moves = random.bounded(10) == 0 ? int(random.bounded(100, 400)) : int(random.bounded(20));
         for (int i = 0; i < moves; ++i) {
             p += QPointF(random.bounded(30.0) - 15, random.bounded(30.0) - 15);
             if (random.bounded(40) == 0)
                 p = anywhere();
             w.on_draw_input(P::Move, p, Qt::NoButton);
-            QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
+            QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback_label()->text()));
         }
         w.on_draw_input(P::Release, p, button);
-        QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback->text()));
+        QVERIFY2(valid(recipe(w.look())), qPrintable(w.feedback_label()->text()));
         // "整体平滑" shows with the drawing tools, not in the contour mode.
         if (random.bounded(10) == 0 && press(&w, u"整体平滑"_s))
             QVERIFY(valid(recipe(w.look())));

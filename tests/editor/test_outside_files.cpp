@@ -54,10 +54,10 @@ void wait_for_import(EditorWindow& w)
 // and the import's message shows.
 void check_outcome(EditorWindow& w, const QString& message)
 {
-    QCOMPARE(w.feedback->text(), message);
+    QCOMPARE(w.feedback_label()->text(), message);
     if (message == u"已导入造型，可继续编辑"_s) {
         QCOMPARE(w.look(), sample_look());
-        QCOMPARE(w.view->look, sample_look());
+        QCOMPARE(w.portrait()->look, sample_look());
         QCOMPARE(w.document().history().size(), 1);
         w.undo();
         QCOMPARE(w.look(), look_from(SAVED));
@@ -147,8 +147,8 @@ void TestOutsideFiles::drop_file()
     QFETCH(QString, message);
     Started s;
     write_all(s.data.path(name), bytes);
-    QVERIFY(s.window->view->acceptDrops());
-    QVERIFY(drop_on(s.window->view, files_mime({s.data.path(name)})));
+    QVERIFY(s.window->portrait()->acceptDrops());
+    QVERIFY(drop_on(s.window->portrait(), files_mime({s.data.path(name)})));
     wait_for_import(*s.window);
     check_outcome(*s.window, message);
 }
@@ -186,7 +186,7 @@ void TestOutsideFiles::drop_of_anything_else()
     } else {
         mime = files_mime({s.data.path(u"gone.json"_s)});
     }
-    QVERIFY(drop_on(s.window->view, mime));
+    QVERIFY(drop_on(s.window->portrait(), mime));
     wait_for_import(*s.window);
     check_outcome(*s.window, u"无法读取参数文件"_s);
 }

@@ -37,7 +37,7 @@ QJsonArray stored(const EditorWindow& w)
 {
     if (!QTest::qWaitFor([&] { return !w.writing(); }, 10000))
         return {};
-    const auto parsed = parse_json(read_all(w.presets->file()));
+    const auto parsed = parse_json(read_all(w.part_presets()->file()));
     return parsed && parsed->isArray() ? parsed->toArray() : QJsonArray();
 }
 
@@ -95,7 +95,7 @@ void TestPresets::save_overwrite_and_restore_after_restart()
         w.document().edit([&](LookEdit& l) { l.append_mark(u"accessory"_s, lasso()); });
         w.document().edit([&](LookEdit& l) { l.insert(u"accSize"_s, 93); });
         QVERIFY(press(&w, u"保存为新预设"_s));
-        QCOMPARE(w.feedback->text(), u"预设已加入前饰图库"_s);
+        QCOMPARE(w.feedback_label()->text(), u"预设已加入前饰图库"_s);
         QJsonArray list = stored(w);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0][u"name"_s].toString(), u"预设 1"_s);
@@ -104,12 +104,12 @@ void TestPresets::save_overwrite_and_restore_after_restart()
         QCOMPARE(list[0][u"marks"_s].toArray().size(), 1);
         QCOMPARE(list[0][u"params"_s][u"accSize"_s].toDouble(), 93.0);
         QCOMPARE(list[0][u"params"_s][u"accX"_s].toDouble(), 0.0); // the slider default
-        QCOMPARE(w.presets->active_preset, 0);
+        QCOMPARE(w.part_presets()->active_preset, 0);
         QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 
         w.document().edit([&](LookEdit& l) { l.append_mark(u"accessory"_s, mark(u"画笔"_s, {QPointF(10, 10), QPointF(30, 12)})); });
         QVERIFY(press(&w, u"保存当前预设"_s));
-        QCOMPARE(w.feedback->text(), u"当前预设已更新"_s);
+        QCOMPARE(w.feedback_label()->text(), u"当前预设已更新"_s);
         list = stored(w);
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0][u"name"_s].toString(), u"预设 1"_s);
@@ -125,7 +125,7 @@ void TestPresets::save_overwrite_and_restore_after_restart()
     const qsizetype history = w.document().history().size();
     QVERIFY(press(&w, u"预设 1"_s));
     QCOMPARE(w.document().history().size(), history + 1);
-    QCOMPARE(w.presets->active_preset, 0);
+    QCOMPARE(w.part_presets()->active_preset, 0);
     const QJsonArray marks = stored(w)[0][u"marks"_s].toArray();
     QCOMPARE(w.look().marks(u"accessory"_s).size(), 2);
     for (int i = 0; i < 2; ++i)
@@ -135,7 +135,7 @@ void TestPresets::save_overwrite_and_restore_after_restart()
     QCOMPARE(look_number(w.look(), u"accSize"_s, 0), 93.0);
     // Choosing a category clears the active preset.
     w.choose_group(u"face"_s);
-    QCOMPARE(w.presets->active_preset, -1);
+    QCOMPARE(w.part_presets()->active_preset, -1);
 }
 
 void TestPresets::every_category_keeps_its_own_marks()
@@ -172,10 +172,10 @@ void TestPresets::names_count_the_whole_file()
         QVERIFY(press(&w, u"保存为新预设"_s));
     }
     QCOMPARE(preset_buttons(w), QStringList{u"预设 3"_s});
-    QCOMPARE(w.feedback->text(), u"预设已加入嘴巴图库"_s);
+    QCOMPARE(w.feedback_label()->text(), u"预设已加入嘴巴图库"_s);
     w.choose_group(BG_KEY);
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QCOMPARE(w.feedback->text(), u"预设已加入背景图库"_s);
+    QCOMPARE(w.feedback_label()->text(), u"预设已加入背景图库"_s);
 }
 
 // A record written into the file by hand, then chosen in its category.
@@ -231,7 +231,7 @@ void TestPresets::damaged_record_is_refused_whole()
     QVERIFY(press(&w, u"预设 1"_s));
     QCOMPARE(w.look(), before);
     QCOMPARE(w.document().history().size(), history);
-    QCOMPARE(w.feedback->text(), u"预设已损坏，无法恢复"_s);
+    QCOMPARE(w.feedback_label()->text(), u"预设已损坏，无法恢复"_s);
 }
 
 void TestPresets::malformed_file_data()
@@ -261,7 +261,7 @@ void TestPresets::malformed_file()
         QVERIFY(preset_buttons(w).isEmpty());
     }
     QCOMPARE(read_all(path), text);
-    QCOMPARE(w.presets->records().size(), entries);
+    QCOMPARE(w.part_presets()->records().size(), entries);
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"保存为新预设"_s));
     QCOMPARE(stored(w).size(), entries + 1);
@@ -270,7 +270,7 @@ void TestPresets::malformed_file()
     QCOMPARE(copies.size(), kept_aside ? 1 : 0);
     if (kept_aside) {
         QCOMPARE(read_all(data.path(copies.first())), text);
-        QCOMPARE(w.feedback->text(), u"预设已加入脸型图库；原来无法完整读取的预设文件已另存为 "_s + copies.first());
+        QCOMPARE(w.feedback_label()->text(), u"预设已加入脸型图库；原来无法完整读取的预设文件已另存为 "_s + copies.first());
         // Only the first save makes a copy.
         QVERIFY(press(&w, u"保存为新预设"_s));
         QCOMPARE(stored(w).size(), entries + 2);
@@ -285,18 +285,18 @@ void TestPresets::failed_write_reports_and_takes_the_record_back()
     DataDir data;
     write_all(data.path(u"blocker"_s), "a file, not a folder");
     EditorWindow w;
-    w.presets->set_file(data.path(u"blocker/parts.json"_s));
+    w.part_presets()->set_file(data.path(u"blocker/parts.json"_s));
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"保存为新预设"_s));
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QTRY_COMPARE(w.feedback->text(), u"预设保存失败"_s);
+    QTRY_COMPARE(w.feedback_label()->text(), u"预设保存失败"_s);
     QTRY_VERIFY(!w.writing());
-    QCOMPARE(w.presets->records().size(), 0);
-    QCOMPARE(w.presets->active_preset, -1);
+    QCOMPARE(w.part_presets()->records().size(), 0);
+    QCOMPARE(w.part_presets()->active_preset, -1);
     QVERIFY(!find_button(&w, u"保存当前预设"_s));
     QVERIFY(preset_buttons(w).isEmpty());
     // The window stays usable: a save to a place that takes it lands.
-    w.presets->set_file(data.path(u"parts.json"_s));
+    w.part_presets()->set_file(data.path(u"parts.json"_s));
     QVERIFY(press(&w, u"保存为新预设"_s));
     QCOMPARE(stored(w).size(), 1);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
@@ -309,14 +309,14 @@ void TestPresets::a_save_past_what_the_file_reads_is_refused()
     w.choose_group(u"face"_s);
     QVERIFY(press(&w, u"保存为新预设"_s));
     QCOMPARE(stored(w).size(), 1);
-    const QByteArray file = read_all(w.presets->file());
+    const QByteArray file = read_all(w.part_presets()->file());
     // Room for the one record there is, not for a second.
-    w.presets->max_file = file.size() + 16;
+    w.part_presets()->max_file = file.size() + 16;
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QTRY_COMPARE(w.feedback->text(), u"预设文件已接近 1 GiB 的上限，这个预设没有保存"_s);
+    QTRY_COMPARE(w.feedback_label()->text(), u"预设文件已接近 1 GiB 的上限，这个预设没有保存"_s);
     QTRY_VERIFY(!w.writing());
-    QCOMPARE(w.presets->records().size(), 1);
-    QCOMPARE(read_all(w.presets->file()), file);
+    QCOMPARE(w.part_presets()->records().size(), 1);
+    QCOMPARE(read_all(w.part_presets()->file()), file);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 }
 
@@ -326,13 +326,13 @@ void TestPresets::save_in_custom_mode_leaves_it()
     EditorWindow w;
     w.choose_group(u"fringe"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
-    QVERIFY(w.contour->on);
+    QVERIFY(w.contour_mode()->on);
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QVERIFY(!w.contour->on);
-    QCOMPARE(w.category, u"fringe"_s);
+    QVERIFY(!w.contour_mode()->on);
+    QCOMPARE(w.state().category(), u"fringe"_s);
     QVERIFY(find_button(panel(w), u"＋ 自定义"_s));
     // Leaving the mode is a category choice: no preset stays active.
-    QCOMPARE(w.presets->active_preset, -1);
+    QCOMPARE(w.part_presets()->active_preset, -1);
     QCOMPARE(preset_buttons(w), QStringList{u"预设 1"_s});
 }
 
@@ -343,14 +343,14 @@ void TestPresets::front_hair_outlines_survive_save_and_restore()
     EditorWindow w;
     w.choose_group(u"fringe"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
-    const QTransform part = w.view->part_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
+    const QTransform part = w.portrait()->part_transform(u"fringe"_s) * w.portrait()->base_transform(w.portrait()->size());
     const QList<QPointF> loop = {{125, 128}, {107, 96}, {112, 75}, {145, 98}, {148, 120}};
     w.on_draw_input(EditorWindow::Pointer::Press, part.map(loop.first()), Qt::LeftButton);
     for (const QPointF& p : loop.mid(1))
         w.on_draw_input(EditorWindow::Pointer::Move, part.map(p), Qt::NoButton);
     w.on_draw_input(EditorWindow::Pointer::Release, part.map(loop.last()), Qt::LeftButton);
     QVERIFY(press(&w, u"图案"_s));
-    const QTransform layer = w.view->layer_transform(u"fringe"_s) * w.view->base_transform(w.view->size());
+    const QTransform layer = w.portrait()->layer_transform(u"fringe"_s) * w.portrait()->base_transform(w.portrait()->size());
     const QList<QPointF> stroke = {{170, 90}, {185, 96}, {200, 99}};
     w.on_draw_input(EditorWindow::Pointer::Press, layer.map(stroke.first()), Qt::LeftButton);
     for (const QPointF& p : stroke.mid(1))
@@ -364,8 +364,8 @@ void TestPresets::front_hair_outlines_survive_save_and_restore()
     QVERIFY(!drawn.last().edge());
 
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QVERIFY(!w.contour->on);
-    QCOMPARE(w.category, u"fringe"_s);
+    QVERIFY(!w.contour_mode()->on);
+    QCOMPARE(w.state().category(), u"fringe"_s);
     QVERIFY(find_button(panel(w), u"预设 1"_s));
 
     w.reset_look();
@@ -397,11 +397,11 @@ void TestPresets::other_records_written_back_as_read()
     write_all(data.path(u"parts.json"_s), "[" + kept + "," + nameless + "]");
     EditorWindow w;
     w.choose_group(u"face"_s);
-    w.presets->select_preset(1);
-    QCOMPARE(w.presets->active_preset, 1);
+    w.part_presets()->select_preset(1);
+    QCOMPARE(w.part_presets()->active_preset, 1);
     QVERIFY(press(&w, u"保存当前预设"_s));
     QTRY_VERIFY(!w.writing());
-    const QByteArray text = read_all(w.presets->file());
+    const QByteArray text = read_all(w.part_presets()->file());
     QVERIFY2(text.startsWith("[" + json_text(*parse_json(kept)) + ","), text.constData());
     const QJsonArray list = stored(w);
     QCOMPARE(list.size(), 2);
@@ -419,17 +419,17 @@ void TestPresets::large_file_is_read_beside_and_saves_wait_for_it()
     write_large_presets(data);
     EditorWindow w;
     w.choose_group(u"face"_s);
-    QVERIFY(w.presets->loading());
+    QVERIFY(w.part_presets()->loading());
     const QList<QLabel*> labels = panel(w)->findChildren<QLabel*>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* l) { return l->text() == u"正在读取…"_s; }));
     QVERIFY(preset_buttons(w).isEmpty());
     QVERIFY(press(&w, u"保存为新预设"_s));
-    QCOMPARE(w.feedback->text(), u"正在读取…"_s);
-    QSignalSpy loaded(w.presets.get(), &PartPresets::loaded);
+    QCOMPARE(w.feedback_label()->text(), u"正在读取…"_s);
+    QSignalSpy loaded(w.part_presets(), &PartPresets::loaded);
     QVERIFY(loaded.wait(10000));
     QCOMPARE(preset_buttons(w), (QStringList{u"大"_s, u"预设 2"_s}));
-    QCOMPARE(w.feedback->text(), u"预设已加入脸型图库"_s);
-    QCOMPARE(w.presets->active_preset, 1);
+    QCOMPARE(w.feedback_label()->text(), u"预设已加入脸型图库"_s);
+    QCOMPARE(w.part_presets()->active_preset, 1);
     const QJsonArray list = stored(w);
     QCOMPARE(list.size(), 2);
     QCOMPARE(list[0][u"x"_s].toString().size(), 6 << 20);
@@ -447,13 +447,13 @@ void TestPresets::closing_keeps_saves_waiting_for_the_file()
         EditorWindow w;
         w.show();
         w.choose_group(u"face"_s);
-        QVERIFY(w.presets->loading());
+        QVERIFY(w.part_presets()->loading());
         QVERIFY(!w.writing());
         QVERIFY(press(&w, u"保存为新预设"_s));
         QVERIFY(w.writing());
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QCOMPARE(w.feedback->text(), u"正在保存，完成后关闭窗口…"_s);
+        QCOMPARE(w.feedback_label()->text(), u"正在保存，完成后关闭窗口…"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 20000);
         QVERIFY(!w.writing());
     }

@@ -116,7 +116,7 @@ void TestGiftsPanel::trying_on_in_the_editor_keeps_the_panel_open()
     write_store(data, R"({"stock":{"ribbon":1},"total":2})");
     EditorWindow w;
     GiftsPanel* gifts = nullptr;
-    w.make_gifts_panel = [&] { return gifts = new GiftsPanel; };
+    w.set_gifts_factory([&] { return gifts = new GiftsPanel; });
     w.show();
     QVERIFY(press(&w, QStringLiteral("短发")));
     const Look before = w.look();
@@ -574,7 +574,7 @@ void TestGiftsPanel::the_window_names_every_control_of_the_view()
     DataDir data;
     fill_every_page(data);
     EditorWindow w;
-    w.make_gifts_panel = [] { return new GiftsPanel; };
+    w.set_gifts_factory([] { return new GiftsPanel; });
     w.show();
     // Through the top bar and the panel's own buttons, as a user goes.
     const QStringList presses = {u"礼物与档案"_s, u"角色档案"_s, u"喜好与习惯"_s, u"认识的人"_s,
