@@ -410,13 +410,13 @@ void TestHairPalette::unreadable_swatch_file_reads_as_empty()
     QCOMPARE(copies.size(), kept_aside ? 1 : 0);
     if (kept_aside) {
         QCOMPARE(read_all(data.path(copies.first())), content);
-        QCOMPARE(w.feedback->text(), u"原来无法完整读取的色样文件已另存为 "_s + copies.first());
+        QCOMPARE(w.feedback_label()->text(), u"原来无法完整读取的色样文件已另存为 "_s + copies.first());
     }
     // Told once: the next save makes no copy and says nothing of one.
-    w.feedback->clear();
+    w.feedback_label()->clear();
     QVERIFY(press(&w, u"＋"_s));
     QCOMPARE(QDir(data.dir.path()).entryList({u"hair-swatches.json.*.unreadable"_s}, QDir::Files), copies);
-    QCOMPARE(w.feedback->text(), QString());
+    QCOMPARE(w.feedback_label()->text(), QString());
 }
 
 void TestHairPalette::failed_swatch_write_reports_and_keeps_panel()
