@@ -219,12 +219,12 @@ void panel_actions(int count)
     }
     safe_store(data_path(QStringLiteral("activities.json")), activities_json(data));
     EditorWindow w;
-    w.make_activities_panel = [] { return new ActivitiesPanel; };
+    w.set_activities_factory([] { return new ActivitiesPanel; });
     w.resize(1280, 800);
     w.show();
     ActivitiesPanel* panel = nullptr;
     const auto settled = [&] {
-        return !w.view->ink_pending() && !w.writing() &&
+        return !w.portrait()->ink_pending() && !w.writing() &&
                (!panel || (!panel->loading() && !panel->writing() && panel->thumbnails_pending() == 0 &&
                            panel->figures_pending() == 0 && panel->exports_running() == 0));
     };
