@@ -85,11 +85,16 @@ ActivitiesPanel::ActivitiesPanel(QWidget* parent)
         tab_buttons_.append(b);
     }
     header_->addWidget(tab_row);
-    status_ = kit_->label(footer_, QString());
+    // Two lines kept for it, however long or short the message: the page
+    // above (the room's figures) never moves; a longer one is cut with "…"
+    // and read out whole.
+    status_ = new ElidedLabel(QString(), 2);
+    QPalette ink = status_->palette();
+    ink.setColor(QPalette::WindowText, style::TEXT);
+    status_->setPalette(ink);
+    status_->setFixedHeight(2 * status_->fontMetrics().lineSpacing());
+    footer_->addWidget(status_);
     status_->setObjectName(u"status"_s);
-    // A line kept for it even while empty, so that the first message does
-    // not move the page.
-    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
     gallery_page_ = new GalleryPage(*kit_, *gallery_, *room_, *stage_);
     room_page_ = new RoomPage(*kit_, *room_, *gallery_);
     stage_page_ = new StagePage(*kit_, *stage_);

@@ -176,7 +176,32 @@ void StickerFigure::paintEvent(QPaintEvent*)
     p.drawImage(QPoint(0, 0), picture());
 }
 
-FigureSurface::FigureSurface(QWidget* parent) : QWidget(parent)
+namespace {
+
+class OverItems : public QWidget {
+public:
+    explicit OverItems(FigureSurface* surface) : QWidget(surface), surface_(surface)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!surface_->draw_over)
+            return;
+        QPainter p(this);
+        surface_->draw_over(p, size());
+    }
+
+private:
+    FigureSurface* surface_;
+};
+
+} // namespace
+
+FigureSurface::FigureSurface(QWidget* parent) : QWidget(parent), over_(new OverItems(this))
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMinimumHeight(210);
@@ -188,6 +213,7 @@ void FigureSurface::add_item(QWidget* item)
     item->setParent(this);
     item->show();
     items.append(item);
+    over_->raise();
 }
 
 QWidget* FigureSurface::item(qsizetype i) const
@@ -217,6 +243,7 @@ void FigureSurface::paintEvent(QPaintEvent* event)
 void FigureSurface::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    over_->setGeometry(rect());
     if (arrange)
         arrange();
 }

@@ -102,6 +102,8 @@ public:
     QColor fill = QColor(0xf3ebd8);
     // Painted beneath the children, in surface pixels.
     std::function<void(QPainter&, QSize)> draw;
+    // Painted over the children (the ring of the one selected).
+    std::function<void(QPainter&, QSize)> draw_over;
     // Pointer events; true when the event was consumed.
     std::function<bool(QEvent*)> input;
     // Called whenever the surface changes size.
@@ -117,4 +119,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Above every item, letting every pointer event through; paints draw_over.
+    QWidget* over_ = nullptr;
 };

@@ -3,11 +3,11 @@
 #include "activities/activities_store.h"
 #include "activities/panel_widgets.h"
 #include "editor/style.h"
+#include "editor/widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QTextLayout>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -20,47 +20,6 @@ constexpr int GAP = 10;       // between two rows, as between the page's rows
 // wide page holds rows side by side.
 constexpr int ROW_WIDTH = 560;
 const std::array<QString, 4> ACTIONS = {u"编辑"_s, u"碰面"_s, u"入镜"_s, u"移除"_s};
-
-// An entry's name on at most as many lines as its height holds, the last
-// one cut with an ellipsis when the name goes on.
-class EntryTitle : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QFontMetrics fm(font());
-        const int most = std::max(1, height() / fm.lineSpacing());
-        QTextLayout layout(text(), font());
-        // A name without a break (a long Latin one) is broken where it must,
-        // so that its last line is cut with an ellipsis like any other.
-        QTextOption wrap;
-        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(wrap);
-        layout.beginLayout();
-        QList<QTextLine> lines;
-        while (lines.size() <= most) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width());
-            lines << line;
-        }
-        layout.endLayout();
-        const int used = int(std::min<qsizetype>(lines.size(), most));
-        int y = (height() - used * fm.lineSpacing()) / 2 + fm.ascent();
-        for (int i = 0; i < used; ++i, y += fm.lineSpacing()) {
-            const QTextLine& line = lines[i];
-            QString shown = text().mid(line.textStart(), line.textLength());
-            if (i == used - 1 && lines.size() > used)
-                shown = fm.elidedText(text().mid(line.textStart()), Qt::ElideRight, width());
-            p.drawText(0, y, shown.trimmed());
-        }
-    }
-};
 
 // One row: the thumbnail, the name and the four buttons of an entry.
 class GalleryRow : public Card {
@@ -78,7 +37,8 @@ public:
         thumb->setFixedSize(THUMBNAIL);
         thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
         flow->addWidget(thumb);
-        title = new EntryTitle;
+        // On as many lines as the row holds, cut with "…" after them.
+        title = new ElidedLabel;
         title->setObjectName(u"entry_name"_s);
         QPalette ink = title->palette();
         ink.setColor(QPalette::WindowText, style::TEXT);
@@ -102,15 +62,14 @@ public:
     {
         id = shown.id;
         const QString name = shown_name(shown);
-        title->setText(name);
-        title->setToolTip(name);
+        title->show_text(name);
         for (size_t i = 0; i < ACTIONS.size(); ++i)
             buttons[i]->setAccessibleName(ACTIONS[i] + u" "_s + name);
     }
 
     QString id;
     QLabel* thumb = nullptr;
-    QLabel* title = nullptr;
+    ElidedLabel* title = nullptr;
     std::array<QPushButton*, 4> buttons{};
 };
 

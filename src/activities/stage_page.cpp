@@ -98,8 +98,9 @@ void StagePage::build()
 
     FigureSurface* surface = kit_.surface(300, [this] { arrange(); });
     surface->fill = PhotoStage::backdrop_colour(stage_.backdrop());
-    // The selected item is ringed on screen; the exported picture shows none.
-    surface->draw = [this, surface](QPainter& p, QSize) {
+    // The selected item is ringed on screen, over it and whatever lies on
+    // it; the exported picture shows none.
+    surface->draw_over = [this, surface](QPainter& p, QSize) {
         const int selected = stage_.selected();
         if (selected < 0 || selected >= surface->items.size() || !surface->items[selected])
             return;
@@ -192,6 +193,8 @@ void StagePage::arrange()
     for (int i = 0; i < surface->items.size() && i < cast.size(); ++i)
         if (QWidget* child = surface->items[i])
             PageKit::place(child, surface->size(), cast[i].pos, cast[i].scale, cast[i].is_sticker());
+    // The ring follows its item, wherever it stands out beyond it.
+    surface->update();
 }
 
 void StagePage::export_stage()

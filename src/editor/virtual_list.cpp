@@ -88,7 +88,11 @@ void VirtualList::place_rows()
     int focus_item = -1, focus_button = 0;
     const bool had_focus = locate(QApplication::focusWidget(), focus_item, focus_button);
 
-    while (cells_.size() < to - from) {
+    // As many cells as any place of the list will show, made at once, so
+    // that scrolling never makes more.
+    const int most_rows = std::min(rows, std::max(MIN_ROWS, 2 * height / pitch() + 2));
+    const int made = std::max(to - from, std::min(count_, most_rows * columns_));
+    while (cells_.size() < made) {
         QWidget* cell = make_cell();
         cell->setParent(this);
         cell->hide();

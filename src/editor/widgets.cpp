@@ -15,6 +15,9 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -400,9 +403,129 @@ void KeptChoices::fill(QComboBox* list, const QStringList& texts, const QStringL
     show_choices(list, items_.get(), current);
 }
 
-void ChoiceList::paintEvent(QPaintEvent* event)
+QStringList fitted_lines(const QString& text, const QFont& font, int width, int most)
 {
-    QComboBox::paintEvent(event);
+    const QFontMetrics fm(font);
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    while (lines.size() <= most) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, width));
+        lines << line;
+    }
+    layout.endLayout();
+    QStringList fitted;
+    const qsizetype used = std::min<qsizetype>(lines.size(), most);
+    for (qsizetype i = 0; i < used; ++i) {
+        const QTextLine& line = lines[i];
+        if (i == used - 1 && lines.size() > used)
+            fitted << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        else
+            fitted << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return fitted;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, int lines, QWidget* parent) : QLabel(text, parent), lines_(lines)
+{
+    setSizePolicy(QSizePolicy::Ignored, lines == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + 1, fm.lineSpacing() * std::max(1, lines_));
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(u'…') * 3, fm.lineSpacing() * std::max(1, lines_));
+}
+
+void ElidedLabel::show_text(const QString& text)
+{
+    setText(text);
+    update_tip();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    update_tip();
+}
+
+void ElidedLabel::update_tip()
+{
+    const QFontMetrics fm(font());
+    const int most = lines_ > 0 ? lines_ : std::max(1, height() / fm.lineSpacing());
+    const QStringList shown = fitted_lines(text(), font(), width(), most);
+    const bool cut = !shown.isEmpty() && shown.last().endsWith(u'…') && !text().endsWith(u'…');
+    const QString tip = cut ? text() : QString();
+    if (toolTip() != tip)
+        setToolTip(tip);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    // The text may have been set as a plain label's is.
+    update_tip();
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm(font());
+    const int most = lines_ > 0 ? lines_ : std::max(1, height() / fm.lineSpacing());
+    const QStringList shown = fitted_lines(text(), font(), width(), most);
+    const int block = int(shown.size()) * fm.lineSpacing();
+    int y = ((alignment() & Qt::AlignTop) ? 0 : (height() - block) / 2) + fm.ascent();
+    for (const QString& line : shown) {
+        const int x = (alignment() & Qt::AlignHCenter) ? (width() - fm.horizontalAdvance(line)) / 2 : 0;
+        p.drawText(x, y, line);
+        y += fm.lineSpacing();
+    }
+}
+
+ChoiceList::ChoiceList(QColor arrow) : arrow_(arrow)
+{
+    connect(this, &QComboBox::currentTextChanged, this, [this] { update_tip(); });
+}
+
+QString ChoiceList::shown_text() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // Room for the arrow drawn in paintEvent.
+    const int room = std::min(field.width(), width() - field.left() - 26);
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, room));
+}
+
+void ChoiceList::update_tip()
+{
+    const QString shown = shown_text();
+    setToolTip(shown == currentText() ? QString() : currentText());
+}
+
+void ChoiceList::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    update_tip();
+}
+
+void ChoiceList::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shown_text();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    painter.end();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(arrow_, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 #include <QString>
 #include <QToolButton>
@@ -81,17 +82,49 @@ inline constexpr int PAGE_WIDTH = 1600;
 // right (room for a scroll bar).
 void centre_in_page(QLayout* layout, int panel_width, int right = 0);
 
+// The lines `text` takes in `font` at `width`, at most `most` of them,
+// broken between words or, where a word is too long for a line (a long
+// Latin name), inside it; the last line ends in "…" when the text goes on.
+QStringList fitted_lines(const QString& text, const QFont& font, int width, int most);
+
+// A label that shows its text on as many lines as its height holds (one when
+// `lines` is 1), cut with "…" rather than clipped; the whole text is its
+// tooltip when cut, and always what a screen reader reads. It never widens
+// its row: a long name is cut to the room it is given.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = QString(), int lines = 0, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Sets the text, and the tooltip when the text is cut.
+    void show_text(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int lines_;
+    void update_tip();
+};
+
 // An option list whose arrow is drawn here, in `arrow`: a styled box loses
 // the platform's arrow, and without one it reads as a text field.
 class ChoiceList : public QComboBox {
 public:
-    explicit ChoiceList(QColor arrow = QColor(0x5d7a6f)) : arrow_(arrow) {}
+    explicit ChoiceList(QColor arrow = QColor(0x5d7a6f));
+    // The choice as shown: cut with "…" to the box. The whole of it is then
+    // the tooltip, and always the value a screen reader reads.
+    QString shown_text() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QColor arrow_;
+    void update_tip();
 };
 
 // Fills the option list with `texts` at once, each with the `data` of the

@@ -64,19 +64,33 @@ void mark_current(QPushButton* button, bool current, bool tab)
     button->setEnabled(!current);
 }
 
-QLabel* page_label(QLayout* parent, const QString& text, bool heading)
+namespace {
+
+QLabel* place_label(QLayout* parent, QLabel* l, bool heading)
 {
-    auto* l = new QLabel(text);
     use_interface_size(l, heading ? style::HEADING_PX : style::BODY_PX);
     QPalette ink = l->palette();
     ink.setColor(QPalette::WindowText, style::TEXT);
     l->setPalette(ink);
-    l->setWordWrap(true);
     if (auto* line = qobject_cast<QHBoxLayout*>(parent))
         line->addWidget(l, 1);
     else
         parent->addWidget(l);
     return l;
+}
+
+} // namespace
+
+QLabel* page_label(QLayout* parent, const QString& text, bool heading)
+{
+    auto* l = new QLabel(text);
+    l->setWordWrap(true);
+    return place_label(parent, l, heading);
+}
+
+QLabel* page_name_label(QLayout* parent, const QString& text, bool heading)
+{
+    return place_label(parent, new ElidedLabel(text, 1), heading);
 }
 
 void style_input(QWidget* control)

@@ -28,6 +28,9 @@ QPushButton* page_button(QLayout* parent, const QString& title, std::function<vo
 QPushButton* page_button(const QString& title, bool styled = true);
 QString page_button_style();
 QLabel* page_label(QLayout* parent, const QString& text, bool heading = false);
+// A label holding names, on one line: a long name is cut with "…" and read
+// out whole.
+QLabel* page_name_label(QLayout* parent, const QString& text, bool heading = false);
 // Text fields and option lists.
 void style_input(QWidget* control);
 // Disables the button of the current tab, filter or sheet, which then wears

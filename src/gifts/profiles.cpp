@@ -225,7 +225,7 @@ void ProfilesPage::sheet(QBoxLayout* body, const Person& who)
     head->setSpacing(14);
     body->addLayout(head);
     portraits_.portrait(head, who.id, who.look, FACE);
-    page_label(head, model_.display_name(who), true);
+    page_name_label(head, model_.display_name(who), true);
 
     const QStringList names = QStringList{NAME_FIELD} + FIELDS[std::clamp(model_.sheet(), 0, 1)].fields;
     const QJsonObject mine = model_.profiles().value(who.id).toObject();
@@ -314,7 +314,7 @@ void ProfilesPage::tie_detail(QBoxLayout* body, const Person& source, const Pers
     portraits_.portrait(faces, target.id, target.look, FACE);
     faces->addStretch(1);
 
-    page_label(body, u"%1 对 %2"_s.arg(model_.display_name(source), model_.display_name(target)), true);
+    page_name_label(body, u"%1 对 %2"_s.arg(model_.display_name(source), model_.display_name(target)), true);
 
     const QJsonValue theirs = model_.ties().value(target.id).toObject().value(source.id);
     page_label(body, u"对方记录的身份："_s +

@@ -1,5 +1,6 @@
 #include "activities/figure_surface.h"
 
+#include <QPainter>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +10,7 @@ class TestFigurePainter : public QObject {
 private slots:
     void pictures_arrive_for_the_size_shown();
     void figures_gone_meanwhile_are_passed_over();
+    void the_surface_draws_over_its_items();
 };
 
 void TestFigurePainter::pictures_arrive_for_the_size_shown()
@@ -56,4 +58,34 @@ void TestFigurePainter::figures_gone_meanwhile_are_passed_over()
 }
 
 QTEST_MAIN(TestFigurePainter)
+void TestFigurePainter::the_surface_draws_over_its_items()
+{
+    FigureSurface surface;
+    surface.resize(120, 80);
+    surface.fill = Qt::white;
+    surface.draw = [](QPainter& p, QSize) { p.fillRect(0, 0, 120, 80, Qt::green); };
+    // A ring around the middle, drawn last.
+    surface.draw_over = [](QPainter& p, QSize) { p.fillRect(40, 20, 40, 40, Qt::blue); };
+    auto* item = new QWidget;
+    item->setAutoFillBackground(true);
+    QPalette red = item->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    item->setPalette(red);
+    surface.add_item(item);
+    item->setGeometry(30, 10, 60, 60);
+    // An item added later lies under the ring too.
+    auto* later = new QWidget;
+    later->setAutoFillBackground(true);
+    later->setPalette(red);
+    surface.add_item(later);
+    later->setGeometry(0, 0, 50, 50);
+    const QImage shot = surface.grab().toImage();
+    QCOMPARE(shot.pixelColor(5, 75), QColor(Qt::green));  // beneath everything
+    QCOMPARE(shot.pixelColor(85, 65), QColor(Qt::red));   // the item
+    QCOMPARE(shot.pixelColor(60, 40), QColor(Qt::blue));  // over the item
+    QCOMPARE(shot.pixelColor(45, 25), QColor(Qt::blue));  // over the later one
+    // The ring lets the pointer through to what is under it.
+    QCOMPARE(surface.childAt(60, 40), item);
+}
+
 #include "test_figure_painter.moc"

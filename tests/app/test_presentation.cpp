@@ -121,6 +121,10 @@ private slots:
     void a_reader_chooses_without_unchoosing();
     void panels_read_their_pages_as_tabs_data();
     void panels_read_their_pages_as_tabs();
+    void long_names_are_cut_with_an_ellipsis_data();
+    void long_names_are_cut_with_an_ellipsis();
+    void names_are_cut_and_read_whole_in_the_panels();
+    void the_room_keeps_its_size_whatever_the_status();
 };
 
 void TestPresentation::style_pairs_keep_their_contrast()
@@ -312,6 +316,103 @@ void TestPresentation::panels_read_their_pages_as_tabs()
         QVERIFY(drawn_contrast(chosen) >= 4.5);
         if (now == shown)
             press_as_reader(other, QAccessibleActionInterface::pressAction());
+    }
+}
+
+void TestPresentation::long_names_are_cut_with_an_ellipsis_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << u"Mo"_s << 2 << 1 << false;
+    QTest::newRow("latin, no break, one line") << QString(32, u'W') << 1 << 1 << true;
+    QTest::newRow("latin, no break, two lines") << QString(32, u'W') << 2 << 2 << true;
+    QTest::newRow("words") << u"Anna Maria Louisa Charlotte von Hohenstein-Berg"_s << 2 << 2 << true;
+    QTest::newRow("chinese") << u"长长长长长长长长长长长长长长长长长长长长长长长长的名字"_s << 1 << 1 << true;
+    QTest::newRow("fits on two") << u"小樱 Sakura"_s << 2 << 1 << false;
+}
+
+void TestPresentation::long_names_are_cut_with_an_ellipsis()
+{
+    QFETCH(QString, name);
+    QFETCH(int, lines);
+    QFETCH(int, expected);
+    QFETCH(bool, cut);
+    QFont font;
+    font.setPixelSize(16);
+    const int width = 150;
+    const QStringList shown = fitted_lines(name, font, width, lines);
+    QCOMPARE(shown.size(), expected);
+    for (const QString& line : shown)
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(line) <= width, qPrintable(line));
+    QCOMPARE(shown.last().endsWith(u'…'), cut);
+    if (!cut)
+        QCOMPARE(shown.join(QString()).remove(u' '), QString(name).remove(u' '));
+}
+
+void TestPresentation::names_are_cut_and_read_whole_in_the_panels()
+{
+    const QString name(32, u'W');
+    App app;
+    // Two rows side by side, as narrow as they come.
+    app.w.resize(1180, 706);
+    app.open_activities(u"作品册"_s);
+    // Two entries, so that the rows stand side by side.
+    QVERIFY(press(app.w.activities_panel(), u"保存当前造型"_s));
+    auto* field = app.w.activities_panel()->findChild<QLineEdit*>();
+    field->setText(name);
+    QVERIFY(press(app.w.activities_panel(), u"保存当前造型"_s));
+    QApplication::processEvents();
+    // The gallery's row: cut to its lines, the whole name in its tooltip and
+    // read out whole, its "…" on screen.
+    QLabel* title = nullptr;
+    for (QLabel* l : app.w.activities_panel()->findChildren<QLabel*>(u"entry_name"_s))
+        if (l->text() == name && l->isVisible())
+            title = l;
+    QVERIFY(title);
+    const QStringList shown = fitted_lines(name, title->font(), title->width(),
+                                           title->height() / QFontMetrics(title->font()).lineSpacing());
+    QVERIFY2(shown.last().endsWith(u'…'), qPrintable(shown.join(u'|')));
+    QCOMPARE(title->toolTip(), name);
+    QCOMPARE(reader(title)->text(QAccessible::Name), name);
+    // The meeting room's partner list and the profiles' character list.
+    QVERIFY(press(app.w.activities_panel(), u"碰面"_s));
+    QApplication::processEvents();
+    auto* partners = app.w.activities_panel()->findChild<ChoiceList*>();
+    QVERIFY(partners && partners->currentText() == name);
+    QVERIFY2(partners->shown_text().endsWith(u'…'), qPrintable(partners->shown_text()));
+    QCOMPARE(partners->toolTip(), name);
+    QCOMPARE(reader(partners)->text(QAccessible::Value), name);
+
+    app.open_gifts(u"角色档案"_s);
+    auto* people = app.w.gifts_panel()->findChild<ChoiceList*>(u"characterList"_s);
+    QVERIFY(people);
+    people->setCurrentIndex(people->findText(name));
+    QVERIFY(people->currentText() == name);
+    QVERIFY2(people->shown_text().endsWith(u'…'), qPrintable(people->shown_text()));
+    QCOMPARE(people->toolTip(), name);
+}
+
+void TestPresentation::the_room_keeps_its_size_whatever_the_status()
+{
+    App app;
+    app.open_activities(u"作品册"_s);
+    QVERIFY(press(app.w.activities_panel(), u"保存当前造型"_s));
+    QVERIFY(press(app.w.activities_panel(), u"碰面"_s));
+    QApplication::processEvents();
+    auto* panel = static_cast<ActivitiesPanel*>(app.w.activities_panel());
+    QWidget* room = panel->findChild<QWidget*>(u"surface"_s);
+    QVERIFY(room);
+    const QRect before = room->geometry();
+    QLabel* status = panel->findChild<QLabel*>(u"status"_s);
+    for (const QString& said : {QString(), u"两人正在一起聊天。"_s, QString(300, u'长'), QString(2000, u'W')}) {
+        panel->say(said);
+        QApplication::processEvents();
+        QCOMPARE(room->geometry(), before);
+        // A status too long for its two lines is cut, and read out whole.
+        QCOMPARE(status->toolTip().isEmpty(), said.size() < 100);
+        QCOMPARE(reader(status)->text(QAccessible::Name), said);
     }
 }
 
