@@ -112,13 +112,11 @@ private:
 
 } // namespace
 
-std::vector<QPointF> vertex_label_origins(std::span<const QPointF> anchors, std::vector<bool>* placed)
+std::vector<QPointF> vertex_label_origins(std::span<const QPointF> anchors)
 {
     LabelBoxes boxes;
     std::vector<QPointF> origins;
     origins.reserve(anchors.size());
-    if (placed)
-        placed->assign(anchors.size(), false);
     for (size_t i = 0; i < anchors.size(); ++i) {
         const int number = int(i) + 1;
         QPointF origin = anchors[i] + LABEL_SHIFTS[0];
@@ -127,8 +125,6 @@ std::vector<QPointF> vertex_label_origins(std::span<const QPointF> anchors, std:
             if (boxes.free(box)) {
                 boxes.add(box);
                 origin = anchors[i] + shift;
-                if (placed)
-                    (*placed)[i] = true;
                 break;
             }
         }
@@ -269,14 +265,11 @@ void PortraitRenderer::draw_overlays(QPainter& painter, QSize size)
         anchors.reserve(vertices.size());
         for (const Vertex& v : vertices)
             anchors.push_back(to_widget.map(v.at));
-        std::vector<bool> placed;
-        const std::vector<QPointF> origins = vertex_label_origins(anchors, &placed);
+        const std::vector<QPointF> origins = vertex_label_origins(anchors);
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         // Dots and labels alternate, so a later dot covers an earlier label.
         for (size_t k = 0; k < vertices.size(); ++k) {
             stamp_dot(painter, vertices[k].selected ? SELECTED_VERTEX : VERTEX, to_widget, vertices[k].at);
-            if (!placed[k])
-                continue;
             const Label& label = vertex_label(int(k) + 1, dpr);
             painter.drawImage(origins[k] + label.offset, label.image);
         }

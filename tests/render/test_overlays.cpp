@@ -68,20 +68,16 @@ void TestOverlays::label_places_data()
 {
     QTest::addColumn<Points>("anchors");
     QTest::addColumn<Points>("origins");
-    QTest::addColumn<QList<bool>>("shown");
     const QPointF a(100, 100);
-    QTest::newRow("one") << Points{a} << Points{{104, 96}} << QList<bool>{true};
+    QTest::newRow("one") << Points{a} << Points{{104, 96}};
     // Four places around one spot; the fifth's places all overlap one of
-    // them (its top box the first, its bottom box the second), so it would
-    // sit on the first: it is left out, as is the sixth.
+    // them (its top box the first, its bottom box the second), so it takes
+    // the first, overlapping.
     QTest::newRow("crowded") << Points{a, a, a, a, a, a}
-                             << Points{{104, 96}, {104, 112}, {82, 95}, {81, 114}, {104, 96}, {104, 96}}
-                             << QList<bool>{true, true, true, true, false, false};
+                             << Points{{104, 96}, {104, 112}, {82, 95}, {81, 114}, {104, 96}, {104, 96}};
     // Boxes that only touch do not overlap.
-    QTest::newRow("touching") << Points{a, a + QPointF(10, 0)} << Points{{104, 96}, {114, 96}}
-                              << QList<bool>{true, true};
-    QTest::newRow("one more") << Points{a, a + QPointF(9.5, 0)} << Points{{104, 96}, {113.5, 112}}
-                              << QList<bool>{true, true};
+    QTest::newRow("touching") << Points{a, a + QPointF(10, 0)} << Points{{104, 96}, {114, 96}};
+    QTest::newRow("one more") << Points{a, a + QPointF(9.5, 0)} << Points{{104, 96}, {113.5, 112}};
     // Two digits make a wider box: label 10 a little left of label 9 only
     // clashes because of its second digit.
     Points spread, placed;
@@ -91,27 +87,15 @@ void TestOverlays::label_places_data()
     }
     spread << QPointF(400, 300) << QPointF(388, 300);
     placed << QPointF(404, 296) << QPointF(392, 312);
-    QTest::newRow("two digits") << spread << placed << QList<bool>(10, true);
+    QTest::newRow("two digits") << spread << placed;
 }
 
 void TestOverlays::label_places()
 {
     QFETCH(Points, anchors);
     QFETCH(Points, origins);
-    QFETCH(QList<bool>, shown);
-    std::vector<bool> placed;
-    const std::vector<QPointF> got = vertex_label_origins({anchors.constData(), size_t(anchors.size())}, &placed);
+    const std::vector<QPointF> got = vertex_label_origins({anchors.constData(), size_t(anchors.size())});
     QCOMPARE(Points(got.begin(), got.end()), origins);
-    QCOMPARE(QList<bool>(placed.begin(), placed.end()), shown);
-    // The boxes of the labels shown never overlap.
-    for (qsizetype i = 0; i < anchors.size(); ++i)
-        for (qsizetype j = 0; j < i; ++j)
-            if (placed[size_t(i)] && placed[size_t(j)]) {
-                const int di = int(QString::number(i + 1).size()), dj = int(QString::number(j + 1).size());
-                const QRectF bi(got[size_t(i)].x(), got[size_t(i)].y() - 11, 8 * di + 2, 13);
-                const QRectF bj(got[size_t(j)].x(), got[size_t(j)].y() - 11, 8 * dj + 2, 13);
-                QVERIFY2(!bi.intersected(bj).isValid() || bi.intersected(bj).isEmpty(), qPrintable(QString::number(i + 1)));
-            }
 }
 
 void TestOverlays::axis_spans_the_widget_at_any_zoom()
