@@ -74,8 +74,9 @@ std::optional<ActivitiesData> read_activities(const QByteArray& text, bool* loss
     const StoreValue& best = root[u"best"_s];
     data.best = best.kind() == StoreValue::Number ? whole_count(QJsonValue(best.to_number())) : 0;
     dropped = dropped || !(best.is_undefined() || (best.kind() == StoreValue::Number && double(data.best) == best.to_number()));
+    // The earlier of keys written twice is gone too.
     if (lossy)
-        *lossy = dropped;
+        *lossy = dropped || has_repeated_keys(text);
     return data;
 }
 

@@ -82,7 +82,7 @@ GiftsStore::Read read_record(const QString& path)
     record.profiles = stored.value(u"profiles"_s).toObject();
     record.ties = stored.value(u"ties"_s).toObject();
     const std::optional<QJsonValue> written = parse_json(record_text(record));
-    return {record, !written || !holds_all_of(*written, *parsed)};
+    return {record, !written || !holds_all_of(*written, *parsed) || has_repeated_keys(read.bytes)};
 }
 
 QByteArray record_text(const GiftsRecord& record)

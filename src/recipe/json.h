@@ -44,6 +44,10 @@ std::optional<QJsonValue> parse_json(QByteArrayView text);
 // "avatar" map is held as a look too). Every number is a real.
 std::optional<Look> parse_look(QByteArrayView text);
 
+// True when some map of a JSON text that parses holds a key twice (the
+// reader keeps the last): a store whose text does has lost the earlier.
+bool has_repeated_keys(QByteArrayView text);
+
 // True when `size` bytes at `text` are valid UTF-8: no overlong forms,
 // surrogates, code points beyond U+10FFFF or sequences cut short.
 bool valid_utf8(const char* text, size_t size);

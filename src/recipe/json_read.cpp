@@ -16,6 +16,7 @@
 #include <utility>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
@@ -83,6 +84,15 @@ int hex_digit(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// The four hex digits at `p` (a text that parsed has them).
+unsigned hex4(const char* p)
+{
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = v * 16 + unsigned(hex_digit(p[i]));
+    return v;
 }
 
 // Powers of ten that are exact as reals.
@@ -1165,4 +1175,79 @@ bool json_text_is_warp(const QByteArray& text)
                });
                return true;
            }).has_value();
+}
+
+bool has_repeated_keys(QByteArrayView text)
+{
+    // One set of keys per map open at the moment; lists hold none.
+    struct Open {
+        bool map;
+        bool key_next;
+        std::unordered_set<std::string> keys;
+    };
+    std::vector<Open> open;
+    std::string key;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        switch (c) {
+        case '{': open.push_back({true, true, {}}); break;
+        case '[': open.push_back({false, false, {}}); break;
+        case '}':
+        case ']':
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case ',':
+            if (!open.empty() && open.back().map)
+                open.back().key_next = true;
+            break;
+        case '"': {
+            const bool is_key = !open.empty() && open.back().map && open.back().key_next;
+            key.clear();
+            // Keys are compared as the reader reads them, escapes undone.
+            while (p < end && *p != '"') {
+                if (*p != '\\') {
+                    if (is_key)
+                        key += *p;
+                    ++p;
+                    continue;
+                }
+                if (end - p < 2)
+                    return false;
+                const char e = p[1];
+                p += 2;
+                if (e != 'u') {
+                    if (is_key)
+                        key += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e == 'b' ? '\b'
+                                                                  : e == 'f' ? '\f' : e;
+                    continue;
+                }
+                if (end - p < 4)
+                    return false;
+                char32_t u = hex4(p);
+                p += 4;
+                if (u >= 0xd800 && u < 0xdc00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                    const char32_t low = hex4(p + 2);
+                    if (low >= 0xdc00 && low < 0xe000) {
+                        u = 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00);
+                        p += 6;
+                    }
+                }
+                if (is_key)
+                    append_utf8(key, unsigned(u));
+            }
+            ++p;
+            if (is_key) {
+                open.back().key_next = false;
+                if (!open.back().keys.insert(key).second)
+                    return true;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    return false;
 }

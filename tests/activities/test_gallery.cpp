@@ -253,6 +253,12 @@ void TestGallery::malformed_entries_are_dropped_data()
         << QByteArray(R"({"book":[)" + good + R"(],"notes":"mine"})") << QStringList{u"好"_s} << true;
     QTest::newRow("a best score that is no whole number")
         << QByteArray(R"({"best":2.5,"book":[)" + good + "]}") << QStringList{u"好"_s} << true;
+    QTest::newRow("a key written twice")
+        << QByteArray(R"({"book":[{"id":"2","look":{},"name":"早"}],"book":[)" + good + "]}") << QStringList{u"好"_s}
+        << true;
+    QTest::newRow("a look's key written twice")
+        << QByteArray(R"({"book":[{"id":"1","look":{"style":"curl","style":"bob"},"name":"好"}]})")
+        << QStringList{u"好"_s} << true;
     QTest::newRow("members missing, nothing dropped")
         << QByteArray(R"({"book":[)" + good + "]}") << QStringList{u"好"_s} << false;
 }

@@ -447,6 +447,9 @@ void TestGiftsPanel::malformed_store_reads_empty_and_stays_data()
     QTest::newRow("fractions cut, bad counts dropped")
         << QByteArray(R"({"ready":1007.9,"stock":{"flower":-2,"hat":"1","star":2.5},"total":3.7})")
         << QByteArray(R"({"flower":0,"star":2})") << qint64(1007) << qint64(3) << true;
+    QTest::newRow("a key written twice")
+        << QByteArray(R"({"ready":1007,"stock":{"star":5,"star":2},"total":3})") << QByteArray(R"({"star":2})")
+        << qint64(1007) << qint64(3) << true;
     QTest::newRow("whole counts") << QByteArray(R"({"ready":1007,"stock":{"star":2},"total":3})")
                                   << QByteArray(R"({"star":2})") << qint64(1007) << qint64(3) << false;
     QTest::newRow("members missing") << QByteArray("{}") << QByteArray("{}") << qint64(0)

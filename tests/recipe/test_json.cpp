@@ -40,6 +40,8 @@ private slots:
     void utf8_check_data();
     void utf8_check();
     void utf8_check_agrees_with_definition();
+    void repeated_keys_data();
+    void repeated_keys();
 };
 
 namespace {
@@ -665,6 +667,28 @@ void TestJson::utf8_check_data()
     QTest::newRow("cut in the middle") << QByteArray("\xe4\xb8" "abcdefgh") << false;
     QTest::newRow("five bytes") << QByteArray("\xf8\x88\x80\x80\x80") << false;
     QTest::newRow("0xff after eight ASCII bytes") << QByteArray("12345678\xff") << false;
+}
+
+void TestJson::repeated_keys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("none") << QByteArray(R"({"a":1,"b":{"a":2},"c":[{"a":3},{"a":4}]})") << false;
+    QTest::newRow("at the top") << QByteArray(R"({"a":1,"b":2,"a":3})") << true;
+    QTest::newRow("in a nested map") << QByteArray(R"({"x":[{"k":1,"k":1}]})") << true;
+    QTest::newRow("the same text as a value") << QByteArray(R"({"a":"a","b":["a","a"]})") << false;
+    QTest::newRow("spelt with an escape") << QByteArray(R"({"é":1,"\u00e9":2})") << true;
+    QTest::newRow("outside the BMP, escaped") << QByteArray(R"({"😀":1,"\ud83d\ude00":2})") << true;
+    QTest::newRow("quotes and brackets in keys") << QByteArray(R"({"a\"}":1,"a\"]":2,"{":3})") << false;
+    QTest::newRow("a list") << QByteArray(R"([{"a":1},{"a":1}])") << false;
+}
+
+void TestJson::repeated_keys()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, repeated);
+    QVERIFY(parse_json(text));
+    QCOMPARE(has_repeated_keys(text), repeated);
 }
 
 void TestJson::utf8_check()
