@@ -389,27 +389,59 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
 
     prepare_ink();
     std::vector<Step> steps = steps_for(size);
-    const bool fill = background && mask_key.isEmpty();
-    const QColor bg = look_colour(look, S("bg"), "#f5f5ed");
+    const Pass pass{size, dpr, device, background && mask_key.isEmpty(), look_colour(look, S("bg"), "#f5f5ed")};
+    measure_steps(steps, pass);
+    place_frame(steps, device);
+    const size_t changed = unchanged_steps(steps);
+    if (changed == steps.size() && changed == frame_steps.size())
+        return frame;
+    ++frame_serial;
+
+    if (!mask_key.isEmpty()) {
+        const Step* sole = sole_painted_step(steps);
+        if (sole && borrow_into_frame(*sole)) {
+            frame_steps = std::move(steps);
+            return frame;
+        }
+    }
+    if (lays_dirty_rects_only(steps, changed)) {
+        lay_dirty_rects(dirty_rects(steps, changed, pass), steps, pass);
+        frame_steps = std::move(steps);
+        return frame;
+    }
+    lay_steps(steps, changed, pass);
+    frame_steps = std::move(steps);
+    return frame;
+}
+
+// The measuring pass: each step's hash, the device pixels it touches and
+// whether it is one unscaled texture, with nothing painted.
+void PortraitRenderer::measure_steps(std::vector<Step>& steps, const Pass& pass)
+{
     for (Step& step : steps) {
-        Canvas measure(device);
+        Canvas measure(pass.device);
         if (step.kind == Step::BACKGROUND) {
             Hasher h;
-            h.add(int(fill));
-            h.add(bg);
-            h.add(dpr);
+            h.add(int(pass.fill));
+            h.add(pass.bg);
+            h.add(pass.dpr);
             h.add(look_text(look, S("bgTexture"), S("plain")));
-            h.add(size.width());
-            h.add(size.height());
+            h.add(pass.size.width());
+            h.add(pass.size.height());
             step.hash = h.value() ^ measure.key();
             continue;
         }
-        run_step(measure, step, size, dpr);
+        run_step(measure, step, pass.size, pass.dpr);
         step.hash = measure.key();
         step.bounds = measure.bounds();
         step.blit = measure.sole_blit();
     }
+}
 
+// The frame's place and size, a new frame dropping what was kept of the
+// last one.
+void PortraitRenderer::place_frame(const std::vector<Step>& steps, QSize device)
+{
     // An outline source keeps only the pixels its layers cover.
     QRect area(QPoint(), device);
     if (!mask_key.isEmpty()) {
@@ -435,225 +467,249 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
         snapshot_steps.clear();
         snapshot_count = 0;
     }
-    auto same = [](const Step& a, const Step& b) { return a.id == b.id && a.hash == b.hash; };
-    auto same_prefix = [&](const std::vector<Step>& a, const std::vector<Step>& b, size_t n) {
-        if (a.size() < n || b.size() < n)
+}
+
+bool PortraitRenderer::same_prefix(const std::vector<Step>& a, const std::vector<Step>& b, size_t n)
+{
+    if (a.size() < n || b.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!a[i].same_as(b[i]))
             return false;
-        for (size_t i = 0; i < n; ++i)
-            if (!same(a[i], b[i]))
-                return false;
-        return true;
-    };
+    return true;
+}
+
+// How many steps, from the first, measured what the frame's did.
+size_t PortraitRenderer::unchanged_steps(const std::vector<Step>& steps) const
+{
     size_t changed = 0;
-    while (changed < steps.size() && changed < frame_steps.size() && same(steps[changed], frame_steps[changed]))
+    while (changed < steps.size() && changed < frame_steps.size() && steps[changed].same_as(frame_steps[changed]))
         ++changed;
-    if (changed == steps.size() && changed == frame_steps.size())
-        return frame;
-    ++frame_serial;
+    return changed;
+}
 
-    // The step's surface, painted again when what it measured changed. A
-    // step that is one unscaled texture over the same pixels as before is
-    // copied in, and the tiles it changed are added to `damage` when given.
-    auto surface_for = [&](const Step& step, QRegion* damage = nullptr) -> const Surface& {
-        Surface& surface = surfaces[step.id];
-        const bool same_pixels = surface.covers(step.bounds);
-        if (same_pixels && surface.hash == step.hash)
-            return surface;
-        const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
-        if (same_pixels && (theirs || step.blit.texture)) {
-            surface.hash = step.hash;
-            // An outline source is read for its alpha alone.
-            const quint32 compared = mask_owner ? 0xff000000u : 0xffffffffu;
-            if (theirs) {
-                relay_tiles(
-                    surface.image, surface.origin,
-                    [&](int y, std::vector<uint32_t>&) { return reinterpret_cast<const uint32_t*>(theirs->constScanLine(y)); },
-                    compared,
-                    damage);
-                return surface;
-            }
-            const Texture& texture = *step.blit.texture;
-            const QImage& image = texture.image;
-            const QPoint at = step.blit.at, origin = surface.origin;
-            const QRect part = QRect(at, image.size()) & QRect(origin, surface.image.size());
-            const bool derived = surface.blit_serial && texture.changed_from == surface.blit_serial &&
-                                 surface.blit_at == at;
-            surface.blit_serial = texture.serial;
-            surface.blit_at = at;
-            if (derived) {
-                // The texture says where it differs from the one held.
-                for (const QRect& rect : texture.changed)
-                    copy_into(surface.image, origin, image, at, rect.translated(at));
-                // One union, not one per rect.
-                if (damage)
-                    *damage += texture.changed.translated(at) & part;
-                return surface;
-            }
-            relay_tiles(
-                surface.image, origin,
-                [&](int y, std::vector<uint32_t>& row) {
-                    const int device_y = origin.y() + y;
-                    if (device_y >= part.top() && device_y <= part.bottom())
-                        std::memcpy(row.data() + (part.left() - origin.x()),
-                                    image.constScanLine(device_y - at.y()) + qsizetype(part.left() - at.x()) * 4,
-                                    size_t(part.width()) * 4);
-                    else
-                        std::fill(row.begin(), row.end(), 0u);
-                    return static_cast<const uint32_t*>(row.data());
-                },
-                compared, damage);
-            return surface;
-        }
-        if (damage) {
-            *damage += QRect(surface.origin, surface.image.size());
-            *damage += step.bounds;
-        }
-        surface.hash = step.hash;
-        surface.blit_serial = 0;
-        const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
-        surface.image = QImage();
-        if (surface.pixels.size() < needed)
-            surface.pixels = std::vector<uint32_t>(needed);
-        surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
-                               step.bounds.height(), qsizetype(step.bounds.width()) * 4,
-                               QImage::Format_ARGB32_Premultiplied);
-        surface.origin = step.bounds.topLeft();
-        // A borrowed painting covers every pixel; otherwise a kept buffer
-        // holds the last painting: clear every pixel.
-        if (theirs) {
-            copy_into(surface.image, surface.origin, *theirs, surface.origin, step.bounds);
-        } else {
-            surface.image.fill(Qt::transparent);
-            if (step.blit.texture) {
-                copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at, step.bounds);
-                surface.blit_serial = step.blit.texture->serial;
-                surface.blit_at = step.blit.at;
-            } else {
-                Canvas paint_canvas(surface.image, surface.origin, device);
-                run_step(paint_canvas, step, size, dpr);
-            }
-        }
+// The step's surface, painted again when what it measured changed. A
+// step that is one unscaled texture over the same pixels as before is
+// copied in, and the tiles it changed are added to `damage` when given.
+const PortraitRenderer::Surface& PortraitRenderer::surface_for(const Step& step, const Pass& pass, QRegion* damage)
+{
+    Surface& surface = surfaces[step.id];
+    const bool same_pixels = surface.covers(step.bounds);
+    if (same_pixels && surface.hash == step.hash)
         return surface;
-    };
-
-    // An outline source of one layer whose painting its owner holds: the
-    // frame is that painting laid on transparent pixels, that is, a copy of it.
-    auto borrow_into_frame = [&](const Step& step) {
-        const QRect at = step.bounds.translated(-frame_origin);
-        if (!mask_owner || !frame.rect().contains(at))
-            return false;
-        const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
-        if (!theirs)
-            return false;
-        uchar* const bits = frame.bits();
-        const qsizetype stride = frame.bytesPerLine();
-        const int w = frame.width(), h = frame.height();
-        // Each row is written by one part alone.
-        share_rows(qint64(w) * h, [&](int part, int parts) {
-            for (int y = 0; y < h; ++y) {
-                if (!in_part(y, part, parts))
-                    continue;
-                uchar* line = bits + y * stride;
-                if (y < at.top() || y > at.bottom()) {
-                    std::memset(line, 0, size_t(w) * 4);
-                    continue;
-                }
-                std::memset(line, 0, size_t(at.left()) * 4);
-                std::memcpy(line + qsizetype(at.left()) * 4, theirs->constScanLine(y - at.top()), size_t(at.width()) * 4);
-                std::memset(line + qsizetype(at.right() + 1) * 4, 0, size_t(w - at.right() - 1) * 4);
-            }
-        });
-        return true;
-    };
-    if (!mask_key.isEmpty()) {
-        const Step* sole = nullptr;
-        int painted = 0;
-        for (const Step& step : steps)
-            if (step.kind != Step::BACKGROUND && !step.bounds.isEmpty()) {
-                sole = &step;
-                ++painted;
-            }
-        if (painted == 1 && borrow_into_frame(*sole)) {
-            frame_steps = std::move(steps);
-            return frame;
+    const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
+    if (same_pixels && (theirs || step.blit.texture)) {
+        surface.hash = step.hash;
+        // An outline source is read for its alpha alone.
+        const quint32 compared = mask_owner ? 0xff000000u : 0xffffffffu;
+        if (theirs) {
+            relay_tiles(
+                surface.image, surface.origin,
+                [&](int y, std::vector<uint32_t>&) { return reinterpret_cast<const uint32_t*>(theirs->constScanLine(y)); },
+                compared,
+                damage);
+            return surface;
+        }
+        const Texture& texture = *step.blit.texture;
+        const QImage& image = texture.image;
+        const QPoint at = step.blit.at, origin = surface.origin;
+        const QRect part = QRect(at, image.size()) & QRect(origin, surface.image.size());
+        const bool derived = surface.blit_serial && texture.changed_from == surface.blit_serial &&
+                             surface.blit_at == at;
+        surface.blit_serial = texture.serial;
+        surface.blit_at = at;
+        if (derived) {
+            // The texture says where it differs from the one held.
+            for (const QRect& rect : texture.changed)
+                copy_into(surface.image, origin, image, at, rect.translated(at));
+            // One union, not one per rect.
+            if (damage)
+                *damage += texture.changed.translated(at) & part;
+            return surface;
+        }
+        relay_tiles(
+            surface.image, origin,
+            [&](int y, std::vector<uint32_t>& row) {
+                const int device_y = origin.y() + y;
+                if (device_y >= part.top() && device_y <= part.bottom())
+                    std::memcpy(row.data() + (part.left() - origin.x()),
+                                image.constScanLine(device_y - at.y()) + qsizetype(part.left() - at.x()) * 4,
+                                size_t(part.width()) * 4);
+                else
+                    std::fill(row.begin(), row.end(), 0u);
+                return static_cast<const uint32_t*>(row.data());
+            },
+            compared, damage);
+        return surface;
+    }
+    if (damage) {
+        *damage += QRect(surface.origin, surface.image.size());
+        *damage += step.bounds;
+    }
+    surface.hash = step.hash;
+    surface.blit_serial = 0;
+    const size_t needed = size_t(step.bounds.width()) * size_t(step.bounds.height());
+    surface.image = QImage();
+    if (surface.pixels.size() < needed)
+        surface.pixels = std::vector<uint32_t>(needed);
+    surface.image = QImage(reinterpret_cast<uchar*>(surface.pixels.data()), step.bounds.width(),
+                           step.bounds.height(), qsizetype(step.bounds.width()) * 4,
+                           QImage::Format_ARGB32_Premultiplied);
+    surface.origin = step.bounds.topLeft();
+    // A borrowed painting covers every pixel; otherwise a kept buffer
+    // holds the last painting: clear every pixel.
+    if (theirs) {
+        copy_into(surface.image, surface.origin, *theirs, surface.origin, step.bounds);
+    } else {
+        surface.image.fill(Qt::transparent);
+        if (step.blit.texture) {
+            copy_into(surface.image, surface.origin, step.blit.texture->image, step.blit.at, step.bounds);
+            surface.blit_serial = step.blit.texture->serial;
+            surface.blit_at = step.blit.at;
+        } else {
+            Canvas paint_canvas(surface.image, surface.origin, pass.device);
+            run_step(paint_canvas, step, pass.size, pass.dpr);
         }
     }
+    return surface;
+}
 
-    // Outside the pixels the changed steps cover, before and after, the
-    // frame already holds what this repaint would lay there. When a kept
-    // snapshot lies at or below the first changed step, only those pixels
-    // are taken back from it and laid again; whole frames are copied only
-    // when the snapshot must move. Each pixel is laid by the same blends in
-    // the same order as a whole composition, so the frame is the same.
-    if (changed > 0 && snapshot_count > 0 && snapshot_count <= changed && frame_steps.size() == steps.size() &&
-        same_prefix(steps, snapshot_steps, snapshot_count)) {
-        bool aligned = true;
-        for (size_t i = changed; i < steps.size() && aligned; ++i)
-            aligned = steps[i].id == frame_steps[i].id;
-        if (aligned) {
-            QRegion dirty;
-            for (size_t i = changed; i < steps.size(); ++i) {
-                const Step &now = steps[i], &then = frame_steps[i];
-                if (same(now, then))
-                    continue;
-                // A surface laid again over the pixels of the one the frame
-                // holds: only the tiles where the two differ, when it can tell.
-                const auto kept = surfaces.constFind(now.id);
-                if (now.bounds == then.bounds && kept != surfaces.constEnd() && kept->hash == then.hash &&
-                    kept->covers(then.bounds)) {
-                    surface_for(now, &dirty);
-                } else {
-                    dirty += then.bounds;
-                    dirty += now.bounds;
-                }
+// The one step that paints anything, or null when none or several do.
+const PortraitRenderer::Step* PortraitRenderer::sole_painted_step(const std::vector<Step>& steps)
+{
+    const Step* sole = nullptr;
+    int painted = 0;
+    for (const Step& step : steps)
+        if (step.kind != Step::BACKGROUND && !step.bounds.isEmpty()) {
+            sole = &step;
+            ++painted;
+        }
+    return painted == 1 ? sole : nullptr;
+}
+
+// An outline source of one layer whose painting its owner holds: the
+// frame is that painting laid on transparent pixels, that is, a copy of it.
+bool PortraitRenderer::borrow_into_frame(const Step& step)
+{
+    const QRect at = step.bounds.translated(-frame_origin);
+    if (!mask_owner || !frame.rect().contains(at))
+        return false;
+    const QImage* theirs = borrowable(step, step.bounds.topLeft(), step.bounds.size());
+    if (!theirs)
+        return false;
+    uchar* const bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const int w = frame.width(), h = frame.height();
+    // Each row is written by one part alone.
+    share_rows(qint64(w) * h, [&](int part, int parts) {
+        for (int y = 0; y < h; ++y) {
+            if (!in_part(y, part, parts))
+                continue;
+            uchar* line = bits + y * stride;
+            if (y < at.top() || y > at.bottom()) {
+                std::memset(line, 0, size_t(w) * 4);
+                continue;
             }
-            dirty = dirty.translated(-frame_origin) & frame.rect();
-            // Each rect costs a few short blends per surface: past a thousand,
-            // their bounds it is.
-            if (dirty.rectCount() > 1024)
-                dirty = dirty.boundingRect();
-            std::vector<const Surface*> laid;
-            if (!dirty.isEmpty())
-                for (size_t i = snapshot_count; i < steps.size(); ++i)
-                    if (!steps[i].bounds.isEmpty())
-                        laid.push_back(&surface_for(steps[i]));
-            // The rects share no pixel, so they are laid on a few threads at
-            // once; a tall rect is cut in strips, so that a few large ones
-            // share out too. Each surface is blended row by row as QPainter
-            // blends it, without a painter's cost per rect.
-            std::vector<QRect> rects;
-            qint64 work = 0;
-            for (const QRect& rect : dirty) {
-                work += qint64(rect.width()) * rect.height();
-                for (int y = rect.top(); y <= rect.bottom(); y += LAYING_STRIP)
-                    rects.push_back(QRect(rect.left(), y, rect.width(), std::min(LAYING_STRIP, rect.bottom() + 1 - y)));
-            }
-            uchar* const frame_bits = frame.bits();
-            const qsizetype frame_stride = frame.bytesPerLine();
-            share_work(work * qint64(laid.size()) >= SHARED_LAYING, [&](int part_index, int parts) {
-                for (size_t r = size_t(part_index); r < rects.size(); r += size_t(parts)) {
-                    const QRect& rect = rects[r];
-                    for (int y = rect.top(); y <= rect.bottom(); ++y)
-                        std::memcpy(frame_bits + y * frame_stride + qsizetype(rect.left()) * 4,
-                                    snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
-                    for (const Surface* laid_surface : laid) {
-                        const Surface& surface = *laid_surface;
-                        const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
-                        if (part.isEmpty())
-                            continue;
-                        const QPoint at = part.topLeft() - (surface.origin - frame_origin);
-                        for (int y = 0; y < part.height(); ++y)
-                            blend_over(reinterpret_cast<uint32_t*>(frame_bits + (part.top() + y) * frame_stride) + part.left(),
-                                       reinterpret_cast<const uint32_t*>(surface.image.constScanLine(at.y() + y)) + at.x(),
-                                       part.width());
-                    }
-                }
-            });
-            frame_steps = std::move(steps);
-            return frame;
+            std::memset(line, 0, size_t(at.left()) * 4);
+            std::memcpy(line + qsizetype(at.left()) * 4, theirs->constScanLine(y - at.top()), size_t(at.width()) * 4);
+            std::memset(line + qsizetype(at.right() + 1) * 4, 0, size_t(w - at.right() - 1) * 4);
+        }
+    });
+    return true;
+}
+
+// Outside the pixels the changed steps cover, before and after, the
+// frame already holds what this repaint would lay there. When a kept
+// snapshot lies at or below the first changed step, only those pixels
+// are taken back from it and laid again; whole frames are copied only
+// when the snapshot must move. Each pixel is laid by the same blends in
+// the same order as a whole composition, so the frame is the same.
+bool PortraitRenderer::lays_dirty_rects_only(const std::vector<Step>& steps, size_t changed) const
+{
+    if (!(changed > 0 && snapshot_count > 0 && snapshot_count <= changed && frame_steps.size() == steps.size() &&
+          same_prefix(steps, snapshot_steps, snapshot_count)))
+        return false;
+    bool aligned = true;
+    for (size_t i = changed; i < steps.size() && aligned; ++i)
+        aligned = steps[i].id == frame_steps[i].id;
+    return aligned;
+}
+
+// The frame's pixels (frame coordinates) that the changed steps cover,
+// before and after.
+QRegion PortraitRenderer::dirty_rects(const std::vector<Step>& steps, size_t changed, const Pass& pass)
+{
+    QRegion dirty;
+    for (size_t i = changed; i < steps.size(); ++i) {
+        const Step &now = steps[i], &then = frame_steps[i];
+        if (now.same_as(then))
+            continue;
+        // A surface laid again over the pixels of the one the frame
+        // holds: only the tiles where the two differ, when it can tell.
+        const auto kept = surfaces.constFind(now.id);
+        if (now.bounds == then.bounds && kept != surfaces.constEnd() && kept->hash == then.hash &&
+            kept->covers(then.bounds)) {
+            surface_for(now, pass, &dirty);
+        } else {
+            dirty += then.bounds;
+            dirty += now.bounds;
         }
     }
+    dirty = dirty.translated(-frame_origin) & frame.rect();
+    // Each rect costs a few short blends per surface: past a thousand,
+    // their bounds it is.
+    if (dirty.rectCount() > 1024)
+        dirty = dirty.boundingRect();
+    return dirty;
+}
 
+// The snapshot taken back over `dirty` and the surfaces above it laid
+// there again.
+void PortraitRenderer::lay_dirty_rects(const QRegion& dirty, const std::vector<Step>& steps, const Pass& pass)
+{
+    std::vector<const Surface*> laid;
+    if (!dirty.isEmpty())
+        for (size_t i = snapshot_count; i < steps.size(); ++i)
+            if (!steps[i].bounds.isEmpty())
+                laid.push_back(&surface_for(steps[i], pass));
+    // The rects share no pixel, so they are laid on a few threads at
+    // once; a tall rect is cut in strips, so that a few large ones
+    // share out too. Each surface is blended row by row as QPainter
+    // blends it, without a painter's cost per rect.
+    std::vector<QRect> rects;
+    qint64 work = 0;
+    for (const QRect& rect : dirty) {
+        work += qint64(rect.width()) * rect.height();
+        for (int y = rect.top(); y <= rect.bottom(); y += LAYING_STRIP)
+            rects.push_back(QRect(rect.left(), y, rect.width(), std::min(LAYING_STRIP, rect.bottom() + 1 - y)));
+    }
+    uchar* const frame_bits = frame.bits();
+    const qsizetype frame_stride = frame.bytesPerLine();
+    share_work(work * qint64(laid.size()) >= SHARED_LAYING, [&](int part_index, int parts) {
+        for (size_t r = size_t(part_index); r < rects.size(); r += size_t(parts)) {
+            const QRect& rect = rects[r];
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                std::memcpy(frame_bits + y * frame_stride + qsizetype(rect.left()) * 4,
+                            snapshot.constScanLine(y) + qsizetype(rect.left()) * 4, size_t(rect.width()) * 4);
+            for (const Surface* laid_surface : laid) {
+                const Surface& surface = *laid_surface;
+                const QRect part = QRect(surface.origin - frame_origin, surface.image.size()) & rect;
+                if (part.isEmpty())
+                    continue;
+                const QPoint at = part.topLeft() - (surface.origin - frame_origin);
+                for (int y = 0; y < part.height(); ++y)
+                    blend_over(reinterpret_cast<uint32_t*>(frame_bits + (part.top() + y) * frame_stride) + part.left(),
+                               reinterpret_cast<const uint32_t*>(surface.image.constScanLine(at.y() + y)) + at.x(),
+                               part.width());
+            }
+        }
+    });
+}
+
+// The whole frame laid step by step, from the snapshot when it still
+// holds the steps beneath, keeping a new one below the step that changed.
+void PortraitRenderer::lay_steps(const std::vector<Step>& steps, size_t changed, const Pass& pass)
+{
     size_t start = 0;
     if (snapshot_count > 0 && same_prefix(steps, snapshot_steps, snapshot_count)) {
         std::memcpy(frame.bits(), snapshot.constBits(), size_t(frame.sizeInBytes()));
@@ -667,43 +723,54 @@ QImage& PortraitRenderer::compose(QSize size, qreal dpr)
     for (size_t i = start; i < steps.size(); ++i) {
         if (keep && i == changed) {
             painter.reset();
-            if (snapshot.size() != frame.size())
-                snapshot = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
-            std::memcpy(snapshot.bits(), frame.constBits(), size_t(frame.sizeInBytes()));
-            snapshot_steps.assign(steps.begin(), steps.begin() + std::ptrdiff_t(changed));
-            snapshot_count = changed;
+            keep_snapshot(steps, changed);
         }
         const Step& step = steps[i];
         if (step.kind == Step::BACKGROUND) {
             painter.reset();
-            if (backdrop_hash == step.hash && backdrop.size() == frame.size()) {
-                std::memcpy(frame.bits(), backdrop.constBits(), size_t(frame.sizeInBytes()));
-                continue;
-            }
-            frame.fill(fill ? bg : QColor(Qt::transparent));
-            backdrop = QImage();
-            backdrop_hash = 0;
-            if (fill && look_text(look, S("bgTexture"), S("plain")) != QLatin1String("plain")) {
-                {
-                    QPainter p(&frame);
-                    p.scale(dpr, dpr);
-                    draw_pattern(p, size);
-                }
-                // Thousands of pattern marks take far longer than a copy of them.
-                backdrop = frame.copy();
-                backdrop_hash = step.hash;
-            }
+            lay_background(step, pass);
             continue;
         }
         if (step.bounds.isEmpty())
             continue;
-        const Surface& surface = surface_for(step);
+        const Surface& surface = surface_for(step, pass);
         if (!painter)
             painter.emplace(&frame);
         painter->drawImage(surface.origin - frame_origin, surface.image);
     }
-    frame_steps = std::move(steps);
-    return frame;
+}
+
+// The frame as it stands, as the first `count` steps laid it.
+void PortraitRenderer::keep_snapshot(const std::vector<Step>& steps, size_t count)
+{
+    if (snapshot.size() != frame.size())
+        snapshot = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    std::memcpy(snapshot.bits(), frame.constBits(), size_t(frame.sizeInBytes()));
+    snapshot_steps.assign(steps.begin(), steps.begin() + std::ptrdiff_t(count));
+    snapshot_count = count;
+}
+
+// The background step over the whole frame: its colour, and the pattern
+// over it, copied back from the backdrop when that was kept for this hash.
+void PortraitRenderer::lay_background(const Step& step, const Pass& pass)
+{
+    if (backdrop_hash == step.hash && backdrop.size() == frame.size()) {
+        std::memcpy(frame.bits(), backdrop.constBits(), size_t(frame.sizeInBytes()));
+        return;
+    }
+    frame.fill(pass.fill ? pass.bg : QColor(Qt::transparent));
+    backdrop = QImage();
+    backdrop_hash = 0;
+    if (pass.fill && look_text(look, S("bgTexture"), S("plain")) != QLatin1String("plain")) {
+        {
+            QPainter p(&frame);
+            p.scale(pass.dpr, pass.dpr);
+            draw_pattern(p, pass.size);
+        }
+        // Thousands of pattern marks take far longer than a copy of them.
+        backdrop = frame.copy();
+        backdrop_hash = step.hash;
+    }
 }
 
 bool PortraitRenderer::covers_target() const

@@ -5,6 +5,7 @@
 #include "render/ink.h"
 #include "render/texture.h"
 
+#include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -148,6 +149,9 @@ private:
         // Set when the step is one unscaled texture (see Canvas::sole_blit);
         // valid only during the composition that measured it.
         Canvas::Blit blit = {};
+
+        // Whether this step measured what `other` did.
+        bool same_as(const Step& other) const { return id == other.id && hash == other.hash; }
     };
     // A step's painting at the frame's resolution, cropped to the pixels it
     // touches. Rebuilt when the step's measured hash changes.
@@ -172,6 +176,29 @@ private:
     };
 
     QImage& compose(QSize size, qreal dpr);
+    // What one composition is for: the widget size, its device pixel ratio
+    // and device pixels, and whether the frame is filled with `bg`.
+    struct Pass {
+        QSize size;
+        qreal dpr;
+        QSize device;
+        bool fill;
+        QColor bg;
+    };
+    // The phases of `compose`, in its order.
+    void measure_steps(std::vector<Step>& steps, const Pass& pass);
+    void place_frame(const std::vector<Step>& steps, QSize device);
+    size_t unchanged_steps(const std::vector<Step>& steps) const;
+    static bool same_prefix(const std::vector<Step>& a, const std::vector<Step>& b, size_t n);
+    const Surface& surface_for(const Step& step, const Pass& pass, QRegion* damage = nullptr);
+    static const Step* sole_painted_step(const std::vector<Step>& steps);
+    bool borrow_into_frame(const Step& step);
+    bool lays_dirty_rects_only(const std::vector<Step>& steps, size_t changed) const;
+    QRegion dirty_rects(const std::vector<Step>& steps, size_t changed, const Pass& pass);
+    void lay_dirty_rects(const QRegion& dirty, const std::vector<Step>& steps, const Pass& pass);
+    void lay_steps(const std::vector<Step>& steps, size_t changed, const Pass& pass);
+    void keep_snapshot(const std::vector<Step>& steps, size_t count);
+    void lay_background(const Step& step, const Pass& pass);
     // The quick_zoom repaint; false, painting nothing, where it does not apply.
     bool paint_zoomed(QPainter& painter, QSize size, qreal dpr);
     std::vector<Step> steps_for(QSize size) const;
