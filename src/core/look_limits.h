@@ -60,7 +60,6 @@ private:
 // recipe fits the import, else the message naming the limit it breaks
 // (MSG_REFUSED for any other rule of `valid`).
 QString why_not(const Look& look);
-inline bool installable(const Look& look) { return why_not(look).isEmpty(); }
 
 // `why_not` kept between checks, so that a look that differs from the ones
 // measured just before in a few keys or layers costs about those alone: it

@@ -73,7 +73,6 @@ struct JValue {
         return v;
     }
     bool is_object() const { return kind == Map || kind == Ink || (kind == Json && json.startsWith('{')); }
-    bool is_array() const { return kind == Json && json.startsWith('['); }
 };
 
 bool operator==(const JValue& a, const JValue& b);

@@ -86,7 +86,6 @@ public:
     bool measuring() const { return target == nullptr; }
     // The current transform: layer space to device pixels.
     void set_transform(const QTransform& t) { transform = t; }
-    const QTransform& current_transform() const { return transform; }
 
     // The whole artwork of `texture` stretched over `dest`, untinted.
     void draw_texture(const Texture& texture, const QRectF& dest);
