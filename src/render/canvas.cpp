@@ -161,13 +161,12 @@ void Canvas::stroke(const QPolygonF& points, const QColor& color, double width, 
         p.drawPolyline(points);
 }
 
-void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
+namespace {
+
+// What a fan's samples are kept for: its geometry under `transform` over
+// the device pixels `bounds`.
+quint64 fan_geometry(const Fan& fan, const QTransform& transform, const QRect& bounds)
 {
-    QPolygonF hull;
-    hull << fan.centre;
-    for (const QPointF& p : fan.warped)
-        hull << p;
-    const QRect bounds = device_rect(transform.map(hull).boundingRect()) & QRect(QPoint(), device);
     Hasher geometry;
     geometry.add(transform);
     geometry.add(fan.stretch);
@@ -179,40 +178,19 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
         geometry.add(fan.uv[k]);
     }
     geometry.add(QRectF(bounds));
-    if (measuring()) {
-        hasher.add(int(FAN));
-        ++operations;
-        hasher.add(geometry.value());
-        for (const FanSource& s : sources) {
-            hasher.add(s.texture->serial);
-            hasher.add(s.k);
-            hasher.add(s.alpha);
-        }
-        touched |= bounds;
-        return;
-    }
-    if (bounds.isEmpty())
-        return;
-    if (open_painter)
-        open_painter.reset(); // the samples are blended into the pixels directly
+    return geometry.value();
+}
 
-    FanSamples scratch;
-    FanSamples& cache = fan.samples ? *fan.samples : scratch;
-    const bool seen = cache.geometry == geometry.value() && cache.bounds == bounds;
-    if (!seen) {
-        cache.entries.clear();
-        cache.geometry = geometry.value();
-        cache.bounds = bounds;
-    }
+// Per triangle of the fan (centre, ring k, ring k + 1, in device pixels),
+// the map from device pixels to texels; none where it has no area.
+std::array<std::optional<QTransform>, 8> triangle_maps(const Fan& fan, const QTransform& transform, QPointF centre,
+                                                       const std::array<QPointF, 8>& ring)
+{
     // Triangles whose corners did not move share the stretched map, so an
     // unmoved fan samples exactly the stretched texture.
     bool invertible = false;
     const QTransform stretched = (fan.stretch * transform).inverted(&invertible);
-    const QPointF centre = transform.map(fan.centre);
-    std::array<QPointF, 8> ring;
     std::array<std::optional<QTransform>, 8> maps;
-    for (size_t k = 0; k < 8; ++k)
-        ring[k] = transform.map(fan.warped[k]);
     for (size_t k = 0; k < 8; ++k) {
         const size_t k2 = (k + 1) % 8;
         if (fan.warped[k] == fan.unwarped[k] && fan.warped[k2] == fan.unwarped[k2]) {
@@ -226,26 +204,20 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
                 maps[k] = to_texel;
         }
     }
-    auto muls = [](const FanSource& s) {
-        const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
-        return std::pair{int(std::lround(k * a * 256)), int(std::lround(a * 256))};
-    };
-    // A geometry seen for the first time is blended as it is sampled: a zoom
-    // or warp drag brings a new one every repaint, and samples kept for it
-    // would never be used. Seen again (only the tints changed), its samples
-    // are kept.
-    if (!seen) {
-        std::vector<TexelSource> direct;
-        for (const FanSource& s : sources) {
-            if (s.texture->image.isNull())
-                continue;
-            const auto [cm, am] = muls(s);
-            direct.push_back({&s.texture->image, s.texture->origin, cm, am, s.texture->rows});
-        }
-        if (direct.empty() || blend_textured_fan(*target, origin, bounds, centre, ring, maps, direct))
-            return;
-    }
-    // Textures not sampled yet for this geometry are sampled together.
+    return maps;
+}
+
+// A source's tint as the blends take it: (k * alpha, alpha) in 256ths.
+std::pair<int, int> tint_multipliers(const FanSource& s)
+{
+    const double k = std::clamp(s.k, 0.0, 1.0), a = std::clamp(s.alpha, 0.0, 1.0);
+    return std::pair{int(std::lround(k * a * 256)), int(std::lround(a * 256))};
+}
+
+// The textures of `sources` that `cache` holds no samples of, each once;
+// those it holds are marked as used now.
+std::vector<const Texture*> missing_samples(FanSamples& cache, std::span<const FanSource> sources)
+{
     std::vector<const Texture*> missing;
     for (const FanSource& s : sources) {
         const Texture* t = s.texture;
@@ -258,6 +230,15 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
         else if (std::find(missing.begin(), missing.end(), t) == missing.end())
             missing.push_back(t);
     }
+    return missing;
+}
+
+// `missing` sampled over `bounds` through the fan's triangles and kept in
+// `cache`, which drops the least recently used beyond a few.
+void sample_missing(FanSamples& cache, const std::vector<const Texture*>& missing, const QRect& bounds,
+                    QPointF centre, const std::array<QPointF, 8>& ring,
+                    const std::array<std::optional<QTransform>, 8>& maps)
+{
     // A colour drag needs the two files around the hue and the grey one.
     constexpr size_t KEEP = 4;
     for (size_t first = 0; first < missing.size();) {
@@ -292,6 +273,65 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
         }
         first = end;
     }
+}
+
+} // namespace
+
+void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
+{
+    QPolygonF hull;
+    hull << fan.centre;
+    for (const QPointF& p : fan.warped)
+        hull << p;
+    const QRect bounds = device_rect(transform.map(hull).boundingRect()) & QRect(QPoint(), device);
+    const quint64 geometry = fan_geometry(fan, transform, bounds);
+    if (measuring()) {
+        hasher.add(int(FAN));
+        ++operations;
+        hasher.add(geometry);
+        for (const FanSource& s : sources) {
+            hasher.add(s.texture->serial);
+            hasher.add(s.k);
+            hasher.add(s.alpha);
+        }
+        touched |= bounds;
+        return;
+    }
+    if (bounds.isEmpty())
+        return;
+    if (open_painter)
+        open_painter.reset(); // the samples are blended into the pixels directly
+
+    FanSamples scratch;
+    FanSamples& cache = fan.samples ? *fan.samples : scratch;
+    const bool seen = cache.geometry == geometry && cache.bounds == bounds;
+    if (!seen) {
+        cache.entries.clear();
+        cache.geometry = geometry;
+        cache.bounds = bounds;
+    }
+    const QPointF centre = transform.map(fan.centre);
+    std::array<QPointF, 8> ring;
+    for (size_t k = 0; k < 8; ++k)
+        ring[k] = transform.map(fan.warped[k]);
+    const std::array<std::optional<QTransform>, 8> maps = triangle_maps(fan, transform, centre, ring);
+    // A geometry seen for the first time is blended as it is sampled: a zoom
+    // or warp drag brings a new one every repaint, and samples kept for it
+    // would never be used. Seen again (only the tints changed), its samples
+    // are kept.
+    if (!seen) {
+        std::vector<TexelSource> direct;
+        for (const FanSource& s : sources) {
+            if (s.texture->image.isNull())
+                continue;
+            const auto [cm, am] = tint_multipliers(s);
+            direct.push_back({&s.texture->image, s.texture->origin, cm, am, s.texture->rows});
+        }
+        if (direct.empty() || blend_textured_fan(*target, origin, bounds, centre, ring, maps, direct))
+            return;
+    }
+    // Textures not sampled yet for this geometry are sampled together.
+    sample_missing(cache, missing_samples(cache, sources), bounds, centre, ring, maps);
     for (const FanSource& s : sources) {
         if (s.texture->image.isNull())
             continue;
@@ -300,7 +340,7 @@ void Canvas::draw_fan(const Fan& fan, std::span<const FanSource> sources)
         if (it == cache.entries.end())
             continue;
         it->last_use = ++cache.clock;
-        const auto [cm, am] = muls(s);
+        const auto [cm, am] = tint_multipliers(s);
         blend_tinted(*target, origin, it->image, bounds.topLeft(), cm, am);
     }
 }
