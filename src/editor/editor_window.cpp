@@ -131,12 +131,6 @@ EditorWindow::EditorWindow(QWidget* parent)
             build_panel();
     });
     swatch_path = data_path(QStringLiteral("hair-swatches.json"));
-    make_activities_panel = [] {
-        return new PendingPanel(QStringLiteral("activities"), QStringLiteral("作品与活动"));
-    };
-    make_gifts_panel = [] {
-        return new PendingPanel(QStringLiteral("gifts"), QStringLiteral("礼物与档案"));
-    };
 
     load_saved_look();
     build_frame();
@@ -390,6 +384,9 @@ bool EditorWindow::wear_gift(const Look& value)
 
 void EditorWindow::show_activities(bool on)
 {
+    // A window given no panel has no such view.
+    if (on && !actor_panel && !make_activities_panel)
+        return;
     if (gift_panel)
         gift_panel->hide();
     if (on && !actor_panel) {
@@ -407,6 +404,8 @@ void EditorWindow::show_activities(bool on)
 
 void EditorWindow::show_gifts()
 {
+    if (!gift_panel && !make_gifts_panel)
+        return;
     show_activities(false);
     if (!gift_panel) {
         gift_panel = make_gifts_panel();

@@ -76,7 +76,7 @@ public:
     void set_swatch_path(const QString& path) { swatch_path = path; }
 
     // Make the activities and gifts panels; set once before those panels
-    // exist (the app, and tests).
+    // exist (the app, and tests). Without one, its view is not shown.
     void set_activities_factory(std::function<LookPanel*()> make) { make_activities_panel = std::move(make); }
     void set_gifts_factory(std::function<LookPanel*()> make) { make_gifts_panel = std::move(make); }
 

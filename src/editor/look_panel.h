@@ -24,17 +24,3 @@ signals:
     // After each write of the panel's store, with whether it was written.
     void written(bool ok);
 };
-
-// Stands in for a panel whose contents are not built yet: a heading and
-// nothing else, so that switching between the views already behaves as it
-// will.
-class PendingPanel : public LookPanel {
-    Q_OBJECT
-public:
-    PendingPanel(const QString& kind, const QString& title, QWidget* parent = nullptr);
-    void setup(LookReader reader, LookWriter writer) override;
-
-private:
-    LookReader reader_;
-    LookWriter writer_;
-};

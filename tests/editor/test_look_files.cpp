@@ -20,6 +20,12 @@
 
 namespace {
 
+// A panel with nothing in it: a view to import from.
+class BlankPanel : public LookPanel {
+public:
+    void setup(LookReader, LookWriter) override {}
+};
+
 // A look that touches several layers, so a lost key shows in the picture.
 Look sample_look()
 {
@@ -331,6 +337,8 @@ void TestLookFiles::import_from_panel_returns_to_editing()
 {
     DataDir data;
     EditorWindow w;
+    w.set_activities_factory([] { return new BlankPanel; });
+    w.set_gifts_factory([] { return new BlankPanel; });
     w.show();
     const QString path = data.path(u"look.json"_s);
     write_all(path, json_text(recipe(sample_look())));
