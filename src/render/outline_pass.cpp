@@ -108,59 +108,72 @@ void to_unit(const quint8* in, float* out, int n)
         out[x] = float(in[x]) / 255.0f;
 }
 
-// The eight copies of the painting's alpha (`bytes`, `width` x `height`,
-// row by row), each placed with its top-left corner at (reach, reach) +
-// u * shift and sampled bilinearly there, laid over one another, in black,
-// into `band`. QPainter would round a same-size translation to whole pixels,
-// so the copies are placed here: each band pixel takes from every copy the
-// blend of the four source pixels around its fractional position, and the
-// copies combine as source-over does, 1 - the product of what each lets
-// through. `planes` and `band` are kept from the last call: when they were
-// made for the same size and geometry, only the runs of RUN pixels whose
-// alpha changed (`changed_runs`, per painting row and run; `changed_rows`,
-// per row, whether any did) are taken again, and only the blocks of the band
-// that read them are computed again; each band pixel depends on nothing
-// else, so the band is that of a fresh call.
-// Returns false when the band was made afresh; otherwise `tiles` tells, per
-// band row and TILE columns, where its pixels changed.
-bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int height,
-               const std::vector<quint8>& changed_rows, const std::vector<quint8>& changed_runs, double shift,
-               int reach, QImage& band, std::vector<quint8>& tiles)
-{
-    const int w = width + 2 * reach, h = height + 2 * reach;
+// The sizes of a band of a painting `width` x `height` with `reach` pixels
+// about it, and of the planes it is made from.
+struct BandShape {
+    int w, h; // the band
     // The source alpha in 0..1, with a transparent margin wide enough that
     // every tap of every copy lands inside it.
-    const int margin = 2 * reach + 2;
+    int margin;
     // Rows run in blocks of BLOCK columns, so they reach up to a block past the band.
-    const int pw = ((width + 2 * margin) / BLOCK + 2) * BLOCK, ph = height + 2 * margin;
-    const int row_blocks = pw / BLOCK;
-    const int runs = (width + RUN - 1) / RUN;
+    int pw, ph;
+    int row_blocks; // per plane row
+    int runs;       // of RUN pixels, per painting row
+};
+
+BandShape band_shape(int width, int height, int reach)
+{
+    BandShape s;
+    s.w = width + 2 * reach;
+    s.h = height + 2 * reach;
+    s.margin = 2 * reach + 2;
+    s.pw = ((width + 2 * s.margin) / BLOCK + 2) * BLOCK;
+    s.ph = height + 2 * s.margin;
+    s.row_blocks = s.pw / BLOCK;
+    s.runs = (width + RUN - 1) / RUN;
+    return s;
+}
+
+// Whether the band cannot be made from what `planes` and `band` hold; they
+// are then set up afresh for this shape.
+bool reset_planes(OutlinePass::Planes& planes, QImage& band, const BandShape& shape, int width, int height,
+                  int reach, double shift, const std::vector<quint8>& changed_rows,
+                  const std::vector<quint8>& changed_runs)
+{
     const bool fresh = planes.width != width || planes.height != height || planes.reach != reach ||
-                       planes.shift != shift || band.size() != QSize(w, h) ||
-                       changed_rows.size() != size_t(height) || changed_runs.size() != size_t(height) * size_t(runs);
+                       planes.shift != shift || band.size() != QSize(shape.w, shape.h) ||
+                       changed_rows.size() != size_t(height) ||
+                       changed_runs.size() != size_t(height) * size_t(shape.runs);
     if (fresh) {
         planes.width = width;
         planes.height = height;
         planes.reach = reach;
         planes.shift = shift;
         // Per row and block of `alpha`.
-        planes.kind.assign(size_t(ph) * size_t(row_blocks), EMPTY);
-        planes.alpha.assign(size_t(pw) * size_t(ph), 0.0f);
+        planes.kind.assign(size_t(shape.ph) * size_t(shape.row_blocks), EMPTY);
+        planes.alpha.assign(size_t(shape.pw) * size_t(shape.ph), 0.0f);
         // Per row of `alpha`, the columns that may be non-zero: [lo, hi).
-        planes.lo.assign(size_t(ph), pw);
-        planes.hi.assign(size_t(ph), 0);
-        band = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        planes.lo.assign(size_t(shape.ph), shape.pw);
+        planes.hi.assign(size_t(shape.ph), 0);
+        band = QImage(shape.w, shape.h, QImage::Format_ARGB32_Premultiplied);
     }
+    return fresh;
+}
+
+// The painting's alpha taken into the planes: every row when `fresh`, else
+// only the runs that changed, each block they touch marked in `moved`.
+void take_alpha(OutlinePass::Planes& planes, const quint8* bytes, int width, int height, const BandShape& shape,
+                bool fresh, const std::vector<quint8>& changed_rows, const std::vector<quint8>& changed_runs,
+                std::vector<quint8>& moved)
+{
+    const int margin = shape.margin, pw = shape.pw, row_blocks = shape.row_blocks, runs = shape.runs;
     std::vector<quint8>& kind = planes.kind;
     std::vector<float>& alpha = planes.alpha;
     std::vector<int>&lo = planes.lo, &hi = planes.hi;
-    // Per row and block of `alpha`, whether this call changed its values.
-    // Slack past the end: the blocks are read sixteen at a time.
-    std::vector<quint8> moved(fresh ? 0 : size_t(ph) * size_t(row_blocks) + 32, 0);
     // Rows are shared out in bands: each row writes only its own row of the
     // plane and of its tables, and each band row only itself, so the image
     // is that of one pass.
-    share_rows(qint64(w) * h, [&](int part, int parts) {
+    share_rows(qint64(shape.w) * shape.h, [&](int part, int parts) {
         for (int y = 0; y < height; ++y) {
             if (!in_part(y, part, parts) || !(fresh || changed_rows[size_t(y)]))
                 continue;
@@ -199,11 +212,17 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
             hi[size_t(row)] = first == last ? 0 : last + margin;
         }
     });
-    struct Copy {
-        int ix, iy;             // whole pixels of the placement
-        float w00, w01, w10, w11; // weights of the taps (row, column): up-left, up, left, here
-        int skew;               // band block b reads blocks b + skew and b + skew + 1 of the plane
-    };
+}
+
+// One of the eight copies, as the band samples it.
+struct Copy {
+    int ix, iy;             // whole pixels of the placement
+    float w00, w01, w10, w11; // weights of the taps (row, column): up-left, up, left, here
+    int skew;               // band block b reads blocks b + skew and b + skew + 1 of the plane
+};
+
+std::array<Copy, 8> place_copies(double shift, int reach, int margin)
+{
     std::array<Copy, 8> copies;
     for (size_t i = 0; i < OFFSETS.size(); ++i) {
         const double dx = reach + OFFSETS[i].x() * shift, dy = reach + OFFSETS[i].y() * shift;
@@ -214,7 +233,15 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
         copies[i] = {ix, int(fy0), fx * fy, (1 - fx) * fy, fx * (1 - fy), (1 - fx) * (1 - fy),
                      (margin - ix - 1) / BLOCK};
     }
-    // Band row y reads painting rows y - iy - 1 and y - iy of each copy.
+    return copies;
+}
+
+// Per band row, whether it reads a painting row that changed (every row
+// when `fresh`): band row y reads painting rows y - iy - 1 and y - iy of
+// each copy.
+std::vector<quint8> rows_to_redo(int height, int h, bool fresh, const std::vector<quint8>& changed_rows,
+                                 const std::array<Copy, 8>& copies)
+{
     std::vector<quint8> redo(size_t(h), fresh ? 1 : 0);
     if (!fresh)
         for (int y = 0; y < height; ++y)
@@ -223,6 +250,40 @@ bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int 
                     for (int r = y + c.iy; r <= y + c.iy + 1; ++r)
                         if (r >= 0 && r < h)
                             redo[size_t(r)] = 1;
+    return redo;
+}
+
+// The eight copies of the painting's alpha (`bytes`, `width` x `height`,
+// row by row), each placed with its top-left corner at (reach, reach) +
+// u * shift and sampled bilinearly there, laid over one another, in black,
+// into `band`. QPainter would round a same-size translation to whole pixels,
+// so the copies are placed here: each band pixel takes from every copy the
+// blend of the four source pixels around its fractional position, and the
+// copies combine as source-over does, 1 - the product of what each lets
+// through. `planes` and `band` are kept from the last call: when they were
+// made for the same size and geometry, only the runs of RUN pixels whose
+// alpha changed (`changed_runs`, per painting row and run; `changed_rows`,
+// per row, whether any did) are taken again, and only the blocks of the band
+// that read them are computed again; each band pixel depends on nothing
+// else, so the band is that of a fresh call.
+// Returns false when the band was made afresh; otherwise `tiles` tells, per
+// band row and TILE columns, where its pixels changed.
+bool make_band(OutlinePass::Planes& planes, const quint8* bytes, int width, int height,
+               const std::vector<quint8>& changed_rows, const std::vector<quint8>& changed_runs, double shift,
+               int reach, QImage& band, std::vector<quint8>& tiles)
+{
+    const BandShape shape = band_shape(width, height, reach);
+    const int w = shape.w, h = shape.h, margin = shape.margin, pw = shape.pw, row_blocks = shape.row_blocks;
+    const bool fresh = reset_planes(planes, band, shape, width, height, reach, shift, changed_rows, changed_runs);
+    const std::vector<quint8>& kind = planes.kind;
+    const std::vector<float>& alpha = planes.alpha;
+    const std::vector<int>&lo = planes.lo, &hi = planes.hi;
+    // Per row and block of `alpha`, whether this call changed its values.
+    // Slack past the end: the blocks are read sixteen at a time.
+    std::vector<quint8> moved(fresh ? 0 : size_t(shape.ph) * size_t(row_blocks) + 32, 0);
+    take_alpha(planes, bytes, width, height, shape, fresh, changed_rows, changed_runs, moved);
+    const std::array<Copy, 8> copies = place_copies(shift, reach, margin);
+    const std::vector<quint8> redo = rows_to_redo(height, h, fresh, changed_rows, copies);
     const int blocks = (w + BLOCK - 1) / BLOCK;
     const int row_tiles = (w + TILE - 1) / TILE;
     tiles.assign(fresh ? 0 : size_t(h) * size_t(row_tiles), 0);
