@@ -39,7 +39,15 @@ void RoomPage::build()
         kit_.label(kit_.body(), u"先到作品册保存一位伙伴，再邀请来碰面。"_s);
         return;
     }
+    build_partners(book, shown);
+    build_room(book, shown);
+    build_relation();
+    build_greeting();
+}
 
+// The row that chooses the partner, `shown` of `book`.
+void RoomPage::build_partners(const QList<GalleryEntry>& book, int shown)
+{
     FlowLayout* top = kit_.row();
     kit_.label(top, u"碰面伙伴"_s);
     auto* partners = new ChoiceList;
@@ -60,7 +68,11 @@ void RoomPage::build()
         kit_.message.clear();
         kit_.open(1);
     });
+}
 
+// The room with the two figures, dragged about on it.
+void RoomPage::build_room(const QList<GalleryEntry>& book, int shown)
+{
     FigureSurface* surface = kit_.surface(260, [this] { arrange(); });
     surface->draw = [this, surface](QPainter& p, QSize size) {
         draw_room(p, size, room_, surface, kit_.host()->font());
@@ -76,7 +88,11 @@ void RoomPage::build()
     };
     kit_.drag.released = {};
     arrange();
+}
 
+// The relation's direction, feeling and line, and its save.
+void RoomPage::build_relation()
+{
     FlowLayout* settings = kit_.row();
     auto* way = new ChoiceList;
     way->setObjectName(u"Direction"_s);
@@ -113,7 +129,11 @@ void RoomPage::build()
         const QString chosen = kind->currentIndex() >= 0 ? kind->currentText() : room_.tie().kind;
         save_relation(chosen, line->text());
     });
+}
 
+// The hint, and the button that makes the two meet.
+void RoomPage::build_greeting()
+{
     kit_.label(kit_.body(), u"拖动角色靠近，或点击「打招呼」。"_s);
     FlowLayout* actions = kit_.row();
     kit_.button(actions, u"打招呼"_s, [this] {

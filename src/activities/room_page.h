@@ -2,9 +2,11 @@
 
 #include "editor/widgets.h"
 
+#include <QList>
 #include <QObject>
 
 class Gallery;
+struct GalleryEntry;
 class MeetingRoom;
 class PageKit;
 
@@ -25,6 +27,11 @@ private:
     Gallery& gallery_;
     // The partner list's names, the same through most rebuilds.
     KeptChoices partners_;
+    // The parts of the page, top to bottom.
+    void build_partners(const QList<GalleryEntry>& book, int shown);
+    void build_room(const QList<GalleryEntry>& book, int shown);
+    void build_relation();
+    void build_greeting();
     void arrange();
     void meet();
     void save_relation(const QString& kind, const QString& line);
