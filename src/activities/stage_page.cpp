@@ -6,6 +6,7 @@
 #include "activities/panel_widgets.h"
 #include "editor/widgets.h"
 #include "activities/photo_stage.h"
+#include "core/executor.h"
 #include "editor/flow_layout.h"
 #include "recipe/paths.h"
 
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -260,11 +260,9 @@ void StagePage::export_step(const std::shared_ptr<StageShot>& shot)
     const QImage image = shot->image;
     const QString dir = data_dir();
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    auto written = std::make_shared<QString>();
-    QThread* worker = QThread::create([image, dir, stamp, written] { *written = write_group_photo(image, dir, stamp); });
-    connect(worker, &QThread::finished, this, [this, written] { finish_export(*written); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    // On the file lane, so that two photos in a row are written in turn.
+    executor::then(executor::in_order([image, dir, stamp] { return write_group_photo(image, dir, stamp); }), this,
+                   [this](const QString& written) { finish_export(written); });
 }
 
 void StagePage::finish_export(const QString& path)

@@ -1,56 +1,46 @@
 #include "core/file_writer.h"
 
+#include "core/executor.h"
 #include "recipe/store.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-FileWriter::FileWriter(QObject* parent) : QObject(parent), worker_(new QObject)
-{
-    worker_->moveToThread(&thread_);
-    thread_.start();
-}
+FileWriter::FileWriter(QObject* parent) : QObject(parent) {}
 
 FileWriter::~FileWriter()
 {
-    // Queued behind every write asked for, so all of them finish first.
-    QMetaObject::invokeMethod(worker_, [] { QThread::currentThread()->quit(); }, Qt::QueuedConnection);
-    thread_.wait();
-    delete worker_;
+    // The lane runs jobs in turn, so the last one ends after all the others.
+    last_.waitForFinished();
 }
 
 void FileWriter::write(const QString& path, std::function<QByteArray()> content,
                        std::function<void(bool)> done, Write how)
 {
     ++pending_;
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, path, how = std::move(how), content = std::move(content), done = std::move(done)] {
-            const QByteArray bytes = content();
-            const bool ok = !bytes.isEmpty() && how(path, bytes) == WriteResult::Ok;
-            // Dropped if the writer is gone by then.
-            QMetaObject::invokeMethod(
-                this,
-                [this, ok, done] {
-                    --pending_;
-                    done(ok);
-                    emit written(ok);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    last_ = executor::in_order([this, path, how = std::move(how), content = std::move(content),
+                                done = std::move(done)] {
+        const QByteArray bytes = content();
+        const bool ok = !bytes.isEmpty() && how(path, bytes) == WriteResult::Ok;
+        // Dropped if the writer is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, ok, done] {
+                --pending_;
+                done(ok);
+                emit written(ok);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FileWriter::run(std::function<void()> job, std::function<void()> done)
 {
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, job = std::move(job), done = std::move(done)] {
-            job();
-            // Dropped if the writer is gone by then.
-            QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    last_ = executor::in_order([this, job = std::move(job), done = std::move(done)] {
+        job();
+        // Dropped if the writer is gone by then.
+        QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
+    });
 }
 
 QString write_failure_text(const QString& failed, const QString& path, WriteResult result)

@@ -3,15 +3,16 @@
 #include "recipe/store.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <functional>
 #include <memory>
 
 // Writes files beside the interface thread, so that saving a heavy look
-// never freezes the window. Writes run one after another in the order they
-// were asked for (a later save of the same file always lands last), each
+// never freezes the window. Writes run on the executor's file lane, one after
+// another in the order they were asked for (a later save of the same file
+// always lands last, and every writer's jobs take their turns there), each
 // through the write it is handed (replace_file, write_chosen_file, or a
 // store's own safe write), so an interrupted write never leaves half a file. Destroying the writer waits
 // for every write asked for.
@@ -40,8 +41,8 @@ signals:
     void written(bool ok);
 
 private:
-    QThread thread_;
-    QObject* worker_ = nullptr;
+    // The last job asked for: once it has run, so have all of this writer's.
+    QFuture<void> last_;
     int pending_ = 0;
 };
 

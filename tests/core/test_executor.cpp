@@ -1,4 +1,5 @@
 #include "core/executor.h"
+#include "core/file_writer.h"
 
 #include <QTest>
 #include <QThread>
@@ -6,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+
+using namespace Qt::StringLiterals;
 
 class TestExecutor : public QObject {
     Q_OBJECT
@@ -16,6 +19,7 @@ private slots:
     void then_runs_on_the_interface_thread_only_while_its_owner_lives();
     void pixel_jobs_run_side_by_side();
     void then_waits_for_the_event_loop_even_after_the_work();
+    void writers_take_turns_on_the_lane_and_wait_for_their_own();
 };
 
 // Saves of one file rely on the lane's order: the last asked for lands last.
@@ -127,6 +131,43 @@ void TestExecutor::then_waits_for_the_event_loop_even_after_the_work()
     QCOMPARE(got, 0);
     QTRY_VERIFY(after.isFinished());
     QCOMPARE(got, 5);
+}
+
+// Every writer's jobs run on the one lane in the order asked for, and a
+// writer that goes waits for its own jobs first.
+void TestExecutor::writers_take_turns_on_the_lane_and_wait_for_their_own()
+{
+    std::mutex mutex;
+    QStringList order;
+    const auto note = [&](const char* what, int ms) {
+        return [&, what, ms] {
+            QThread::msleep(ms);
+            const std::lock_guard lock(mutex);
+            order.append(QString::fromLatin1(what));
+        };
+    };
+    std::binary_semaphore go(0);
+    {
+        FileWriter a;
+        {
+            FileWriter b;
+            a.run(note("a1", 60), [] {});
+            b.run(note("b1", 0), [] {});
+            a.run([&] {
+                go.acquire();
+                note("a2", 0)();
+            }, [] {});
+        }
+        QStringList then;
+        {
+            const std::lock_guard lock(mutex);
+            then = order;
+        }
+        // Let a2 go before a check that may leave, or a's end would wait forever.
+        go.release();
+        QCOMPARE(then, (QStringList{u"a1"_s, u"b1"_s}));
+    }
+    QCOMPARE(order, (QStringList{u"a1"_s, u"b1"_s, u"a2"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestExecutor)
