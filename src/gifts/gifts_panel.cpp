@@ -154,24 +154,65 @@ void GiftsPanel::show_page(const QString& title)
     page_ = title;
     claim_button_ = nullptr;
 
-    // The pressed control may be among the old children: they leave the
-    // panel now and are freed once its signal has returned. Focus moves to
-    // the panel first, so it does not land on (and highlight) a new button.
-    // A focused button gets it back on the new page, found by its text and
-    // by its rank among buttons of that text ("选为材料" is on every card).
-    QString focused_button;
-    int focused_rank = 0;
+    const FocusedButton focused = take_focus();
+    clear_frame();
+
+    // Portraits are drawn once, at the size the page is shown at.
+    portraits_.set_scale(portrait_scale());
+    build_tabs();
+    QScrollArea* scroll = build_body();
+    centre();
+
+    update_countdown();
+
+    give_focus_back(focused);
+
+    if (offset > 0) {
+        frame_->activate();
+        scroll->verticalScrollBar()->setValue(offset);
+    }
+}
+
+// The pressed control may be among the old children: they leave the
+// panel now and are freed once its signal has returned. Focus moves to
+// the panel first, so it does not land on (and highlight) a new button.
+// A focused button gets it back on the new page, found by its text and
+// by its rank among buttons of that text ("选为材料" is on every card).
+GiftsPanel::FocusedButton GiftsPanel::take_focus()
+{
+    FocusedButton focused;
     if (isAncestorOf(QApplication::focusWidget())) {
-        if (auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
-            focused_button = focused->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+            focused.text = button->text();
             for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-                if (b == focused)
+                if (b == button)
                     break;
-                focused_rank += b->text() == focused_button;
+                focused.rank += b->text() == focused.text;
             }
         }
         setFocus(Qt::OtherFocusReason);
     }
+    return focused;
+}
+
+void GiftsPanel::give_focus_back(const FocusedButton& focused)
+{
+    if (focused.text.isEmpty())
+        return;
+    int rank = 0;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        if (b->text() != focused.text)
+            continue;
+        if (rank++ == focused.rank) {
+            if (b->isEnabled())
+                b->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+void GiftsPanel::clear_frame()
+{
     while (QLayoutItem* item = frame_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -180,9 +221,10 @@ void GiftsPanel::show_page(const QString& title)
         }
         delete item;
     }
+}
 
-    // Portraits are drawn once, at the size the page is shown at.
-    portraits_.set_scale(portrait_scale());
+void GiftsPanel::build_tabs()
+{
     FlowLayout* tabs = row(frame_);
     tabs_ = tabs;
     tabs->parentWidget()->setAccessibleName(u"礼物与档案"_s);
@@ -194,7 +236,12 @@ void GiftsPanel::show_page(const QString& title)
         });
         mark_current(b, tab == page_, true);
     }
+}
 
+// The scrolling body with the current page (or the word that the store is
+// still read) and the feedback line under it.
+QScrollArea* GiftsPanel::build_body()
+{
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -229,27 +276,7 @@ void GiftsPanel::show_page(const QString& title)
     scroll->setWidget(holder);
     frame_->addWidget(scroll, 1);
     scroll_ = scroll;
-    centre();
-
-    update_countdown();
-
-    if (!focused_button.isEmpty()) {
-        int rank = 0;
-        for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
-            if (b->text() != focused_button)
-                continue;
-            if (rank++ == focused_rank) {
-                if (b->isEnabled())
-                    b->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
-    }
-
-    if (offset > 0) {
-        frame_->activate();
-        scroll->verticalScrollBar()->setValue(offset);
-    }
+    return scroll;
 }
 
 void GiftsPanel::resizeEvent(QResizeEvent* event)

@@ -61,6 +61,17 @@ private:
     void centre();
     double portrait_scale() const;
 
+    // The parts of `show_page`, in its order.
+    struct FocusedButton {
+        QString text; // empty when no button of the panel had focus
+        int rank = 0; // among the buttons of that text
+    };
+    FocusedButton take_focus();
+    void clear_frame();
+    void build_tabs();
+    QScrollArea* build_body();
+    void give_focus_back(const FocusedButton& focused);
+
     void gifts_page(QBoxLayout* body);
     void cards(QBoxLayout* body);
 
