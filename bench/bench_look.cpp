@@ -1,18 +1,18 @@
 // What a heavy look costs: its memory against its file's size, 32 imports of
 // different heavy looks in one window (the history keeps them all), the
 // reading, checking and writing of the largest valid recipe against a plain
-// copy of its bytes, and what one history entry costs after a slider step or
-// a stroke point; the peak that reading the largest recipes adds in "check",
-// the import and start-up; a map of 1.3 million keys read into a Qt tree and
-// into a store's tree with its keys in order and shuffled; and a store (a
-// gallery) holding the largest look, read, checked and written through Qt
-// trees, through the store's light tree and through the gallery's own
-// functions, and the part presets holding one preset of its marks, through a
-// Qt tree and through the presets' places. The reader is set against the
-// earlier one built on simdjson's tree (tests/recipe/reference_reader.cpp)
-// in the same run. Memory is the heap in use (glibc's own count) and the
-// process's peak resident size; each part runs in a process of its own so
-// that the peaks do not mix.
+// copy of its bytes (and the peak they add), and what one history entry costs
+// after a slider step or a stroke point; the peak that reading the largest
+// recipes adds in "check", the import and start-up; a map of 1.3 million keys
+// read into a Qt tree and into a store's tree with its keys in order and
+// shuffled; and a store (a gallery) holding the largest look, read, checked
+// and written through Qt trees, through the store's light tree and through
+// the gallery's own functions, and the part presets holding one preset of its
+// marks, through a Qt tree and through the presets' places. The reader is set
+// against the earlier one built on simdjson's tree
+// (tests/recipe/reference_reader.cpp) in the same run. Memory is the heap in
+// use (glibc's own count) and the process's peak resident size; each part
+// runs in a process of its own so that the peaks do not mix.
 #include "activities/activities_store.h"
 #include "bench_fixtures.h"
 #include "core/look_document.h"
@@ -384,16 +384,25 @@ void speed(const char* name, Reader parse)
     // First use: nothing warm yet.
     CopyBaseline baseline(text);
     const double copy_first = baseline.first_ms;
-    QElapsedTimer t;
-    t.start();
-    std::optional<Look> look = parse(text);
-    const double parse_first = t.nsecsElapsed() / 1e6;
-    const bool ok = look && valid(*look);
-    const double valid_first = t.nsecsElapsed() / 1e6 - parse_first;
-    const QByteArray out = json_text(*look);
-    const double all_first = t.nsecsElapsed() / 1e6;
-    std::printf("largest valid recipe, %.1f MiB, valid %s, written back identical %s\n", mb(text.size()),
-                ok ? "yes" : "NO", out == text ? "yes" : "NO");
+    std::optional<Look> look;
+    bool ok = false;
+    QByteArray out;
+    double parse_first = 0, valid_first = 0, all_first = 0;
+    // What the look and the text written from it add to the process at
+    // their peak, against the text read.
+    const double peak = peak_added_mb([&] {
+        QElapsedTimer t;
+        t.start();
+        look = parse(text);
+        parse_first = t.nsecsElapsed() / 1e6;
+        ok = look && valid(*look);
+        valid_first = t.nsecsElapsed() / 1e6 - parse_first;
+        out = json_text(*look);
+        all_first = t.nsecsElapsed() / 1e6;
+    });
+    std::printf("largest valid recipe, %.1f MiB, valid %s, written back identical %s;"
+                " parse + valid + write peak +%.1f MiB = %.2f x the text\n",
+                mb(text.size()), ok ? "yes" : "NO", out == text ? "yes" : "NO", peak, peak / mb(text.size()));
     std::printf(" first use:\n");
     report("memory copy", copy_first, copy_first);
     report("  of which parse", parse_first, copy_first);

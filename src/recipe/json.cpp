@@ -4,11 +4,10 @@
 
 #include <QJsonArray>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 void write_json_string(JsonOut& out, const char* utf8, qsizetype size)
@@ -61,41 +60,28 @@ void write_json_string(JsonOut& out, const QString& s)
 
 namespace {
 
-// The texts of 0 to 9999, which most coordinates and values are.
+// The texts of 0 to 9999, which most coordinates and values are: each in
+// one word, its digits first and its length in the last byte.
 struct SmallNumbers {
-    char text[10000][4];
-    unsigned char size[10000];
-    SmallNumbers()
+    std::uint64_t text[10000] = {};
+    constexpr SmallNumbers()
     {
         for (int i = 0; i < 10000; ++i) {
-            char buf[8];
-            const char* end = std::to_chars(buf, buf + sizeof buf, i).ptr;
-            size[i] = static_cast<unsigned char>(end - buf);
-            std::memcpy(text[i], buf, 4);
+            int length = i < 10 ? 1 : i < 100 ? 2 : i < 1000 ? 3 : 4;
+            std::uint64_t word = std::uint64_t(length) << 56;
+            for (int n = i, at = length - 1; at >= 0; --at, n /= 10)
+                word |= std::uint64_t('0' + n % 10) << (8 * at);
+            text[i] = word;
         }
     }
 };
-const SmallNumbers& small_numbers()
-{
-    static const SmallNumbers table;
-    return table;
-}
+// Built by the compiler, so it is there before any other static starts.
+constexpr SmallNumbers TABLE;
 
-// Writes `d` at `to` (room for 32 bytes) and returns the end.
-char* number_at(char* to, double d)
+// Writes `d` at `to` (room for 32 bytes) and returns the end: any number
+// but a whole one below 10000 in magnitude.
+[[gnu::noinline]] char* other_number_at(char* to, double d)
 {
-    const double magnitude = std::abs(d);
-    if (magnitude < 10000) {
-        const int i = static_cast<int>(magnitude);
-        if (i == magnitude) {
-            // Minus zero is written as 0, as it always was (they compare equal).
-            if (d < 0)
-                *to++ = '-';
-            const SmallNumbers& table = small_numbers();
-            std::memcpy(to, table.text[i], 4);
-            return to + table.size[i];
-        }
-    }
     if (!std::isfinite(d)) {
         // JSON has no spelling for these; they never come from a parsed file.
         std::memcpy(to, "null", 4);
@@ -112,6 +98,24 @@ char* number_at(char* to, double d)
     }
     // Shortest text that reads back to the same double.
     return std::to_chars(to, to + 32, d).ptr;
+}
+
+// Writes `d` at `to` (room for 32 bytes) and returns the end.
+inline char* number_at(char* to, double d)
+{
+    const double magnitude = std::abs(d);
+    if (magnitude < 10000) {
+        const int i = static_cast<int>(magnitude);
+        if (i == magnitude) {
+            // Minus zero is written as 0, as it always was (they compare equal).
+            *to = '-';
+            to += d < 0;
+            const std::uint64_t text = TABLE.text[i];
+            std::memcpy(to, &text, 8);
+            return to + (text >> 56);
+        }
+    }
+    return other_number_at(to, d);
 }
 
 } // namespace
@@ -181,19 +185,21 @@ const QString& field_name(int i)
 
 void write_points(JsonOut& out, const QList<QPointF>& points)
 {
-    out += '[';
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        char* p = out.room(2 * 32 + 4);
-        if (i)
-            *p++ = ',';
+    // Room for the longest numbers, taken once for the whole list.
+    char* p = out.room(points.size() * (2 * 32 + 4) + 2);
+    *p++ = '[';
+    for (const QPointF& point : points) {
         *p++ = '[';
-        p = number_at(p, points[i].x());
+        p = number_at(p, point.x());
         *p++ = ',';
-        p = number_at(p, points[i].y());
+        p = number_at(p, point.y());
         *p++ = ']';
-        out.done(p);
+        *p++ = ',';
     }
-    out += ']';
+    if (!points.isEmpty())
+        --p;
+    *p++ = ']';
+    out.done(p);
 }
 
 void write_known(JsonOut& out, const MarkData& m, Mark::Field field)
@@ -260,68 +266,8 @@ void write_marks(JsonOut& out, const QList<Mark>& marks, qsizetype from, qsizety
     }
 }
 
-// Heavy ink is written by a few threads at once, each taking runs of whole
-// marks, and the runs are joined in order.
-constexpr qsizetype POINTS_FOR_THREADS = 1 << 18;
-
-struct MarkRun {
-    const QList<Mark>* marks;
-    qsizetype from;
-    qsizetype to;
-    QByteArray text;
-};
-
-// The runs of every list layer, in order, or none when the ink is light.
-std::vector<MarkRun> runs_for_threads(const InkData& ink, unsigned threads)
-{
-    qsizetype total = 0;
-    for (const auto& entry : ink.layers)
-        for (const Mark& m : entry.second.marks)
-            total += LookAccess::data(m).points.size() + 8;
-    std::vector<MarkRun> runs;
-    if (threads < 2 || total < POINTS_FOR_THREADS)
-        return runs;
-    const qsizetype per_run = total / (qsizetype(threads) * 4) + 1;
-    for (const auto& entry : ink.layers) {
-        const QList<Mark>& marks = entry.second.marks;
-        qsizetype from = 0, size = 0;
-        for (qsizetype i = 0; i < marks.size(); ++i) {
-            size += LookAccess::data(marks[i]).points.size() + 8;
-            if (size >= per_run || i + 1 == marks.size()) {
-                runs.push_back({&marks, from, i + 1, {}});
-                from = i + 1;
-                size = 0;
-            }
-        }
-    }
-    return runs;
-}
-
-void write_runs(std::vector<MarkRun>& runs, unsigned threads)
-{
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t r = next++; r < runs.size(); r = next++) {
-            JsonOut text;
-            write_marks(text, *runs[r].marks, runs[r].from, runs[r].to);
-            runs[r].text = text.take();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-}
-
 void write_ink(JsonOut& out, const InkData& ink)
 {
-    const unsigned threads = std::min(4u, std::thread::hardware_concurrency());
-    std::vector<MarkRun> runs = runs_for_threads(ink, threads);
-    if (!runs.empty())
-        write_runs(runs, threads);
-    size_t run = 0;
     out += '{';
     bool first = true;
     for (const auto& [key, layer] : ink.layers) {
@@ -335,16 +281,7 @@ void write_ink(JsonOut& out, const InkData& ink)
             continue;
         }
         out += '[';
-        if (runs.empty()) {
-            write_marks(out, layer.marks, 0, layer.marks.size());
-        } else {
-            for (bool first_run = true; run < runs.size() && runs[run].marks == &layer.marks; ++run) {
-                if (!first_run)
-                    out += ',';
-                first_run = false;
-                out += runs[run].text;
-            }
-        }
+        write_marks(out, layer.marks, 0, layer.marks.size());
         out += ']';
     }
     out += '}';
@@ -387,9 +324,35 @@ QByteArray json_text(const QJsonValue& value)
     return out.take();
 }
 
+namespace {
+
+// About how long a look's text is, from its marks' point counts: enough for
+// whole-number points, so that the writer's buffer is taken once.
+qsizetype expected_size(const ValueMap& values)
+{
+    qsizetype size = 64;
+    for (const auto& [key, v] : values) {
+        size += key.size() + 8;
+        if (v.kind == JValue::Json)
+            size += v.json.size();
+        else if (v.kind == JValue::Text)
+            size += v.text.size() * 3;
+        else if (v.kind == JValue::Map)
+            size += expected_size(LookAccess::values(v.look));
+        else if (v.kind == JValue::Ink)
+            for (const auto& entry : v.ink->layers)
+                for (const Mark& m : entry.second.marks)
+                    size += 12 * LookAccess::data(m).points.size() + 128;
+    }
+    return size;
+}
+
+} // namespace
+
 QByteArray json_text(const Look& look)
 {
     JsonOut out;
+    out.expect(expected_size(LookAccess::values(look)));
     write_look(out, look);
     return out.take();
 }

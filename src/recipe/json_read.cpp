@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +14,6 @@
 #include <memory>
 #include <utility>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -647,7 +645,7 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
     const auto member_end = [&](size_t i) {
         return i + 1 < count ? members[first + i + 1] - 1 : section_end;
     };
-    // Read by every thread below, changed by none until the end.
+    // Read by the steps below, changed by none until the end.
     const char* const text = out.data();
     const auto key_of = [&](size_t i) {
         const char* base = text + members[first + i] + 1;
@@ -675,17 +673,12 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
         const std::string_view k = key_of(i);
         return key_prefix(raw_key(k.data(), k.size()));
     };
-    // A large map is sorted and gathered by a few threads, each a share of
-    // the members.
-    const unsigned threads = count < (1u << 16) ? 1u : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    const auto in_parallel = [&](const auto& work) {
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t)
-            helpers.emplace_back(work, t);
-        work(0u);
-        for (std::thread& h : helpers)
-            h.join();
-    };
+    // Sorted on the calling thread: readers run beside the interface
+    // already, and a map of a million shuffled keys sorts in a few tens of
+    // milliseconds. The steps are written over shares of the members, one
+    // share here.
+    constexpr unsigned threads = 1;
+    const auto in_parallel = [](const auto& work) { work(0u); };
     const auto share = [&](size_t n, unsigned t) { return std::make_pair(n * t / threads, n * (t + 1) / threads); };
     // The order's array later takes the sorted members, so it is made large
     // enough for them; what the order leaves of it is only touched then.
@@ -698,20 +691,19 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
         for (size_t i = from; i < to_end; ++i)
             order[i] = {prefix_of(i), std::uint32_t(i)};
     });
-    // Split in place, the runs shared out; each is small enough by then to
-    // be sorted through a little scratch of the thread's own.
+    // Split in place into runs, each small enough by then to be sorted
+    // through a little scratch.
     const size_t limit = std::max<size_t>(4096, count / 32);
     std::vector<std::pair<PrefixOrder*, size_t>> runs;
     if (count <= limit)
         runs.emplace_back(order, count);
     else
         split_by_prefix(order, count, [&](PrefixOrder* run, size_t size) { runs.emplace_back(run, size); });
-    std::atomic<size_t> next_run{0};
-    in_parallel([&](unsigned) {
+    {
         const std::unique_ptr<PrefixOrder[]> scratch(new PrefixOrder[std::min(count, limit)]);
-        for (size_t r = next_run++; r < runs.size(); r = next_run++)
-            sort_by_prefix_in_place(runs[r].first, runs[r].second, scratch.get(), limit);
-    });
+        for (const auto& [run, size] : runs)
+            sort_by_prefix_in_place(run, size, scratch.get(), limit);
+    }
     const auto compare = [&](const PrefixOrder& a, const PrefixOrder& b) {
         const std::string_view ka = key_of(a.at), kb = key_of(b.at);
         if (ka.find('\\') == std::string_view::npos && kb.find('\\') == std::string_view::npos)
@@ -733,7 +725,7 @@ void JsonReader::sort_members(JsonOut& out, size_t first)
         run = run_end;
     }
     // The last of equal keys counts. Each member's place and size go into
-    // its order's word, where the sort kept its prefix (a thread reads the
+    // its order's word, where the sort kept its prefix (a share reads the
     // entry after its last before any is written); those of the kept ones
     // are then gathered over the places as read, which are of no more use,
     // and the order's array is free for the sorted text.
@@ -916,6 +908,88 @@ QString JsonReader::shared_text(Text t)
     return texts.emplace(std::move(key), qstring(t)).first->second;
 }
 
+namespace {
+
+// Bit k set where byte k of the 64 at `s` is not an ASCII digit.
+std::uint64_t non_digits(const char* s)
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t w;
+        std::memcpy(&w, s + 8 * i, 8);
+        // Per byte, without carries between bytes: its high bit, or its
+        // low seven bits of 10 or more once '0' is taken away.
+        const std::uint64_t x = w ^ (ONES * '0');
+        const std::uint64_t stop = (((x & ~HIGHS) + ONES * 0x76) | x) & HIGHS;
+        bits |= (((stop >> 7) * 0x0102040810204080ULL) >> 56) << (8 * i);
+    }
+    return bits;
+}
+
+// The value of the `n` digits (1 to 8) at `q`, eight bytes readable.
+std::uint64_t digits_value(const char* q, unsigned n)
+{
+    std::uint64_t t;
+    std::memcpy(&t, q, 8);
+    t = (t - ONES * '0') << (8 * (8 - n));
+    t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
+    t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
+    return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
+}
+
+} // namespace
+
+// From an element of a list of points, reads the pairs of whole numbers
+// (up to eight digits each) written compactly, "[x,y]" joined by commas.
+// The places of the brackets, commas and signs of 64 bytes are found at
+// once, so that each number's place and length are known before its digits
+// are read. Stops at the first element that is otherwise, where it stands
+// (true), or at the list's closing bracket (false).
+bool JsonReader::compact_points()
+{
+    constexpr std::uint64_t TOP = std::uint64_t(1) << 63;
+    const char* block = p;
+    while (end - block >= 80 && *block == '[') {
+        std::uint64_t m = non_digits(block);
+        for (;;) {
+            const auto next = [&] {
+                const unsigned at = unsigned(__builtin_ctzll(m | TOP));
+                m &= m - 1;
+                return at;
+            };
+            const unsigned open = next(), comma = next(), close = next(), after = next();
+            if (after >= 62) {
+                if (open == 0) {
+                    p = block;
+                    return true;
+                }
+                block += open;
+                break;
+            }
+            const char* q = block;
+            const unsigned nx = comma - open - 1, ny = close - comma - 1;
+            if (q[comma] != ',' || q[close] != ']' || after != close + 1 || nx - 1 >= 8 || ny - 1 >= 8 ||
+                (nx > 1 && q[open + 1] == '0') || (ny > 1 && q[comma + 1] == '0')) {
+                p = block + open;
+                return true;
+            }
+            const bool more = q[after] == ',' && q[after + 1] == '[';
+            if (!more && q[after] != ']') {
+                p = block + open;
+                return true;
+            }
+            point_buffer.emplace_back(double(digits_value(q + open + 1, nx)),
+                                      double(digits_value(q + comma + 1, ny)));
+            if (!more) {
+                p = block + after;
+                return false;
+            }
+        }
+    }
+    p = block;
+    return true;
+}
+
 bool JsonReader::points(QList<QPointF>& out)
 {
     const char* const start = p;
@@ -933,61 +1007,37 @@ bool JsonReader::points(QList<QPointF>& out)
     point_buffer.clear();
     if (peek() != ']') {
         for (;;) {
-            if (peek() != '[')
-                return mismatch();
-            enter();
-            ++p;
-            double x, y;
-            // Compact text, as the app writes it, takes the short way.
-            if (at_number()) {
-                x = number();
-                if (end - p > 1 && *p == ',' && (p[1] == '-' || (p[1] >= '0' && p[1] <= '9'))) {
-                    ++p;
-                    y = number();
-                    if (peek() == ']') {
-                        ++p;
-                        leave();
-                        point_buffer.emplace_back(x, y);
-                        const char c = peek();
-                        if (c == ',') {
-                            ++p;
-                            // Pretty-printed text has a space here.
-                            skip_space();
-                            continue;
-                        }
-                        if (c == ']')
-                            break;
-                        skip_space();
-                        goto next;
-                    }
-                    skip_space();
-                    if (peek() != ']')
-                        return mismatch();
-                    goto closed;
-                }
-            } else {
+            // Compact pairs of whole numbers, as the app writes them, are
+            // read in a tight loop; anything else is read from where it
+            // stands by the steps after it.
+            if (depth < JSON_MAX_DEPTH && !compact_points())
+                goto separator;
+            {
+                if (peek() != '[')
+                    return mismatch();
+                enter();
+                ++p;
                 skip_space();
                 if (!at_number())
                     return mismatch();
-                x = number();
+                const double x = number();
+                skip_space();
+                if (peek() != ',')
+                    return mismatch();
+                ++p;
+                skip_space();
+                if (!at_number())
+                    return mismatch();
+                const double y = number();
+                skip_space();
+                if (peek() != ']')
+                    return mismatch();
+                ++p;
+                leave();
+                point_buffer.emplace_back(x, y);
             }
+        separator:
             skip_space();
-            if (peek() != ',')
-                return mismatch();
-            ++p;
-            skip_space();
-            if (!at_number())
-                return mismatch();
-            y = number();
-            skip_space();
-            if (peek() != ']')
-                return mismatch();
-        closed:
-            ++p;
-            leave();
-            point_buffer.emplace_back(x, y);
-            skip_space();
-        next:
             const char c = peek();
             if (c == ']')
                 break;

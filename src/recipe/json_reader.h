@@ -97,30 +97,42 @@ public:
     // The number at the reader as a 64-bit real, correctly rounded.
     double number()
     {
-        // Most numbers are short whole ones, exact as reals: up to seven
-        // digits are told and read eight bytes at once.
-        const char* q = p;
-        const bool negative = q < end && *q == '-';
-        q += negative;
-        if (end - q >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, q, 8);
-            std::uint64_t t = w - 0x3030303030303030ULL;
-            // The first byte that is no digit ends the number.
-            const std::uint64_t stop = ((w + 0x4646464646464646ULL) | t) & 0x8080808080808080ULL;
-            const int digits = stop ? __builtin_ctzll(stop) >> 3 : 8;
-            const char after = q[digits < 8 ? digits : 7];
-            if (digits > 0 && digits < 8 && (digits == 1 || *q != '0') && after != '.' && after != 'e' &&
-                after != 'E') {
-                t <<= 8 * (8 - digits);
-                t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
-                t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
-                t = (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
-                p = q + digits;
-                return negative ? -double(t) : double(t);
-            }
+        double d;
+        if (const char* after = short_number(p, end, d)) {
+            p = after;
+            return d;
         }
         return full_number();
+    }
+    // The short numbers most of a look is made of: up to seven digits, and
+    // as many after a point, each read eight bytes at once. Both parts are
+    // exact as reals, so one division rounds the decimal correctly. Returns
+    // where the number ends, or nullptr for any other number (or one too
+    // near the end of the text), which `number` reads in full.
+    static const char* short_number(const char* q, const char* end, double& out)
+    {
+        const bool negative = *q == '-';
+        q += negative;
+        if (end - q < 17)
+            return nullptr;
+        unsigned digits;
+        const std::uint64_t whole = eight_digits(q, digits);
+        if (digits == 0 || digits == 8 || (digits > 1 && *q == '0'))
+            return nullptr;
+        q += digits;
+        double d = double(whole);
+        if (*q == '.') {
+            unsigned places;
+            const std::uint64_t part = eight_digits(q + 1, places);
+            if (places == 0 || places == 8)
+                return nullptr;
+            q += 1 + places;
+            d = double(whole * TENS[places] + part) / double(TENS[places]);
+        }
+        if ((*q | 0x20) == 'e')
+            return nullptr;
+        out = negative ? -d : d;
+        return q;
     }
     // true, false or null, at the reader.
     void literal(const char* word, size_t size);
@@ -173,8 +185,28 @@ private:
     JValue entry(Special special);
     InkData ink();
     bool points(QList<QPointF>& out);
+    bool compact_points();
     QString shared_text(Text t);
     double full_number();
+    static constexpr std::uint64_t TENS[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    // The value of the digits at `q` (eight bytes readable) and, in
+    // `digits`, how many there are: 8 when all eight are (then the value is
+    // not worked out).
+    static std::uint64_t eight_digits(const char* q, unsigned& digits)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, q, 8);
+        std::uint64_t t = w - 0x3030303030303030ULL;
+        // The first byte that is no digit ends the number.
+        const std::uint64_t stop = ((w + 0x4646464646464646ULL) | t) & 0x8080808080808080ULL;
+        digits = stop ? unsigned(__builtin_ctzll(stop)) >> 3 : 8;
+        if (digits == 0 || digits == 8)
+            return 0;
+        t <<= 8 * (8 - digits);
+        t = (t * 10 + (t >> 8)) & 0x00FF00FF00FF00FFULL;
+        t = (t * 100 + (t >> 16)) & 0x0000FFFF0000FFFFULL;
+        return (t * 10000 + (t >> 32)) & 0xFFFFFFFFULL;
+    }
 
     std::string unescaped;
     // Where each member of the canonical maps being written starts.

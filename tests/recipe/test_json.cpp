@@ -37,6 +37,8 @@ private slots:
     void agrees_with_earlier_reader();
     void mutated_texts_agree_with_earlier_reader();
     void long_mark_lists_agree_with_earlier_reader();
+    void points_in_long_lists_data();
+    void points_in_long_lists();
     void utf8_check_data();
     void utf8_check();
     void utf8_check_agrees_with_definition();
@@ -645,6 +647,99 @@ void TestJson::long_mark_lists_agree_with_earlier_reader()
     QVERIFY(trailing != text);
     QVERIFY(!parse_look(trailing));
     compare_readings(trailing);
+}
+
+void TestJson::points_in_long_lists_data()
+{
+    // One number as a point's x or y, standing among many whole-number
+    // points: the reader takes long lists of short whole numbers in steps
+    // of 64 bytes, so the number is put at every place within such a step,
+    // at the start of the list and at its end. `canonical`: the number is
+    // written back as it stands.
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("canonical");
+    const auto row = [](const char* number, bool canonical) {
+        QTest::newRow(number) << QByteArray(number) << canonical;
+    };
+    row("0", true);
+    row("7", true);
+    row("2048", true);
+    row("9999", true);
+    row("10000", true);
+    row("12345678", true);
+    row("99999999", true);
+    row("123456789", true);
+    row("-5", true);
+    row("-2048", true);
+    row("-12345678", true);
+    row("-0", false);
+    row("106.99999999999999", true);
+    row("107.5", true);
+    row("-0.25", true);
+    row("3.1415926", true);
+    row("3.14159265", true);
+    row("1234567.1234567", true);
+    row("12345678.5", true);
+    // Each read wrongly when its two parts are rounded apart, or when the
+    // digits are multiplied by a rounded tenth.
+    row("560.90231", true);
+    row("20.9410425", true);
+    row("1772.99913", true);
+    row("37.3548", true);
+    row("0.0000001", false);
+    row("1e2", false);
+    row("1.50", false);
+    row("9007199254740993", false);
+    row("01", false);
+    row("00", false);
+    row("1.", false);
+    row("-", false);
+    row("1e", false);
+    row("1]", false);
+}
+
+void TestJson::points_in_long_lists()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, canonical);
+    const auto points = [](int from, int count) {
+        QByteArray list;
+        for (int i = from; i < from + count; ++i)
+            list += (list.isEmpty() ? "[" : ",[") + QByteArray::number(i * 37 % 400) + "," +
+                    QByteArray::number(i * 53 % 330) + "]";
+        return list;
+    };
+    const auto recipe = [](const QByteArray& list) {
+        return R"({"avatar":{"ink":{"face":[{"color":"#e686a3ff","points":[)" + list +
+               R"(],"radius":4,"tool":"画笔"}]}},"format":"oc-vessa","version":1})";
+    };
+    const double value = std::strtod(number.constData(), nullptr);
+    // The shortest points shift the number by one byte each.
+    for (int before = 0; before < 80; ++before) {
+        for (const bool as_x : {true, false}) {
+            const QByteArray point = as_x ? "[" + number + ",3]" : "[3," + number + "]";
+            QByteArray list;
+            for (int i = 0; i < before; ++i)
+                list += "[1,2],";
+            list += point;
+            // Far from the end, near it, and at it.
+            const QByteArray lists[] = {list + "," + points(0, 40), list + "," + points(0, 2), list};
+            for (const QByteArray& l : lists) {
+                const QByteArray text = recipe(l);
+                compare_readings(text);
+                if (QTest::currentTestFailed())
+                    return;
+                const std::optional<Look> look = parse_look(text);
+                if (!look)
+                    continue;
+                // Read exactly, and written back byte for byte.
+                const QPointF p = recipe_look(*look).marks(S("face")).first().points().at(before);
+                QCOMPARE(as_x ? p.x() : p.y(), value);
+                if (canonical)
+                    QCOMPARE(json_text(*look), text);
+            }
+        }
+    }
 }
 
 void TestJson::utf8_check_data()
