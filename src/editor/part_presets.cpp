@@ -62,18 +62,19 @@ QString part_name(const QString& category)
 // one beside the interface.
 constexpr qint64 READ_AT_ONCE = qint64(4) << 20;
 
-// The records of the file at `path`; nothing when it cannot be read, is not
-// JSON or is not a list. Safe beside the interface.
-std::optional<QList<StoreValue>> read_records(const QString& path, qint64 limit)
+// The records of the file at `path`: none when it cannot be read, is not
+// JSON or is not a list; `lossy` when it holds a key twice, the earlier of
+// which reading dropped. Safe beside the interface.
+PartPresets::Read read_records(const QString& path, qint64 limit)
 {
     const ReadResult file = read_file_limited(path, limit);
     if (!file.ok)
-        return std::nullopt;
+        return {};
     const std::optional<StoreValue> parsed = read_store(file.bytes, PRESET_PLACES);
     if (!parsed || !parsed->is_list())
-        return std::nullopt;
+        return {};
     const std::vector<StoreValue>& records = parsed->items();
-    return QList<StoreValue>(records.begin(), records.end());
+    return {QList<StoreValue>(records.begin(), records.end()), has_repeated_keys(file.bytes)};
 }
 
 } // namespace
@@ -114,7 +115,7 @@ void PartPresets::refresh_from_disk()
     if (read_ && now == stamp_)
         return;
     if (!now.found || now.size <= READ_AT_ONCE) {
-        take(now.found ? read_records(file_, max_file) : QList<StoreValue>(), now);
+        take(now.found ? read_records(file_, max_file) : Read{QList<StoreValue>(), false}, now);
         return;
     }
     load_.start(writer_, [path = file_, limit = max_file] { return read_records(path, limit); }, [this, now] {
@@ -136,7 +137,7 @@ void PartPresets::refresh_from_disk()
     });
 }
 
-void PartPresets::take(std::optional<QList<StoreValue>> read, const FileStamp& stamp)
+void PartPresets::take(Read read, const FileStamp& stamp)
 {
     // A list that changed under us (by hand) may have moved the records.
     if (read_)
@@ -145,8 +146,8 @@ void PartPresets::take(std::optional<QList<StoreValue>> read, const FileStamp& s
     stamp_ = stamp;
     // A file that is there but cannot be read is kept aside by the first
     // save, which would otherwise be the end of whatever it held.
-    unreadable_ = std::make_shared<bool>(stamp.found && !read);
-    records_ = read ? std::move(*read) : QList<StoreValue>();
+    unreadable_ = std::make_shared<bool>(stamp.found && (!read.records || read.lossy));
+    records_ = read.records ? std::move(*read.records) : QList<StoreValue>();
     serials_.resize(size_t(records_.size()));
     for (quint64& serial : serials_)
         serial = next_serial_++;

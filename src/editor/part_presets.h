@@ -38,6 +38,13 @@ public:
     PartPresets(ToolContext& editor, FileWriter& writer, std::function<void()> saved);
     ~PartPresets() override;
 
+    // The file as read: no records when it could not be; `lossy` when
+    // reading it dropped something (the earlier of keys written twice).
+    struct Read {
+        std::optional<QList<StoreValue>> records;
+        bool lossy = false;
+    };
+
     // "parts.json" in the user data directory; tests point it elsewhere.
     const QString& file() const { return file_; }
     void set_file(const QString& path);
@@ -89,7 +96,7 @@ private:
     // Reads the file when it is not the one last read: at once when small,
     // beside the interface otherwise.
     void refresh_from_disk();
-    void take(std::optional<QList<StoreValue>> read, const FileStamp& stamp);
+    void take(Read read, const FileStamp& stamp);
     // Adds a record at the end and makes it the active preset.
     void append(StoreValue made, const QString& said);
     // Hands the list as it is now to the writer; `undo` runs on failure.
@@ -119,7 +126,7 @@ private:
 
     // A large file read on the writer's thread, and saves asked for while
     // it is read.
-    Awaited<std::optional<QList<StoreValue>>> load_;
+    Awaited<Read> load_;
     std::vector<StoreValue> waiting_;
     QPointer<FlowLayout> row_;
 };

@@ -242,6 +242,7 @@ void TestPresets::malformed_file_data()
     QTest::newRow("not JSON") << QByteArray("[{\"group\":") << 0 << true;
     QTest::newRow("not a list") << QByteArray(R"({"group":"face","name":"预设 1"})") << 0 << true;
     QTest::newRow("entries of the wrong shape") << QByteArray(R"([1,"face",{"group":5},{"name":"x"}])") << 4 << false;
+    QTest::newRow("a key written twice") << QByteArray(R"([{"group":"face","group":5}])") << 1 << true;
 }
 
 // Read as no presets (or as records without a button), never rewritten by
