@@ -563,7 +563,8 @@ void TestProfiles::portraits_are_drawn_for_their_character()
     QTRY_VERIFY_WITH_TIMEOUT(shown().size() == 2 && shown()[0]->ready() && shown()[1]->ready(), 30000);
     QCOMPARE(shown()[0]->look(), look_from(R"({"accessory":"hat"})"));
     QCOMPARE(shown()[1]->picture(), at_once(shown()[1]));
-    QCOMPARE(p->pictures_pending(), 0);
+    // Faces of the list behind the tie may still be coming in; none may stay waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(p->pictures_pending(), 0, 30000);
 }
 
 QTEST_MAIN(TestProfiles)

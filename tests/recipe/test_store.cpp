@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #define S QStringLiteral
@@ -147,6 +148,7 @@ private slots:
     void failed_copy_leaves_nothing();
     void first_save_over_an_unreadable_store_keeps_it();
     void read_limit();
+    void new_files_racing_for_a_name_all_land();
     void special_files_are_never_opened_data();
     void special_files_are_never_opened();
     void characters_are_counted_data();
@@ -516,6 +518,34 @@ void TestStore::first_save_over_an_unreadable_store_keeps_it()
     bool readable = false;
     QVERIFY(safe_store_keeping_unreadable(path, "{}", readable));
     QCOMPARE(copies().size(), 1);
+}
+
+void TestStore::new_files_racing_for_a_name_all_land()
+{
+    // Writers that meet at the same first free name: the one that loses a
+    // rename takes the next name rather than failing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int WRITERS = 6, EACH = 15;
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < EACH; ++i)
+                if (write_new_file(dir.path(), QByteArray::number(w * EACH + i),
+                                   [](int n) { return QStringLiteral("photo-%1.png").arg(n); }, 1000)
+                        .isEmpty())
+                    ++failed;
+        });
+    for (std::thread& t : writers)
+        t.join();
+    QCOMPARE(failed.load(), 0);
+    QSet<QByteArray> contents;
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : files)
+        contents.insert(read(dir.filePath(f)));
+    QCOMPARE(files.size(), WRITERS * EACH);
+    QCOMPARE(contents.size(), WRITERS * EACH);
 }
 
 void TestStore::read_limit()
