@@ -1,6 +1,5 @@
 #include "activities/figure_surface.h"
 
-#include "core/executor.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -24,7 +23,7 @@ QImage blank(QSize size, qreal dpr)
 
 } // namespace
 
-FigurePainter::FigurePainter(QObject* parent) : QObject(parent), pictures_(new LookPictures(&executor::pixel_pool(), 2, this))
+FigurePainter::FigurePainter(QObject* parent) : QObject(parent), pictures_(new LookPictures(2, this))
 {
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "core/executor.h"
 #include "core/file_writer.h"
 
-#include <condition_variable>
+#include <QFuture>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <utility>
 
-// One result made on a writer's thread. The thread that asked for it hears
-// of it through `ready`, queued, or, when it cannot go on without it, waits
-// for it with take(). The result is handed over once. `ready` never runs
-// once the result was taken, another was asked for, or this is gone, so an
-// owner may go before the writer does.
+// One result made on the file lane. The thread that asked for it hears of it
+// through `ready`, queued, or, when it cannot go on without it, waits for it
+// with take(). The result is handed over once. `ready` never runs once the
+// result was taken, another was asked for, or this is gone, so an owner may
+// go before the writer does.
 template <class T>
 class Awaited {
 public:
@@ -22,28 +21,20 @@ public:
     Awaited& operator=(const Awaited&) = delete;
     ~Awaited() { drop(); }
 
-    // Makes the result with `make` beside the interface thread, in order with
-    // the writer's writes; `ready` runs afterwards on the thread the writer
-    // belongs to, unless the result was taken before. A result still pending
-    // is dropped.
+    // Makes the result with `make` on the file lane, in order with the
+    // writer's writes; `ready` runs afterwards on the interface thread while
+    // the writer lives, unless the result was taken before. A result still
+    // pending is dropped.
     void start(FileWriter& writer, std::function<T()> make, std::function<void()> ready)
     {
         drop();
         auto state = std::make_shared<State>();
+        state->made = executor::in_order(std::move(make));
         state_ = state;
-        writer.run(
-            [state, make = std::move(make)] {
-                T value = make();
-                {
-                    const std::lock_guard lock(state->mutex);
-                    state->value = std::move(value);
-                }
-                state->made.notify_all();
-            },
-            [state, ready = std::move(ready)] {
-                if (!state->dropped && ready)
-                    ready();
-            });
+        executor::then(state->made, &writer, [state, ready = std::move(ready)](const T&) {
+            if (!state->dropped && ready)
+                ready();
+        });
     }
     bool pending() const { return bool(state_); }
     // Forgets the result on its way, if any; nothing is pending afterwards.
@@ -58,16 +49,12 @@ public:
     {
         const std::shared_ptr<State> state = std::exchange(state_, nullptr);
         state->dropped = true;
-        std::unique_lock lock(state->mutex);
-        state->made.wait(lock, [&] { return state->value.has_value(); });
-        return std::move(*state->value);
+        return state->made.result();
     }
 
 private:
     struct State {
-        std::mutex mutex;
-        std::condition_variable made;
-        std::optional<T> value;
+        QFuture<T> made;
         // Read and written on the asking thread only.
         bool dropped = false;
     };

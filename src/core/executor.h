@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -56,35 +59,57 @@ auto beside(Job job) -> QFuture<std::invoke_result_t<Job>>
     return QtConcurrent::run(&pixel_pool(), std::move(job));
 }
 
+// Runs work(part) for every part in [0, parts) on the calling thread and up
+// to `helpers` jobs on the pixel pool, and returns once every part is done.
+// The caller and the helpers claim parts in turn, and the caller only waits
+// for parts a running helper has claimed: a helper still queued behind a
+// full pool holds nothing up. So a pixel job may fan out on its own pool.
+void fan_out(int parts, int helpers, const std::function<void(int part)>& work);
+
+// How many helpers a job that fans out asks for: the pool is shared, so a
+// few, which leave threads to other work.
+int helpers();
+
+// work(item) for every item of `items` (indexable, with size()), as fan_out,
+// with as many helpers as the pool has threads.
+template <class Items, class Work>
+void each(Items& items, const Work& work)
+{
+    const int count = int(items.size());
+    fan_out(count, std::min(count - 1, pixel_pool().maxThreadCount()), [&](int i) { work(items[i]); });
+}
+
 // Runs `done` on the interface thread once `work` has ended, with its result
-// (none for a void future), unless `owner` has gone by then. Always later,
-// from the event loop, even when the work has already ended, so that the
-// caller finishes its turn first. Unlike QFuture::then(owner, ...), an owner
-// may go before the work ends. The future returned ends once `done` ran or
-// was passed over.
+// (none for a void future), unless `owner` has gone by then. Unlike
+// QFuture::then(owner, ...), an owner may go before the work ends, and `done`
+// always runs in a turn of its own, never inside this call, even when the
+// work has ended already. The future returned ends once `done` ran or was
+// passed over.
 template <class T, class Done>
 QFuture<void> then(QFuture<T> work, QObject* owner, Done done)
 {
-    auto ended = std::make_shared<QPromise<void>>();
-    ended->start();
-    QFuture<void> future = ended->future();
-    QObject* const interface = QCoreApplication::instance();
-    work.then(QtFuture::Launch::Sync, [interface, alive = QPointer<QObject>(owner), ended,
-                                       done = std::move(done)](QFuture<T> finished) mutable {
-        QMetaObject::invokeMethod(
-            interface,
-            [alive, ended, done = std::move(done), finished]() mutable {
-                if (alive) {
-                    if constexpr (std::is_void_v<T>)
-                        done();
-                    else
-                        done(finished.result());
-                }
-                ended->finish();
-            },
-            Qt::QueuedConnection);
-    });
-    return future;
+    auto after = std::make_shared<QPromise<void>>();
+    QFuture<void> ended = after->future();
+    after->start();
+    // A watcher on the interface thread hears of the end through its own
+    // posted events, so never inside this call. (QFuture::then, in Qt 6.4,
+    // can crash when the work ends while the continuation is attached.)
+    auto* watcher = new QFutureWatcher<T>;
+    watcher->moveToThread(QCoreApplication::instance()->thread());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, after, alive = QPointer<QObject>(owner), done = std::move(done)]() mutable {
+                         if constexpr (std::is_void_v<T>) {
+                             if (alive)
+                                 done();
+                         } else {
+                             if (alive && watcher->future().resultCount() > 0)
+                                 done(watcher->future().result());
+                         }
+                         after->finish();
+                         watcher->deleteLater();
+                     });
+    watcher->setFuture(work);
+    return ended;
 }
 
 // Waits until both lanes have run every job asked for so far, and every job

@@ -1,7 +1,6 @@
 #include "gifts/page_controls.h"
 
 #include "editor/widgets.h"
-#include "core/executor.h"
 #include "render/look_pictures.h"
 
 #include <QApplication>
@@ -99,7 +98,7 @@ void style_input(QWidget* control)
 }
 
 PagePortraits::PagePortraits(QObject* parent)
-    : QObject(parent), pictures_(new LookPictures(&executor::pixel_pool(), 2, this))
+    : QObject(parent), pictures_(new LookPictures(2, this))
 {
 }
 

@@ -8,7 +8,6 @@
 #include "render/portrait_renderer.h"
 #include "render/render_util.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -282,9 +281,10 @@ struct PortraitRenderer::InkBatch {
 
     void make()
     {
-        // Side by side, as prepare_ink does.
-        QtConcurrent::blockingMap(&executor::pixel_pool(), layers,
-                                  [](Layer& layer) { layer.made.update(layer.marks); });
+        // Side by side, as prepare_ink does; this runs on the pixel pool
+        // itself, and fanning out there never waits on a helper that has
+        // not begun.
+        executor::each(layers, [](Layer& layer) { layer.made.update(layer.marks); });
         std::lock_guard<std::mutex> hold(lock);
         done = true;
         finished.notify_all();
@@ -339,7 +339,7 @@ void PortraitRenderer::make_ink_beside(std::vector<InkHandout> layers)
         ink_waiting.insert(layer.key, {batch->generation, layer.marks, batch, layer.whole});
         batch->layers.push_back({layer.key, layer.marks, std::move(layer.from)});
     }
-    executor::pixel_pool().start(
+    executor::beside(
         [batch, mailbox = beside_mailbox(), starts = ink_worker_starts, this] {
             if (starts)
                 starts();
@@ -481,8 +481,7 @@ void PortraitRenderer::prepare_ink()
         return;
     // Each job has its own layer and its own share of the marks, which are
     // only read.
-    QtConcurrent::blockingMap(&executor::pixel_pool(), jobs,
-                              [](Job& job) { job.layer->update(job.marks); });
+    executor::each(jobs, [](Job& job) { job.layer->update(job.marks); });
 }
 
 void PortraitRenderer::draw_ink(Canvas& canvas, const QString& key)

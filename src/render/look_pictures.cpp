@@ -1,9 +1,8 @@
 #include "render/look_pictures.h"
 
+#include "core/executor.h"
 #include "render/portrait_renderer.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -41,14 +40,9 @@ struct LookPictures::Renderers {
     }
 };
 
-LookPictures::LookPictures(QThreadPool* pool, int at_once, QObject* parent)
-    : QObject(parent), pool_(pool), at_once_(std::max(1, at_once)), renderers_(std::make_shared<Renderers>())
+LookPictures::LookPictures(int at_once, QObject* parent)
+    : QObject(parent), at_once_(std::max(1, at_once)), renderers_(std::make_shared<Renderers>())
 {
-    if (!pool_) {
-        own_pool_ = std::make_unique<QThreadPool>();
-        own_pool_->setMaxThreadCount(at_once_);
-        pool_ = own_pool_.get();
-    }
 }
 
 LookPictures::~LookPictures()
@@ -76,7 +70,7 @@ void LookPictures::start_next()
         if (!job.context)
             continue;
         ++running_;
-        QFuture<QImage> work = QtConcurrent::run(pool_, [renderers = renderers_, ask = std::move(job.ask)] {
+        QFuture<QImage> work = executor::beside([renderers = renderers_, ask = std::move(job.ask)] {
             std::unique_ptr<PortraitRenderer> renderer = renderers->take();
             QImage picture = draw_picture(*renderer, ask);
             renderers->give(std::move(renderer));

@@ -14,7 +14,6 @@
 #include <memory>
 
 class PortraitRenderer;
-class QThreadPool;
 
 // A picture of a look: the look drawn whole, settled, `pixels` large (with
 // its background or without), then cut to `crop` unless that is empty, and
@@ -30,8 +29,8 @@ struct PictureAsk {
 // The picture `ask` describes, drawn by `renderer` here and now.
 QImage draw_picture(PortraitRenderer& renderer, const PictureAsk& ask);
 
-// Pictures of looks drawn beside the interface thread, on a thread pool,
-// each by one of a few renderers kept for them (a renderer keeps the
+// Pictures of looks drawn beside the interface thread, on the executor's
+// pixel pool, each by one of a few renderers kept for them (a renderer keeps the
 // artwork it loaded and the ink it made, so it is used again rather than
 // made anew). At most `at_once` pictures are drawn at a time; the others
 // wait in the order they were asked for, and one whose context has gone by
@@ -39,8 +38,7 @@ QImage draw_picture(PortraitRenderer& renderer, const PictureAsk& ask);
 class LookPictures : public QObject {
     Q_OBJECT
 public:
-    // On `pool`, or on a pool of this object's own when null.
-    explicit LookPictures(QThreadPool* pool = nullptr, int at_once = 2, QObject* parent = nullptr);
+    explicit LookPictures(int at_once = 2, QObject* parent = nullptr);
     // Waits for the pictures being drawn; those still waiting are dropped.
     ~LookPictures() override;
 
@@ -59,8 +57,6 @@ private:
     struct Renderers;
     void start_next();
 
-    std::unique_ptr<QThreadPool> own_pool_;
-    QThreadPool* pool_;
     const int at_once_;
     std::shared_ptr<Renderers> renderers_;
     QList<Job> waiting_;

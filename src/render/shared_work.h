@@ -3,10 +3,10 @@
 #include <functional>
 
 // Runs work(part, parts) for every part of a job cut into `parts`, on the
-// calling thread and a few helper threads kept for this (Qt's global pool
-// fills with work of its own), and returns once every part is done. The
-// helpers and the caller claim the parts in turn, so a helper the system has
-// not started yet holds nothing up: the caller does what is left itself.
+// calling thread and a few helpers on the executor's pixel pool, and returns
+// once every part is done. The helpers and the caller claim the parts in
+// turn, so a helper the pool has not started yet holds nothing up: the caller
+// does what is left itself (and a pixel job may share its work).
 // Callers cut their job so that no two parts write the same memory. When
 // `worth_sharing` is false the caller does it all as work(0, 1).
 void share_work(bool worth_sharing, const std::function<void(int part, int parts)>& work);

@@ -1,12 +1,14 @@
 #include "core/executor.h"
 #include "core/file_writer.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +22,8 @@ private slots:
     void pixel_jobs_run_side_by_side();
     void then_waits_for_the_event_loop_even_after_the_work();
     void writers_take_turns_on_the_lane_and_wait_for_their_own();
+    void a_pixel_job_fans_out_even_when_the_pool_is_full_data();
+    void a_pixel_job_fans_out_even_when_the_pool_is_full();
 };
 
 // Saves of one file rely on the lane's order: the last asked for lands last.
@@ -168,6 +172,47 @@ void TestExecutor::writers_take_turns_on_the_lane_and_wait_for_their_own()
         QCOMPARE(then, (QStringList{u"a1"_s, u"b1"_s}));
     }
     QCOMPARE(order, (QStringList{u"a1"_s, u"b1"_s, u"a2"_s}));
+}
+
+void TestExecutor::a_pixel_job_fans_out_even_when_the_pool_is_full_data()
+{
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<int>("helpers");
+    QTest::addColumn<bool>("pool_full");
+    QTest::newRow("one part") << 1 << 3 << false;
+    QTest::newRow("helpers free") << 12 << 3 << false;
+    QTest::newRow("more helpers than parts") << 3 << 8 << false;
+    QTest::newRow("every other thread taken") << 12 << 3 << true;
+    QTest::newRow("no parts") << 0 << 3 << true;
+}
+
+// Each part is done once, and the job returns although none of its helpers
+// can start: it does what they would have done itself.
+void TestExecutor::a_pixel_job_fans_out_even_when_the_pool_is_full()
+{
+    QFETCH(int, parts);
+    QFETCH(int, helpers);
+    QFETCH(bool, pool_full);
+    const int others = pool_full ? executor::pixel_pool().maxThreadCount() - 1 : 0;
+    auto go = std::make_shared<std::counting_semaphore<>>(0);
+    QList<QFuture<void>> blocking;
+    for (int i = 0; i < others; ++i)
+        blocking.append(executor::beside([go] { go->acquire(); }));
+    const auto release = qScopeGuard([&] {
+        go->release(others);
+        for (QFuture<void>& b : blocking)
+            b.waitForFinished();
+    });
+    QTRY_COMPARE(executor::pixel_pool().activeThreadCount(), others);
+    auto done = std::make_shared<std::vector<std::atomic<int>>>(std::max(parts, 1));
+    const QFuture<void> job = executor::beside([done, parts, helpers] {
+        executor::fan_out(parts, helpers, [&](int part) { ++(*done)[part]; });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(job.isFinished(), 10000);
+    for (int part = 0; part < parts; ++part)
+        QCOMPARE((*done)[part].load(), 1);
+    if (parts == 0)
+        QCOMPARE((*done)[0].load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestExecutor)

@@ -59,7 +59,7 @@ void TestLookPictures::pictures_equal_those_drawn_at_once()
                                     {inked, {240, 198}, false, {40, 20, 120, 100}, 2},
                                     {plain, {400, 330}, false, {}, 1},
                                     {Look(), {200, 165}, true, {}, 1}};
-    LookPictures pictures(nullptr, 1);
+    LookPictures pictures(1);
     QObject context;
     QList<QImage> drawn(asks.size());
     int arrived = 0;
@@ -80,7 +80,7 @@ void TestLookPictures::pictures_equal_those_drawn_at_once()
 void TestLookPictures::a_context_gone_before_its_turn_is_never_drawn()
 {
     Fixture fixture;
-    LookPictures pictures(nullptr, 1);
+    LookPictures pictures(1);
     QObject kept;
     auto* gone = new QObject;
     QStringList order;
