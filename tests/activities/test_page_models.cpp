@@ -96,6 +96,8 @@ private slots:
     void changes_asked_while_loading_wait_for_the_store_data();
     void changes_asked_while_loading_wait_for_the_store();
     void stage_places_and_selection();
+    void the_file_ends_as_the_memory_after_a_refused_write_data();
+    void the_file_ends_as_the_memory_after_a_refused_write();
 };
 
 void TestPageModels::merge_rule_data()
@@ -451,6 +453,65 @@ void TestPageModels::stage_places_and_selection()
     QCOMPARE(stage.selected(), -1);
     QCOMPARE(PhotoStage::backdrop_colour(u"草地"_s), QColor(0xc9ddba));
     QCOMPARE(PhotoStage::backdrop_colour(u"别的"_s), QColor(0xf3ebd8));
+}
+
+void TestPageModels::the_file_ends_as_the_memory_after_a_refused_write_data()
+{
+    // Each word is one change a page makes and writes, undoing it itself
+    // when the write fails: "meet" counts a meeting, which makes the store
+    // one byte too large; "drop" removes the first entry, which makes it
+    // small again; "|" waits for every write asked so far.
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("failed");
+    QTest::newRow("refused alone") << u"meet"_s << 2 << 1;
+    QTest::newRow("refused, with a write behind it that fits") << u"meet drop"_s << 1 << 1;
+    QTest::newRow("refused, and once over a write that fits") << u"meet | drop"_s << 1 << 1;
+    QTest::newRow("written, then one that fits as the store is now") << u"drop | meet"_s << 1 << 0;
+}
+
+void TestPageModels::the_file_ends_as_the_memory_after_a_refused_write()
+{
+    QFETCH(QString, sequence);
+    QFETCH(int, entries);
+    QFETCH(int, failed);
+    Store s;
+    s.store.data() = stored_state();
+    s.store.write();
+    s.wait();
+    // The store as it stands fits; one meeting more does not.
+    s.store.set_limit(activities_json(stored_state()).size() + 4);
+    int failures = 0;
+    for (const QString& word : sequence.split(u' ')) {
+        if (word == u"|") {
+            s.wait();
+            continue;
+        }
+        ActivitiesData& d = s.store.data();
+        if (word == u"meet") {
+            const QJsonObject before = d.meetings;
+            d.meetings.insert(u"2"_s, 12);
+            s.store.write([&s, &failures, before](bool ok) {
+                if (!ok) {
+                    s.store.data().meetings = before;
+                    ++failures;
+                }
+            });
+        } else {
+            const GalleryEntry gone = d.book.takeFirst();
+            s.store.write([&s, &failures, gone](bool ok) {
+                if (!ok) {
+                    s.store.data().book.prepend(gone);
+                    ++failures;
+                }
+            });
+        }
+    }
+    s.wait();
+    QCOMPARE(failures, failed);
+    QCOMPARE(s.store.data().book.size(), entries);
+    QCOMPARE(s.store.data().meetings.contains(u"2"_s), failed == 0);
+    QCOMPARE(s.file(), s.store.data());
 }
 
 QTEST_GUILESS_MAIN(TestPageModels)

@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
 
 // The rules of the "礼物" page, without a widget.
 class TestGiftsModel : public QObject {
@@ -14,6 +18,8 @@ private slots:
     void crafting_makes_the_next_rarity();
     void failed_save_undoes_every_change_it_held();
     void saves_in_a_row_keep_one_copy_of_an_unreadable_store();
+    void the_file_ends_as_the_record_after_any_failures_data();
+    void the_file_ends_as_the_record_after_any_failures();
 };
 
 void TestGiftsModel::claims_wait_for_the_cooldown()
@@ -196,6 +202,83 @@ void TestGiftsModel::saves_in_a_row_keep_one_copy_of_an_unreadable_store()
     QCOMPARE(stored.value(QStringLiteral("total")).toInt(), 2);
     QCOMPARE(stored.value(QStringLiteral("profiles")).toObject().value(QStringLiteral("current")),
              QJsonValue(QJsonObject{{NAME_FIELD, QStringLiteral("露露")}}));
+}
+
+namespace {
+
+// Makes writes past `bytes` fail as on a full disk, for as long as it lives:
+// a save of a record larger than that fails, a smaller one is written.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+};
+
+} // namespace
+
+void TestGiftsModel::the_file_ends_as_the_record_after_any_failures_data()
+{
+    // Each word is one change asked of the store: "big" makes the record
+    // too large to be written, "small" one that is written; "|" waits for
+    // every save asked so far. `total` is what the record counts after all.
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("failed");
+    QTest::newRow("written, then one that fails") << u"small | big"_s << 1 << 1;
+    QTest::newRow("one that fails, one behind it that alone would not") << u"big small"_s << 0 << 2;
+    QTest::newRow("written, then a failure with one behind it") << u"small | big small"_s << 1 << 2;
+    QTest::newRow("a failure, then once it is over a new one") << u"big | small"_s << 1 << 1;
+    QTest::newRow("all written") << u"small small"_s << 2 << 0;
+}
+
+void TestGiftsModel::the_file_ends_as_the_record_after_any_failures()
+{
+    QFETCH(QString, sequence);
+    QFETCH(int, total);
+    QFETCH(int, failed);
+    DataDir data;
+    const QByteArray text = R"({"profiles":{},"ready":0,"stock":{},"ties":{},"total":0})";
+    write_all(data.path(STORE), text);
+    GiftsStore store(data.path(STORE));
+    store.load();
+    QSignalSpy written(&store, &GiftsStore::written);
+    {
+        const FileSizeLimit limit(400);
+        for (const QString& word : sequence.split(u' ')) {
+            if (word == u"|") {
+                QTRY_VERIFY(!store.busy());
+                continue;
+            }
+            // A big change leaves a note of 200 characters (600 bytes); the
+            // small one after it takes the note out again.
+            const QString note = word == u"big" ? QString(200, QChar(0x5b57)) : QString();
+            store.change([&](GiftsRecord& r) {
+                r.profiles.insert(u"a"_s, QJsonObject{{u"note"_s, note}});
+                if (word == u"small")
+                    ++r.total;
+            });
+        }
+        QTRY_VERIFY(!store.busy());
+    }
+    int failures = 0;
+    for (const QList<QVariant>& args : written)
+        failures += args.at(0).toBool() ? 0 : 1;
+    QCOMPARE(failures, failed);
+    QCOMPARE(store.record().total, total);
+    // What a new store reads from the file is what this one holds.
+    GiftsStore again(data.path(STORE));
+    again.load();
+    QCOMPARE(again.record().total, store.record().total);
+    QCOMPARE(again.record().profiles, store.record().profiles);
+    QVERIFY(!store.record().profiles.value(u"a"_s).toObject().value(u"note"_s).toString().size());
 }
 
 QTEST_GUILESS_MAIN(TestGiftsModel)
