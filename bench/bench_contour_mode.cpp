@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     w.choose_group(QStringLiteral("fringe"));
     w.contour_mode()->enter();
-    w.set_tool(QStringLiteral("控制点"));
+    w.set_tool(ToolId::Node);
     w.build_panel();
     QApplication::processEvents();
     std::printf("preview %dx%d\n", w.portrait()->width(), w.portrait()->height());

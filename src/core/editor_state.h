@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tools.h"
+
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -30,9 +32,9 @@ public:
     // The current category: a catalogue key or "bg".
     const QString& category() const { return category_; }
     void set_category(const QString& category) { set(category_, category); }
-    // The current tool, by its name.
-    const QString& edit_tool() const { return edit_tool_; }
-    void set_edit_tool(const QString& tool) { set(edit_tool_, tool); }
+    // The current tool.
+    ToolId edit_tool() const { return edit_tool_; }
+    void set_edit_tool(ToolId tool) { set(edit_tool_, tool); }
     // New ink marks.
     const Brush& brush() const { return brush_; }
     void set_brush(const Brush& brush) { set(brush_, brush); }
@@ -73,7 +75,7 @@ private:
     }
 
     QString category_ = QStringLiteral("style");
-    QString edit_tool_ = QStringLiteral("选择");
+    ToolId edit_tool_ = ToolId::Select;
     Brush brush_;
     bool drawing_ = false;
     QString color_mode_ = QStringLiteral("参数");

@@ -38,12 +38,6 @@ const QList<Swatch> BACKGROUNDS = {
     {QStringLiteral("夜色"), QStringLiteral("#3a4354")},
 };
 
-const QStringList TOOLS = {
-    QStringLiteral("选择"), QStringLiteral("画笔"),     QStringLiteral("套索"),
-    QStringLiteral("擦除"), QStringLiteral("挖孔"),     QStringLiteral("控制点"),
-    QStringLiteral("局部圆滑"), QStringLiteral("局部拉直"),
-};
-
 const QStringList TOOL_CATEGORIES = {
     QStringLiteral("style"), QStringLiteral("fringe"), QStringLiteral("accessory"),
     QStringLiteral("rear"),  QStringLiteral("face"),   QStringLiteral("lashes"),
@@ -577,19 +571,23 @@ void EditorWindow::build_tool_rows()
     params->addWidget(label(QStringLiteral("图案")));
     FlowLayout* tools = row(params);
     tools->parentWidget()->setObjectName(QStringLiteral("tool_row"));
-    for (const QString& tool : TOOLS) {
-        Button* b = btn(tool, [this, tool] { set_tool(tool); });
-        b->setObjectName(QStringLiteral("tool_") + tool);
-        b->setToolTip(tool_tip(tool));
-        // Only these six show which is on; the two local tools are untinted.
-        if (TINTED_TOOLS.contains(tool))
+    for (const tools::Tool& tool : tools::all()) {
+        // A one-off action follows the tools, and never becomes the current tool.
+        if (tool.takes == tools::Takes::Action) {
+            Button* b = btn(tool.label, [this] { feedback->setText(smooth_contour(tool_context())); });
+            b->setToolTip(tool.tip);
+            tools->addWidget(b);
+            continue;
+        }
+        const ToolId id = tool.id;
+        Button* b = btn(tool.label, [this, id] { set_tool(id); });
+        b->setObjectName(QStringLiteral("tool_") + tool.label);
+        b->setToolTip(tool.tip);
+        if (tool.tinted)
             choice(b);
-        tool_buttons.insert(tool, b);
+        tool_buttons.insert(id, b);
         tools->addWidget(b);
     }
-    Button* smooth = btn(QStringLiteral("整体平滑"), [this] { feedback->setText(smooth_contour(tool_context())); });
-    smooth->setToolTip(tool_tip(QStringLiteral("整体平滑")));
-    tools->addWidget(smooth);
 
     FlowLayout* brush_row = row(params);
     auto* picker = new ColorButton(QString(), brush.color, true);
@@ -712,11 +710,11 @@ void EditorWindow::choose_group(const QString& key)
     state_.set_sampling_hair(false);
     state_.set_category(key);
     presets->active_preset = -1;
-    set_tool(QStringLiteral("选择"));
+    set_tool(ToolId::Select);
     build_panel();
 }
 
-void EditorWindow::set_tool(const QString& tool)
+void EditorWindow::set_tool(ToolId tool)
 {
     state_.set_edit_tool(tool);
     state_.set_drawing(false);

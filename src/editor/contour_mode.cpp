@@ -21,7 +21,6 @@ namespace {
 
 const QString OUTLINE_TAB = QStringLiteral("轮廓");
 const QString PATTERN_TAB = QStringLiteral("图案");
-const QString VERTEX_TOOL = QStringLiteral("控制点");
 
 std::span<const QPointF> span_of(const QList<QPointF>& points)
 {
@@ -118,7 +117,7 @@ void ContourMode::set_tab(const QString& name)
     node_selection.clear();
     selecting.clear();
     preview.clear();
-    h.set_tool(QStringLiteral("画笔"));
+    h.set_tool(ToolId::Brush);
     h.rebuild_panel();
 }
 
@@ -136,7 +135,7 @@ void ContourMode::show_on(PortraitRenderer& view) const
 {
     view.selected_nodes = node_selection;
     view.custom_axis = on;
-    view.custom_points = on && tab == OUTLINE_TAB && show_points && h.tool() == VERTEX_TOOL;
+    view.custom_points = on && tab == OUTLINE_TAB && show_points && h.tool() == ToolId::Node;
     view.custom_preview = preview;
     view.preview_mirror = preview_mirror;
 }
@@ -155,21 +154,20 @@ void ContourMode::build_panel(QVBoxLayout* column)
     }
 
     FlowLayout* tools = row(column);
-    const QStringList names = tab == OUTLINE_TAB
-                                  ? QStringList{QStringLiteral("画笔"), VERTEX_TOOL, QStringLiteral("擦除")}
-                                  : QStringList{QStringLiteral("画笔"), QStringLiteral("套索"), QStringLiteral("擦除")};
-    for (const QString& tool : names) {
-        Button* b = btn(tool, [this, tool] {
+    const QList<ToolId> ids = tab == OUTLINE_TAB ? QList{ToolId::Brush, ToolId::Node, ToolId::Eraser}
+                                                 : QList{ToolId::Brush, ToolId::Lasso, ToolId::Eraser};
+    for (const ToolId tool : ids) {
+        Button* b = btn(tools::label(tool), [this, tool] {
             h.set_tool(tool);
             h.rebuild_panel();
         });
         // On the outline tab the tools work on the outline itself.
-        static const QHash<QString, QString> outline_tips = {
-            {QStringLiteral("画笔"), QStringLiteral("画出这个部件的新轮廓。")},
-            {VERTEX_TOOL, QStringLiteral("拖动轮廓的顶点，改变轮廓的形状。")},
-            {QStringLiteral("擦除"), QStringLiteral("擦掉画过的轮廓。")},
+        static const QHash<ToolId, QString> outline_tips = {
+            {ToolId::Brush, QStringLiteral("画出这个部件的新轮廓。")},
+            {ToolId::Node, QStringLiteral("拖动轮廓的顶点，改变轮廓的形状。")},
+            {ToolId::Eraser, QStringLiteral("擦掉画过的轮廓。")},
         };
-        b->setToolTip(tab == OUTLINE_TAB ? outline_tips.value(tool) : tool_tip(tool));
+        b->setToolTip(tab == OUTLINE_TAB ? outline_tips.value(tool) : tools::of(tool).tip);
         choice(b);
         tint(b, tool == h.tool() ? CUSTOM_TINT : NO_TINT);
         tools->addWidget(b);
@@ -182,7 +180,7 @@ void ContourMode::build_panel(QVBoxLayout* column)
             show_points = v;
             h.refresh();
         }));
-        if (h.tool() == VERTEX_TOOL) {
+        if (h.tool() == ToolId::Node) {
             FlowLayout* shapes = row(column);
             for (const QString& shape : {QStringLiteral("框选"), QStringLiteral("圈选")}) {
                 Button* b = btn(shape, [this, shape] {
@@ -227,9 +225,9 @@ void ContourMode::build_panel(QVBoxLayout* column)
 void ContourMode::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
 {
     const QPointF p = part_point(pos);
-    if (h.tool() == VERTEX_TOOL)
+    if (h.tool() == ToolId::Node)
         edit_vertex(kind, p, button);
-    else if (h.tool() == QStringLiteral("画笔") || h.tool() == QStringLiteral("擦除"))
+    else if (h.tool() == ToolId::Brush || h.tool() == ToolId::Eraser)
         draw_outline(kind, p, button);
 }
 
@@ -264,7 +262,7 @@ void ContourMode::draw_outline(PointerKind kind, QPointF p, Qt::MouseButton butt
         if (outline.size() >= 3 && geometry::simple_polygon(span_of(outline))) {
             Mark mark;
             mark.set_edge(true);
-            mark.set_tool(h.tool() == QStringLiteral("擦除") ? QStringLiteral("挖孔") : QStringLiteral("套索"));
+            mark.set_tool(tools::label(h.tool() == ToolId::Eraser ? ToolId::Hole : ToolId::Lasso));
             mark.set_points(outline);
             mark.set_fill(h.brush().color.name(QColor::HexRgb));
             mark.set_mirror(h.brush().mirror);

@@ -22,7 +22,7 @@ class ContourHost : public ToolContext {
 public:
     // The brush, which the mode's panel changes (mirror, colour, radius).
     virtual EditorState& state() = 0;
-    virtual void set_tool(const QString& tool) = 0;
+    virtual void set_tool(ToolId tool) = 0;
     virtual void refresh() = 0;
     virtual void rebuild_panel() = 0;
     virtual void add_slider(const Param& spec) = 0;

@@ -68,7 +68,7 @@ public:
     explicit Tools(EditorWindow& window) : w(window) {}
     LookDocument& document() override { return w.doc_; }
     QString category() const override { return w.category; }
-    QString tool() const override { return w.edit_tool; }
+    ToolId tool() const override { return w.state_.edit_tool(); }
     const Brush& brush() const override { return w.brush; }
     bool in_part_space() const override { return w.contour->on; }
     const PortraitView& view() const override { return *w.view; }
@@ -85,7 +85,7 @@ public:
     void say(const QString& text) override { w.feedback->setText(text); }
 
     EditorState& state() override { return w.state_; }
-    void set_tool(const QString& tool) override { w.set_tool(tool); }
+    void set_tool(ToolId tool) override { w.set_tool(tool); }
     void refresh() override { w.refresh(); }
     void rebuild_panel() override { w.build_panel(); }
     void add_slider(const Param& spec) override { w.add_slider(spec); }
@@ -626,10 +626,11 @@ void EditorWindow::on_draw_input(Pointer kind, QPointF pos, Qt::MouseButton butt
     }
     // 3. The local contour tools, 4. "控制点", 5. "选择" takes nothing,
     // 6. the drawing tools.
-    if (edit_tool == QStringLiteral("局部圆滑") || edit_tool == QStringLiteral("局部拉直"))
-        loops->on_input(kind, pos, button);
-    else if (edit_tool == QStringLiteral("控制点"))
-        nodes->on_input(kind, pos, button);
-    else if (edit_tool != QStringLiteral("选择"))
-        strokes->on_input(kind, pos, button);
+    switch (tools::of(state_.edit_tool()).takes) {
+    case tools::Takes::Loop: loops->on_input(kind, pos, button); break;
+    case tools::Takes::Node: nodes->on_input(kind, pos, button); break;
+    case tools::Takes::Stroke: strokes->on_input(kind, pos, button); break;
+    case tools::Takes::None:
+    case tools::Takes::Action: break;
+    }
 }

@@ -142,7 +142,7 @@ public:
     // The category panel.
     void build_panel();
     void choose_group(const QString& key);
-    void set_tool(const QString& tool);
+    void set_tool(ToolId tool);
     void add_slider(const Param& spec);
     QString part_name() const;
 
@@ -187,7 +187,6 @@ private:
     // through its setters, so that every change is signalled.
     EditorState state_;
     const QString& category = state_.category();
-    const QString& edit_tool = state_.edit_tool();
     const Brush& brush = state_.brush();
     const QString& color_mode = state_.color_mode();
     const QList<QPointF>& selection_loop = state_.selection_loop();
@@ -203,7 +202,7 @@ private:
     // Rebuilt with the category panel.
     QHash<QString, QSlider*> controls;
     QHash<QString, Button*> variants;
-    QHash<QString, Button*> tool_buttons;
+    QHash<ToolId, Button*> tool_buttons;
     QPointer<QLabel> status_label;
     QPointer<QScrollArea> tab_strip;
     // The category the panel was last built for, and the pending return of

@@ -28,7 +28,7 @@ void EditorWindow::reset_look()
 {
     // The mode and the tool first: the rebuilt panel shows them.
     contour->leave();
-    state_.set_edit_tool(QStringLiteral("选择"));
+    state_.set_edit_tool(ToolId::Select);
     doc_.reset_look();
 }
 
@@ -42,7 +42,7 @@ void EditorWindow::refresh()
     view->look = look();
     view->custom_key = category;
     contour->show_on(*view);
-    view->nodes_for = edit_tool == QStringLiteral("控制点") ? category : QString();
+    view->nodes_for = state_.edit_tool() == ToolId::Node ? category : QString();
     // An opaque preview spares the repaint of the frame behind it.
     view->setAttribute(Qt::WA_OpaquePaintEvent, view->covers_target());
     view->update();
@@ -51,12 +51,12 @@ void EditorWindow::refresh()
     if (status_label) {
         status_label->setText(category == BG_KEY
                                   ? QString()
-                                  : edit_tool + QStringLiteral(" · ") +
+                                  : tools::label(state_.edit_tool()) + QStringLiteral(" · ") +
                                         variant_label(category, variant));
     }
     for (auto it = tool_buttons.begin(); it != tool_buttons.end(); ++it)
-        if (TINTED_TOOLS.contains(it.key()))
-            tint(it.value(), it.key() == edit_tool ? SELECTED_TINT : NO_TINT);
+        if (tools::of(it.key()).tinted)
+            tint(it.value(), it.key() == state_.edit_tool() ? SELECTED_TINT : NO_TINT);
     for (auto it = variants.begin(); it != variants.end(); ++it)
         tint(it.value(), it.key() == variant ? SELECTED_TINT : NO_TINT);
 }

@@ -63,7 +63,8 @@ void StrokeTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
         c.set_drawing(true);
         stopped_ = false;
         Mark mark;
-        mark.set_tool(c.tool());
+        // A mark keeps the drawing tool's label as its kind.
+        mark.set_tool(tools::label(c.tool()));
         mark.set_mirror(c.brush().mirror);
         mark.set_radius(c.brush().radius);
         mark.set_mosaic(c.brush().mosaic);
@@ -122,7 +123,7 @@ void LoopTool::on_input(PointerKind kind, QPointF pos, Qt::MouseButton button)
         c.extend_selection_loop(p);
     } else if (kind == PointerKind::Release && button == Qt::LeftButton) {
         c.set_drawing(false);
-        apply(c.tool() == QStringLiteral("局部拉直"));
+        apply(c.tool() == ToolId::Straighten);
         c.set_selection_loop({});
     }
     c.show_loop();
@@ -247,25 +248,4 @@ QString smooth_contour(ToolContext& c)
         return QStringLiteral("已平滑当前轮廓");
     }
     return QStringLiteral("请先用套索画出轮廓");
-}
-
-const QStringList TINTED_TOOLS = {
-    QStringLiteral("选择"), QStringLiteral("画笔"), QStringLiteral("套索"),
-    QStringLiteral("擦除"), QStringLiteral("挖孔"), QStringLiteral("控制点"),
-};
-
-QString tool_tip(const QString& tool)
-{
-    static const QHash<QString, QString> tips = {
-        {QStringLiteral("选择"), QStringLiteral("只看不画：点按预览不会改动造型。")},
-        {QStringLiteral("画笔"), QStringLiteral("在当前部件上随手画线。")},
-        {QStringLiteral("套索"), QStringLiteral("圈出一块形状，用笔刷颜色填满。")},
-        {QStringLiteral("擦除"), QStringLiteral("擦掉当前部件上画过的笔迹。")},
-        {QStringLiteral("挖孔"), QStringLiteral("圈出一块形状，在部件上挖成透明。")},
-        {QStringLiteral("控制点"), QStringLiteral("拖动发丝的把手或套索的点，改变形状。")},
-        {QStringLiteral("局部圆滑"), QStringLiteral("圈住轮廓的一段，把那一段磨圆。")},
-        {QStringLiteral("局部拉直"), QStringLiteral("圈住轮廓的一段，把那一段拉直。")},
-        {QStringLiteral("整体平滑"), QStringLiteral("把最新画的套索或挖孔整条平滑一遍。")},
-    };
-    return tips.value(tool);
 }

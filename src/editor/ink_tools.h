@@ -63,8 +63,3 @@ private:
 // "整体平滑": one pass of corner cutting over the newest lasso or hole of
 // at least three points in `category`. Returns the message to show.
 QString smooth_contour(ToolContext& c);
-
-// The tools whose button shows which one is on.
-extern const QStringList TINTED_TOOLS;
-// What a tool's button says it does, in a short sentence for its tooltip.
-QString tool_tip(const QString& tool);

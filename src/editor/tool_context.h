@@ -23,7 +23,7 @@ public:
     virtual LookDocument& document() = 0;
     // The layer or part being edited, and the tool chosen for it.
     virtual QString category() const = 0;
-    virtual QString tool() const = 0;
+    virtual ToolId tool() const = 0;
     virtual const Brush& brush() const = 0;
     // True while the custom contour mode is on: ink is then kept in the
     // part's own space rather than the portrait's.

@@ -219,7 +219,7 @@ void TestPresentation::chosen_reads_as_chosen_in_the_editor()
     QFETCH(QAccessible::Role, role);
     App app;
     app.w.choose_group(category);
-    app.w.set_tool(u"画笔"_s);
+    app.w.set_tool(ToolId::Brush);
     QWidget* holder = part(app.w, row);
     QVERIFY(holder);
     int chosen = 0, choices = 0;
@@ -264,7 +264,7 @@ void TestPresentation::a_reader_chooses_without_unchoosing()
     // The tool row and the views the same way.
     QAbstractButton* brush = part<QAbstractButton>(app.w, u"tool_画笔"_s);
     press_as_reader(brush, QAccessibleActionInterface::toggleAction());
-    QCOMPARE(app.w.state().edit_tool(), u"画笔"_s);
+    QCOMPARE(app.w.state().edit_tool(), ToolId::Brush);
     QVERIFY(reader(brush)->state().checked);
     press_as_reader(shown_button(&app.w, u"作品与活动"_s), QAccessibleActionInterface::pressAction());
     QVERIFY(app.w.activities_panel() && app.w.activities_panel()->isVisible());

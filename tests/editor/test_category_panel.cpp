@@ -578,14 +578,14 @@ void TestCategoryPanel::choosing_a_category_leaves_custom_mode()
     w.state().set_sampling_hair(true);
     w.part_presets()->active_preset = 2;
     w.contour_mode()->node_selection = {{0, 1}};
-    w.set_tool(QStringLiteral("画笔"));
+    w.set_tool(ToolId::Brush);
     w.choose_group(QStringLiteral("fringe"));
     QVERIFY(!w.contour_mode()->on);
     QVERIFY(!w.state().brush().mirror);
     QVERIFY(!w.state().sampling_hair());
     QCOMPARE(w.part_presets()->active_preset, -1);
     QVERIFY(w.contour_mode()->node_selection.isEmpty());
-    QCOMPARE(w.state().edit_tool(), QStringLiteral("选择"));
+    QCOMPARE(w.state().edit_tool(), ToolId::Select);
     QCOMPARE(w.portrait()->custom_key, QStringLiteral("fringe"));
     QVERIFY(!w.portrait()->custom_axis);
 }

@@ -79,7 +79,7 @@ void vertex_mode(EditorWindow& w, const QString& category, const QList<Mark>& ma
     w.document().edit([&](LookEdit& l) { l.set_marks(category, marks); });
     w.contour_mode()->enter();
     QVERIFY(press(&w, u"控制点"_s));
-    QCOMPARE(w.state().edit_tool(), u"控制点"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Node);
 }
 
 QStringList all_categories()
@@ -134,7 +134,7 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(w.contour_mode()->on);
     QCOMPARE(w.contour_mode()->tab, u"轮廓"_s);
-    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Brush);
     QVERIFY(w.state().brush().mirror);
     QVERIFY(w.portrait()->custom_axis);
     QVERIFY(!w.portrait()->custom_points);
@@ -168,7 +168,7 @@ void TestContourMode::entering_shows_the_panel_and_axis()
     // The pattern tab has the ink tools, its colour and brush size.
     QVERIFY(press(&w, u"图案"_s));
     QCOMPARE(w.contour_mode()->tab, u"图案"_s);
-    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Brush);
     QVERIFY(find_button(panel(w), u"套索"_s));
     QVERIFY(!find_button(panel(w), u"控制点"_s));
     QVERIFY(find_button(panel(w), u"图案颜色"_s));
@@ -193,7 +193,7 @@ void TestContourMode::leaving_keeps_the_outlines()
     QVERIFY(press(&w, u"‹ 返回脸型"_s));
     QVERIFY(!w.contour_mode()->on);
     QVERIFY(!w.state().brush().mirror);
-    QCOMPARE(w.state().edit_tool(), u"选择"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Select);
     QCOMPARE(w.state().category(), u"face"_s);
     QVERIFY(find_button(panel(w), u"＋ 自定义"_s));
     QVERIFY(!w.portrait()->custom_axis);
@@ -204,7 +204,7 @@ void TestContourMode::leaving_keeps_the_outlines()
     QVERIFY(press(&w, u"重置"_s));
     QVERIFY(!w.contour_mode()->on);
     QVERIFY(w.state().brush().mirror);
-    QCOMPARE(w.state().edit_tool(), u"选择"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Select);
 }
 
 void TestContourMode::four_point_loop_in_every_category_data()
@@ -650,7 +650,7 @@ void TestContourMode::pattern_tab_brush_mark()
     w.choose_group(u"accessory"_s);
     QVERIFY(press(&w, u"＋ 自定义"_s));
     QVERIFY(press(&w, u"图案"_s));
-    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Brush);
     const QList<QPointF> stroke = {{150, 140}, {160, 150}, {170, 152}};
     const QTransform layer = w.portrait()->layer_transform(u"accessory"_s);
     const QTransform to_widget = layer * w.portrait()->base_transform(w.portrait()->size());

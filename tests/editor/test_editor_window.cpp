@@ -187,7 +187,7 @@ void TestEditorWindow::first_start_without_saved_look()
     EditorWindow w;
     QCOMPARE(w.look(), Look());
     QCOMPARE(w.state().category(), QStringLiteral("style"));
-    QCOMPARE(w.state().edit_tool(), QStringLiteral("选择"));
+    QCOMPARE(w.state().edit_tool(), ToolId::Select);
     QVERIFY(status_label(w));
     QCOMPARE(status_label(w)->text(), QStringLiteral("选择 · 高双马尾"));
     QCOMPARE(w.portrait()->look, Look());

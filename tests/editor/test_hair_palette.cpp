@@ -442,7 +442,7 @@ void TestHairPalette::eyedropper_samples_the_preview()
     w.build_panel();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
     QVERIFY(press(&w, u"吸管"_s));
     QVERIFY(w.state().sampling_hair());
     QCOMPARE(w.feedback_label()->text(), u"点击右侧预览取色"_s);

@@ -78,7 +78,7 @@ void TestHistory::undo_and_redo_keep_the_editing_state()
     QVERIFY(press(&w, QStringLiteral("撤销")));
     QCOMPARE(w.look(), Look());
     QCOMPARE(w.state().category(), QStringLiteral("accessory"));
-    QCOMPARE(w.state().edit_tool(), QStringLiteral("画笔"));
+    QCOMPARE(w.state().edit_tool(), ToolId::Brush);
     QVERIFY(w.state().brush().mirror);
     // The rebuilt panel shows the kept brush setting.
     QCOMPARE(slider(w, QStringLiteral("radius"))->value(), 9);
@@ -164,7 +164,7 @@ void TestHistory::reset_look_keeps_category_and_can_be_undone()
     QVERIFY(press(&w, QStringLiteral("重置")));
     QCOMPARE(w.look(), Look());
     QCOMPARE(w.state().category(), QStringLiteral("face"));
-    QCOMPARE(w.state().edit_tool(), QStringLiteral("选择"));
+    QCOMPARE(w.state().edit_tool(), ToolId::Select);
     QVERIFY(!w.contour_mode()->on);
     QVERIFY(w.state().brush().mirror);
     QCOMPARE(status_label(w)->text(), QStringLiteral("选择 · 软方脸"));
@@ -195,7 +195,7 @@ void TestHistory::status_label_names_tool_and_variant()
     EditorWindow w;
     w.document().load(look_from(look.toUtf8().constData()));
     w.choose_group(category);
-    w.set_tool(tool);
+    w.set_tool(*tools::by_label(tool));
     QCOMPARE(status_label(w)->text(), text);
 }
 
@@ -218,7 +218,7 @@ void TestHistory::refresh_tints_current_tool_and_variant()
         QCOMPARE(tint_of(it.value()), it.key() == QStringLiteral("控制点") ? SELECTED_TINT : NO_TINT);
     // The local contour tools are chosen but never shown as chosen.
     QVERIFY(press(&w, QStringLiteral("局部圆滑")));
-    QCOMPARE(w.state().edit_tool(), QStringLiteral("局部圆滑"));
+    QCOMPARE(w.state().edit_tool(), ToolId::Round);
     QCOMPARE(w.portrait()->nodes_for, QString());
     for (Button* b : tools_of(w))
         QCOMPARE(tint_of(b), NO_TINT);

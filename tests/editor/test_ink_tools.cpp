@@ -66,7 +66,7 @@ void TestInkTools::lasso_then_local_tools()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"accessory"_s);
-    w.set_tool(u"套索"_s);
+    w.set_tool(ToolId::Lasso);
     drag(w, LASSO);
     QCOMPARE(w.document().history().size(), 1);
     const QList<Mark>& marks = w.look().marks(u"accessory"_s);
@@ -79,7 +79,7 @@ void TestInkTools::lasso_then_local_tools()
     const QString text = QString::fromUtf8(json_text(w.look()));
     QVERIFY2(text.contains(u"[[110,145],[121,131],[133,140]"_s), qPrintable(text));
 
-    w.set_tool(u"局部圆滑"_s);
+    w.set_tool(ToolId::Round);
     drag(w, LOOP);
     QCOMPARE(w.document().history().size(), 2);
     QVERIFY(w.state().selection_loop().isEmpty());
@@ -94,7 +94,7 @@ void TestInkTools::lasso_then_local_tools()
     QCOMPARE(w.document().history().size(), 2);
 
     w.undo();
-    w.set_tool(u"局部拉直"_s);
+    w.set_tool(ToolId::Straighten);
     drag(w, LOOP);
     const QList<QPointF> straight = w.look().marks(u"accessory"_s).first().points();
     QVERIFY(straight.size() < LASSO.size());
@@ -108,7 +108,7 @@ void TestInkTools::brush_marks_hold_the_brush_settings()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"bg"_s);
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
     w.state().set_brush_radius(9);
     w.state().set_mosaic(6);
     w.state().set_feather(80);
@@ -136,7 +136,7 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
     w.state().set_mirror(true);
     for (const QString& layer : {u"style"_s, u"face"_s, u"accessory"_s}) {
         w.choose_group(layer);
-        w.set_tool(u"画笔"_s);
+        w.set_tool(ToolId::Brush);
         drag(w, {{150, 120}});
         QCOMPARE(w.look().marks(layer).size(), 1);
         QVERIFY(w.look().marks(layer).first().mirror());
@@ -151,7 +151,7 @@ void TestInkTools::mirrored_clicks_and_one_undo_per_stroke()
     // With mirror on and zoom 0.78, a stroke around (38, 40) on "bg" shows on both sides.
     w.choose_group(u"bg"_s);
     w.document().edit([&](LookEdit& l) { l.insert(u"zoom"_s, 0.78); });
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
     w.state().set_brush_color(QColor(0, 0, 0));
     drag(w, {{37, 40}, {38, 39}, {39, 40}, {38, 41}, {37, 40}});
     const QImage image = picture(w);
@@ -164,7 +164,7 @@ void TestInkTools::stroke_points_are_rounded_half_away_from_zero()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"bg"_s);
-    w.set_tool(u"擦除"_s);
+    w.set_tool(ToolId::Eraser);
     // Model points within a hair of the halves, so the mapping to and from
     // the widget cannot tip them across.
     drag(w, {{10.5001, 20.4999}, {-3.5001, 7.25}, {399.5001, 300.75}});
@@ -182,7 +182,7 @@ void TestInkTools::points_follow_the_layer_only_in_the_pattern_tab()
     w.choose_group(u"accessory"_s);
     w.document().edit([&](LookEdit& l) { l.insert(u"accSize"_s, 200); });
     w.document().edit([&](LookEdit& l) { l.insert(u"accX"_s, 10); });
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
     // Outside the custom mode the model point is stored as it is.
     drag(w, {{120, 100}});
     // In its pattern tab it is taken back through the layer's transform:
@@ -199,7 +199,7 @@ void TestInkTools::handle_drag_and_undo_restore_the_picture()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"fringe"_s);
-    w.set_tool(u"控制点"_s);
+    w.set_tool(ToolId::Node);
     const QImage before = picture(w);
     const Look look_before = w.look();
     const QList<QPointF> handles = w.portrait()->hair_handles(u"fringe"_s);
@@ -244,7 +244,7 @@ void TestInkTools::mirrored_handle_drags()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"style"_s);
-    w.set_tool(u"控制点"_s);
+    w.set_tool(ToolId::Node);
     w.state().set_mirror(true);
     picture(w);
     const QPointF h = w.portrait()->hair_handles(u"style"_s).at(handle);
@@ -266,12 +266,12 @@ void TestInkTools::control_point_drags_a_hole_point()
     DataDir data;
     EditorWindow w;
     w.choose_group(u"cloth"_s);
-    w.set_tool(u"挖孔"_s);
+    w.set_tool(ToolId::Hole);
     drag(w, {{100, 100}, {140, 100}, {120, 130}});
     // A lasso whose first point lies 1 away from the hole's: the nearer wins.
-    w.set_tool(u"套索"_s);
+    w.set_tool(ToolId::Lasso);
     drag(w, {{101, 100}, {60, 60}, {60, 90}});
-    w.set_tool(u"控制点"_s);
+    w.set_tool(ToolId::Node);
     drag(w, {{100, 100}, {100, 98}, {100, 96}});
     QCOMPARE(w.document().history().size(), 3);
     QCOMPARE(points_text(w.look().marks(u"cloth"_s).at(0).points()), u"100,96 140,100 120,130"_s);
@@ -298,7 +298,7 @@ void TestInkTools::smooth_contour_cuts_corners()
     QCOMPARE(w.feedback_label()->text(), u"请先用套索画出轮廓"_s);
     QCOMPARE(w.document().history().size(), 0);
 
-    w.set_tool(u"挖孔"_s);
+    w.set_tool(ToolId::Hole);
     drag(w, {{100, 100},
              {120, 90},
              {140, 100},
@@ -308,12 +308,12 @@ void TestInkTools::smooth_contour_cuts_corners()
              {100, 140},
              {90, 120},
              {100, 100}});
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
     drag(w, {{10, 10}, {20, 20}, {30, 10}});
     QVERIFY(press(&w, u"整体平滑"_s));
     QCOMPARE(w.feedback_label()->text(), u"已平滑当前轮廓"_s);
     QCOMPARE(w.document().history().size(), 3);
-    QCOMPARE(w.state().edit_tool(), u"画笔"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Brush);
     const QList<QPointF> cut = w.look().marks(u"face"_s).at(0).points();
     QCOMPARE(cut.size(), 16);
     QCOMPARE(cut.at(0), QPointF(105, 97.5));
@@ -341,7 +341,7 @@ void TestInkTools::select_and_outline_tab_change_nothing()
     EditorWindow w;
     w.choose_group(u"accessory"_s);
     const Look before = w.look();
-    QCOMPARE(w.state().edit_tool(), u"选择"_s);
+    QCOMPARE(w.state().edit_tool(), ToolId::Select);
     drag(w, LASSO);
     drag(w, LASSO, Qt::RightButton);
     QCOMPARE(w.look(), before);
@@ -349,7 +349,7 @@ void TestInkTools::select_and_outline_tab_change_nothing()
     QVERIFY(!w.state().drawing());
     // The outline tab of the custom contour mode takes every event: the
     // brush draws an outline there, not a stroke.
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
     w.contour_mode()->on = true;
     w.contour_mode()->tab = u"轮廓"_s;
     drag(w, LASSO);

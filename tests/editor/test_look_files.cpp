@@ -163,7 +163,7 @@ void TestLookFiles::photo_hides_overlays_and_restores_them()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.choose_group(u"fringe"_s);
-    w.set_tool(u"控制点"_s);
+    w.set_tool(ToolId::Node);
     w.state().set_selection_loop({QPointF(1, 2), QPointF(3, 4)});
     w.portrait()->selection_loop = w.state().selection_loop();
     w.portrait()->custom_preview = {QPointF(5, 6), QPointF(7, 8)};

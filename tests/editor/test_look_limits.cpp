@@ -52,7 +52,7 @@ void brush_on_bg(EditorWindow& w)
 {
     w.resize(1000, 700);
     w.choose_group(u"bg"_s);
-    w.set_tool(u"画笔"_s);
+    w.set_tool(ToolId::Brush);
 }
 
 void draw(EditorWindow& w, QPointF from, int moves, QPointF step)
@@ -137,7 +137,7 @@ void TestLookLimits::far_pointers_are_clamped_into_the_range()
     w.choose_group(u"fringe"_s);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {}); });
     w.contour_mode()->enter();
-    w.set_tool(u"控制点"_s);
+    w.set_tool(ToolId::Node);
     Mark edge = stroke(ring(12, {150, 150}, 40), u"套索"_s);
     edge.set_edge(true);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {edge}); });
@@ -185,7 +185,7 @@ void TestLookLimits::the_outline_and_inserted_vertices_stop_at_the_point_limit()
     full.set_edge(true);
     full.set_mirror(false);
     w.document().edit([&](LookEdit& l) { l.set_marks(u"fringe"_s, {full}); });
-    w.set_tool(u"控制点"_s);
+    w.set_tool(ToolId::Node);
     w.contour_mode()->allow_nodes = true;
     w.feedback_label()->clear();
     const Look before = w.look();
@@ -373,7 +373,7 @@ void TestLookLimits::random_input_keeps_the_look_valid()
             if (random.bounded(6) == 0)
                 w.contour_mode()->set_tab(random.bounded(2) ? u"轮廓"_s : u"图案"_s);
         }
-        w.set_tool(tools.at(random.bounded(int(tools.size()))));
+        w.set_tool(*tools::by_label(tools.at(random.bounded(int(tools.size())))));
         w.state().set_mirror(random.bounded(2) == 1);
         const Qt::MouseButton button = random.bounded(5) == 0 ? Qt::RightButton : Qt::LeftButton;
         QPointF p = anywhere();
