@@ -279,12 +279,17 @@ struct PortraitRenderer::InkBatch {
     bool done = false;
     bool taken = false; // by the renderer; its thread only
 
-    void make()
+    // `beside`: on a worker, whose stamping then leaves the row helpers to
+    // the interface thread, which may be painting meanwhile.
+    void make(bool beside)
     {
         // Side by side, as prepare_ink does; this runs on the pixel pool
         // itself, and fanning out there never waits on a helper that has
         // not begun.
-        executor::each(layers, [](Layer& layer) { layer.made.update(layer.marks); });
+        executor::each(layers, [beside](Layer& layer) {
+            const StampAlone alone(beside);
+            layer.made.update(layer.marks);
+        });
         std::lock_guard<std::mutex> hold(lock);
         done = true;
         finished.notify_all();
@@ -293,7 +298,7 @@ struct PortraitRenderer::InkBatch {
     void finish()
     {
         if (!claimed.exchange(true)) {
-            make();
+            make(false);
             return;
         }
         std::unique_lock<std::mutex> hold(lock);
@@ -345,7 +350,7 @@ void PortraitRenderer::make_ink_beside(std::vector<InkHandout> layers)
                 starts();
             if (batch->claimed.exchange(true))
                 return;
-            batch->make();
+            batch->make(true);
             // Runs on the renderer's thread, so `this` is alive: the mailbox
             // is closed before the renderer goes.
             mailbox->post([batch, this] { take_ink(batch); });

@@ -974,11 +974,29 @@ void stamp_in_bands(QImage& image, std::span<const StampMark> marks, Run&& run)
 
 } // namespace
 
+namespace {
+thread_local bool stamping_alone = false;
+} // namespace
+
+StampAlone::StampAlone(bool on) : was(stamping_alone)
+{
+    stamping_alone = was || on;
+}
+
+StampAlone::~StampAlone()
+{
+    stamping_alone = was;
+}
+
 void stamp_marks(QImage& image, std::span<const StampMark> marks)
 {
     long long work = 0;
     for (const StampMark& mark : marks)
         work += stamp_work(mark);
+    if (stamping_alone) {
+        stamp_marks_in_bands(image, marks, 1);
+        return;
+    }
     if (work < SHARED_STAMP_WORK) {
         for (const StampMark& mark : marks)
             stamp_mark(image, mark);

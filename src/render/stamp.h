@@ -53,6 +53,18 @@ void stamp_mark(QImage& image, const StampMark& mark);
 // stamp_work on (below it the marks take a millisecond or so).
 inline constexpr long long SHARED_STAMP_WORK = 1'000'000;
 void stamp_marks(QImage& image, std::span<const StampMark> marks);
+// While one that is `on` lives, stamp_marks on its thread hands no rows to
+// helpers: work made beside the interface thread leaves them to it.
+class StampAlone {
+public:
+    explicit StampAlone(bool on);
+    ~StampAlone();
+    StampAlone(const StampAlone&) = delete;
+    StampAlone& operator=(const StampAlone&) = delete;
+
+private:
+    bool was;
+};
 // The same, the image's rows cut in `bands` bands laid one after another on
 // this thread: the picture of any number of bands is that of one.
 void stamp_marks_in_bands(QImage& image, std::span<const StampMark> marks, int bands);

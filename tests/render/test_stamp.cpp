@@ -524,6 +524,13 @@ void TestStamp::bands_stamp_as_one()
     stamp_marks(shared, many);
     stamp_marks_in_bands(alone, many, 1);
     QCOMPARE(shared, alone);
+    // And on this thread alone, as work made beside does it.
+    QImage solo = new_ink_image();
+    {
+        const StampAlone on(true);
+        stamp_marks(solo, many);
+    }
+    QCOMPARE(solo, alone);
 }
 
 void TestStamp::work_follows_the_brush()
